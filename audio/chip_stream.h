@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "audio/opl_core.h"
+#include "audio/sample_stream.h"
+
+namespace taston {
+
+// The chip's output as one numbered stream of samples. A register write made now takes effect at
+// sample position(), the next one rendered.
+class ChipStream {
+ public:
+  explicit ChipStream(std::int64_t first_sample = 0) : position_(first_sample) {}
+
+  std::int64_t position() const { return position_; }
+  void write(std::uint8_t reg, std::uint8_t value) { core_.write(reg, value); }
+  void render(std::int16_t* samples, std::size_t count);
+  // Renders into sink every sample before end_sample (none if the stream is already there).
+  void render_until(std::int64_t end_sample, SampleSink& sink);
+  // Renumbers the stream by delta samples without producing or dropping any sound, so that
+  // later writes land delta samples earlier (delta > 0) or later (delta < 0).
+  void renumber(std::int64_t delta) { position_ += delta; }
+
+ private:
+  OplCore core_;
+  std::int64_t position_;
+};
+
+}  // namespace taston

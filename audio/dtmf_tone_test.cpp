@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <span>
+#include <vector>
+
+#include "audio/dtmf_probe.h"
+#include "audio/opl_core.h"
+#include "audio/sample_time.h"
+#include "audio/sync_renderer.h"
+#include "audio/test_tone_setup.h"
+
+namespace taston {
+namespace {
+
+struct ToneCase {
+  char symbol;
+  std::uint8_t a0, b0, a1, b1;  // channel 0 and 1 frequency registers, key-on set
+  double low_hz, high_hz;       // what the registers give
+};
+
+class DtmfTone : public testing::TestWithParam<ToneCase> {};
+
+// 100 ms of the tone pair, then 100 ms of silence, as a sequence plays it.
+TEST_P(DtmfTone, DecodesAndHasItsFrequencies) {
+  const ToneCase& c = GetParam();
+  constexpr std::int64_t kOnUs = 10000;
+  constexpr std::int64_t kOffUs = kOnUs + 100000;
+  SampleBuffer buffer;
+  SyncRenderer renderer(buffer);
+  set_up_sine_channels(renderer, 0);
+  renderer.write_register(kOnUs, 0xA0, c.a0);
+  renderer.write_register(kOnUs, 0xA1, c.a1);
+  renderer.write_register(kOnUs, 0xB0, c.b0);
+  renderer.write_register(kOnUs, 0xB1, c.b1);
+  renderer.write_register(kOffUs, 0xB0, c.b0 & 0x1F);
+  renderer.write_register(kOffUs, 0xB1, c.b1 & 0x1F);
+  renderer.render_until_us(kOffUs + 100000);
+
+  EXPECT_EQ(decode_dtmf(buffer.samples(), OplCore::kRateHz), std::string(1, c.symbol));
+
+  const std::span<const std::int16_t> tone(buffer.samples().data() + sample_at_us(kOnUs),
+                                           buffer.samples().data() + sample_at_us(kOffUs));
+  EXPECT_NEAR(measure_frequency_hz(tone, OplCore::kRateHz, 650, 1000), c.low_hz, 0.5);
+  EXPECT_NEAR(measure_frequency_hz(tone, OplCore::kRateHz, 1150, 1700), c.high_hz, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, DtmfTone,
+                         testing::Values(ToneCase{'1', 0x95, 0x33, 0x1B, 0x37, 695.6, 1206.2},
+                                         ToneCase{'#', 0x6C, 0x36, 0xCC, 0x37, 940.7, 1474.7},
+                                         ToneCase{'D', 0x6C, 0x36, 0x19, 0x3A, 940.7, 1629.5}));
+
+TEST(DtmfProbe, SilenceHoldsNoSymbol) {
+  const std::vector<std::int16_t> silence(OplCore::kRateHz / 2, 0);
+  EXPECT_EQ(decode_dtmf(silence, OplCore::kRateHz), "");
+}
+
+// A single tone is not a symbol, however loud.
+TEST(DtmfProbe, SingleToneHoldsNoSymbol) {
+  std::vector<std::int16_t> tone(OplCore::kRateHz / 4);
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = static_cast<std::int16_t>(
+        8000 * std::sin(2 * std::numbers::pi * 697.0 * static_cast<double>(i) / OplCore::kRateHz));
+  }
+  EXPECT_EQ(decode_dtmf(tone, OplCore::kRateHz), "");
+}
+
+TEST(DtmfProbe, MeasuresASynthesizedSine) {
+  const double frequency_hz = 1000.3;
+  std::vector<std::int16_t> tone(OplCore::kRateHz / 10);
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = static_cast<std::int16_t>(
+        std::lround(8000 * std::sin(2 * std::numbers::pi * frequency_hz *
+                                    static_cast<double>(i) / OplCore::kRateHz)));
+  }
+  EXPECT_NEAR(measure_frequency_hz(tone, OplCore::kRateHz, 900, 1100), frequency_hz, 0.05);
+}
+
+// Resampling keeps a tone's frequency and level: 1 kHz at 49716 Hz becomes 1 kHz at 8000 Hz.
+TEST(DtmfProbe, ResamplingKeepsFrequencyAndLevel) {
+  std::vector<std::int16_t> tone(OplCore::kRateHz / 5);
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = static_cast<std::int16_t>(std::lround(
+        10000 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / OplCore::kRateHz)));
+  }
+  const std::vector<std::int16_t> telephone = resample(tone, OplCore::kRateHz, kTelephoneRateHz);
+  ASSERT_EQ(telephone.size(), tone.size() * kTelephoneRateHz / OplCore::kRateHz);
+  EXPECT_NEAR(measure_frequency_hz(telephone, kTelephoneRateHz, 900, 1100), 1000.0, 0.05);
+  int peak = 0;
+  for (std::size_t i = 100; i + 100 < telephone.size(); ++i) {
+    peak = std::max(peak, std::abs(static_cast<int>(telephone[i])));
+  }
+  EXPECT_NEAR(peak, 10000, 100);
+}
+
+}  // namespace
+}  // namespace taston

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace taston {
+
+// The OPL2 synthesis itself (Nuked OPL3 run in its OPL2 mode), one mono sample per chip clock
+// sample. It knows nothing of time: a write takes effect at the next sample generated. The
+// timers and the status byte are not here (the chip core ignores registers 02h-04h).
+class OplCore {
+ public:
+  // The chip's own output rate: the 14.318 MHz crystal divided by 288.
+  static constexpr int kRateHz = 49716;
+
+  OplCore();
+  ~OplCore();
+  OplCore(const OplCore&) = delete;
+  OplCore& operator=(const OplCore&) = delete;
+
+  // Power-on state: every register 0, every envelope fully attenuated.
+  void reset();
+  void write(std::uint8_t reg, std::uint8_t value);
+  void generate(std::int16_t* mono, std::size_t count);
+
+ private:
+  struct Chip;
+  std::unique_ptr<Chip> chip_;
+};
+
+}  // namespace taston

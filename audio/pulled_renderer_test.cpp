@@ -1,0 +1,126 @@
+#include "audio/pulled_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "audio/device_feed.h"
+#include "audio/sample_time.h"
+#include "audio/sync_renderer.h"
+#include "audio/test_tone_setup.h"
+#include "console/clock.h"
+
+namespace taston {
+namespace {
+
+struct StampedWrite {
+  std::int64_t time_us;
+  std::uint8_t reg;
+  std::uint8_t value;
+};
+
+// Two tones on channels 0 and 1 with a change of pitch in the middle.
+std::vector<StampedWrite> tone_script() {
+  std::vector<StampedWrite> script;
+  for (const RegisterWrite& w : kSineChannel0) script.push_back({0, w.reg, w.value});
+  for (const RegisterWrite& w : kSineChannel1) script.push_back({0, w.reg, w.value});
+  const StampedWrite tones[] = {
+      {40000, 0xA0, 0x95},  {42000, 0xA1, 0x1B},  {44000, 0xB0, 0x33},  {46000, 0xB1, 0x37},
+      {146000, 0xB0, 0x13}, {148000, 0xB1, 0x17}, {248000, 0xA0, 0xF5}, {250000, 0xB0, 0x33},
+      {301003, 0xB0, 0x13},
+  };
+  script.insert(script.end(), std::begin(tones), std::end(tones));
+  return script;
+}
+
+std::vector<std::int16_t> render_synchronously(const std::vector<StampedWrite>& script,
+                                               std::int64_t end_us) {
+  SampleBuffer buffer;
+  SyncRenderer renderer(buffer);
+  for (const StampedWrite& w : script) renderer.write_register(w.time_us, w.reg, w.value);
+  renderer.render_until_us(end_us);
+  return buffer.samples();
+}
+
+TEST(PulledRenderer, BlocksOfAnySizeGiveTheSynchronousStream) {
+  const std::vector<StampedWrite> script = tone_script();
+  const std::vector<std::int16_t> expected = render_synchronously(script, 400000);
+  for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{512}, std::size_t{4096}}) {
+    PulledRenderer renderer(0);
+    for (const StampedWrite& w : script) renderer.write_register(w.time_us, w.reg, w.value);
+    std::vector<std::int16_t> out(expected.size());
+    for (std::size_t done = 0; done < out.size(); done += block) {
+      renderer.fill(out.data() + done, std::min(block, out.size() - done));
+    }
+    EXPECT_EQ(out, expected) << "block " << block;
+    EXPECT_EQ(renderer.position(), static_cast<std::int64_t>(out.size()));
+  }
+}
+
+TEST(PulledRenderer, LateWriteTakesEffectAtTheFirstSampleOfTheNextBlock) {
+  // The key-on is stamped for sample 500 but arrives after samples 0-999 have been rendered.
+  std::vector<StampedWrite> expected_script;
+  for (const RegisterWrite& w : kSineChannel0) expected_script.push_back({0, w.reg, w.value});
+  expected_script.push_back({0, 0xA0, 0x95});
+  const std::int64_t sample_1000_us = 20114;
+  ASSERT_EQ(sample_at_us(sample_1000_us), 1000);
+  expected_script.push_back({sample_1000_us, 0xB0, 0x33});
+  const std::vector<std::int16_t> expected = render_synchronously(expected_script, 60000);
+
+  PulledRenderer renderer(0);
+  write_all(renderer, 0, kSineChannel0);
+  renderer.write_register(0, 0xA0, 0x95);
+  std::vector<std::int16_t> out(expected.size());
+  renderer.fill(out.data(), 1000);
+  renderer.write_register(10057, 0xB0, 0x33);  // sample 500
+  renderer.fill(out.data() + 1000, out.size() - 1000);
+  EXPECT_EQ(out, expected);
+}
+
+// The device thread and the program on one simulated real clock: the program makes each write
+// when the clock reaches its stamp; the device plays at exactly the chip rate from its first
+// block on and asks for each block while two are still queued. It gets the stream it would get
+// with every write known in advance, the line's sample 0 coming out a latency after the start.
+TEST(DeviceFeed, WritesMadeOnTimeLandOnTheirSamples) {
+  constexpr std::int64_t kLatencyUs = 30000;
+  constexpr std::size_t kBlock = 256;
+  constexpr std::int64_t kDeviceStartUs = 3210;
+  const std::vector<StampedWrite> script = tone_script();
+
+  VirtualClock clock;
+  TimeLine line(clock, true);
+  PulledRenderer renderer(0);
+  SampleBuffer device;
+  DeviceFeed feed(renderer, line, &device, kLatencyUs, kLatencyUs);
+
+  std::size_t next_write = 0;
+  std::int64_t blocks = 0;
+  std::vector<std::int16_t> block(kBlock);
+  const std::int64_t end_sample = sample_at_us(400000);
+  while (renderer.position() < end_sample || blocks == 0) {
+    // The device asks for block b when block b - 2 starts to play.
+    const std::int64_t ask_us =
+        kDeviceStartUs + std::max<std::int64_t>(0, blocks - 2) * kBlock * 1000000 / 49716;
+    while (next_write < script.size() && script[next_write].time_us <= ask_us) {
+      clock.sleep_until_us(script[next_write].time_us);
+      renderer.write_register(script[next_write].time_us, script[next_write].reg,
+                              script[next_write].value);
+      ++next_write;
+    }
+    clock.sleep_until_us(ask_us);
+    feed.fill(block.data(), kBlock);
+    ++blocks;
+  }
+
+  const std::int64_t first_sample = sample_at_us(kDeviceStartUs) - sample_at_us(kLatencyUs);
+  PulledRenderer known_in_advance(first_sample);
+  for (const StampedWrite& w : script) known_in_advance.write_register(w.time_us, w.reg, w.value);
+  std::vector<std::int16_t> expected(device.samples().size());
+  known_in_advance.fill(expected.data(), expected.size());
+  EXPECT_EQ(device.samples(), expected);
+  EXPECT_EQ(renderer.position(), known_in_advance.position());
+}
+
+}  // namespace
+}  // namespace taston

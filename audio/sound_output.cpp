@@ -1,0 +1,101 @@
+#include "audio/sound_output.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "audio/device_feed.h"
+#include "audio/pulled_renderer.h"
+#include "audio/recording_tap.h"
+#include "audio/sample_time.h"
+#include "audio/sdl_output.h"
+#include "audio/stderr_silencer.h"
+#include "audio/sync_renderer.h"
+#include "audio/wav_recorder.h"
+
+namespace taston {
+namespace {
+
+// After the stream has passed the end, what the device and its driver still hold is played out.
+constexpr std::chrono::milliseconds kDeviceDrain{60};
+constexpr std::chrono::milliseconds kPollInterval{5};
+// A device that stopped asking for blocks is given up on after this much more than it needs.
+constexpr std::chrono::milliseconds kStallGrace{1000};
+
+}  // namespace
+
+SoundOutput::SoundOutput(const TimeLine& line) : line_(line) {}
+
+SoundOutput::~SoundOutput() { finish(line_.now_us()); }
+
+std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, const TimeLine& line,
+                                               std::string& error) {
+  std::unique_ptr<SoundOutput> output(new SoundOutput(line));
+  if (!options.wav_path.empty()) {
+    output->recorder_ = WavRecorder::open(options.wav_path, error);
+    if (!output->recorder_) return nullptr;
+  }
+  if (options.use_device) output->open_device();
+  if (!output->device_ && output->recorder_) {
+    output->sync_ = std::make_unique<SyncRenderer>(*output->recorder_);
+  }
+  return output;
+}
+
+void SoundOutput::open_device() {
+  silencer_ = std::make_unique<StderrSilencer>();
+  pulled_ = std::make_unique<PulledRenderer>(0);
+  if (recorder_) tap_ = std::make_unique<RecordingTap>(*recorder_);
+  feed_ = std::make_unique<DeviceFeed>(*pulled_, line_, tap_.get(), kDeviceLatencyUs,
+                                       kMaxDeviceLatencyUs);
+  device_ = SdlOutput::open(*feed_, device_error_);
+  device_opened_ = device_ != nullptr;
+  if (device_opened_) return;
+  feed_.reset();
+  tap_.reset();
+  pulled_.reset();
+  silencer_.reset();
+}
+
+bool SoundOutput::device_open() const { return device_opened_; }
+
+bool SoundOutput::recording() const { return recorder_ != nullptr; }
+
+void SoundOutput::write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) {
+  if (finished_) return;
+  last_write_us_ = std::max(last_write_us_, time_us);
+  if (pulled_) {
+    pulled_->write_register(time_us, reg, value);
+  } else if (sync_) {
+    sync_->write_register(time_us, reg, value);
+  }
+}
+
+void SoundOutput::finish(std::int64_t time_us) {
+  if (finished_) return;
+  finished_ = true;
+  const std::int64_t end_us = std::max(time_us, last_write_us_) + kTailUs;
+  if (device_) finish_device(end_us);
+  if (sync_) sync_->render_until_us(end_us);
+  if (recorder_) recorder_->close();
+}
+
+void SoundOutput::finish_device(std::int64_t end_us) {
+  const std::int64_t end_sample = sample_at_us(end_us);
+  const std::int64_t needed_us = std::max<std::int64_t>(0, end_us - line_.real_now_us());
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::microseconds(needed_us) +
+                       std::chrono::microseconds(kMaxDeviceLatencyUs) + kStallGrace;
+  while (pulled_->position() < end_sample && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  std::this_thread::sleep_for(kDeviceDrain);
+  device_->close();
+  if (tap_) tap_->close();
+  device_.reset();
+  feed_.reset();
+  tap_.reset();
+  pulled_.reset();
+  silencer_.reset();
+}
+
+}  // namespace taston

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/time_line.h"
+#include "ports/register_sink.h"
+
+namespace taston {
+
+struct SoundOptions {
+  bool use_device = true;
+  std::string wav_path;  // empty: no recording
+};
+
+class DeviceFeed;
+class PulledRenderer;
+class RecordingTap;
+class SdlOutput;
+class StderrSilencer;
+class SyncRenderer;
+class WavRecorder;
+
+// Where the chip's register writes become sound: the sound device (pulled by its own thread,
+// running a fixed latency behind the time line) and/or a WAV recording. With a device the
+// recording holds exactly what the device played; without one it is rendered straight from the
+// stamped writes.
+class SoundOutput : public RegisterSink {
+ public:
+  // How far the device's stream runs behind the real clock, so that a write, made when the real
+  // clock reaches its stamp, is always queued before its sample is rendered; more (up to the
+  // maximum) if the device turns out to hold more than that.
+  static constexpr std::int64_t kDeviceLatencyUs = 30000;
+  static constexpr std::int64_t kMaxDeviceLatencyUs = 50000;
+  // What finish() plays after the last write: the release of a tone just keyed off.
+  static constexpr std::int64_t kTailUs = 100000;
+
+  // Opens the device (when use_device; failure to open is not an error, device_open() says) and
+  // the recording (when wav_path is set; failure -> nullptr and error text).
+  static std::unique_ptr<SoundOutput> open(const SoundOptions& options, const TimeLine& line,
+                                           std::string& error);
+  ~SoundOutput() override;
+  SoundOutput(const SoundOutput&) = delete;
+  SoundOutput& operator=(const SoundOutput&) = delete;
+
+  bool device_open() const;
+  bool recording() const;
+  void write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) override;
+  // Plays out everything up to time_us plus a short tail (the release, ~100 ms), waits until
+  // the device has played it, then closes device and recording. Idempotent; the destructor calls
+  // it.
+  void finish(std::int64_t time_us);
+
+  // Why the device did not open (empty when it did or was not asked for).
+  const std::string& device_error() const { return device_error_; }
+
+ private:
+  explicit SoundOutput(const TimeLine& line);
+  void open_device();
+  void finish_device(std::int64_t end_us);
+
+  const TimeLine& line_;
+  std::int64_t last_write_us_ = 0;
+  bool finished_ = false;
+  bool device_opened_ = false;
+  std::string device_error_;
+
+  std::unique_ptr<WavRecorder> recorder_;
+  std::unique_ptr<SyncRenderer> sync_;        // no device: writes render the recording
+  std::unique_ptr<StderrSilencer> silencer_;  // while the device is open
+  std::unique_ptr<PulledRenderer> pulled_;    // the device: its thread renders
+  std::unique_ptr<RecordingTap> tap_;
+  std::unique_ptr<DeviceFeed> feed_;
+  std::unique_ptr<SdlOutput> device_;
+};
+
+}  // namespace taston

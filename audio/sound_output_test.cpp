@@ -1,0 +1,129 @@
+#include "audio/sound_output.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "audio/dtmf_probe.h"
+#include "audio/opl_core.h"
+#include "audio/sample_time.h"
+#include "audio/test_tone_setup.h"
+#include "console/clock.h"
+
+namespace taston {
+namespace {
+
+std::vector<std::int16_t> read_wav(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return {};
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(info.frames));
+  samples.resize(static_cast<std::size_t>(sf_read_short(file, samples.data(), info.frames)));
+  sf_close(file);
+  return samples;
+}
+
+std::string temp_path(const char* name) {
+  return testing::TempDir() + name + "_" + std::to_string(getpid()) + ".wav";
+}
+
+// The symbol 1 as a sequence plays it, on the line's own time: 100 ms of tone, 100 ms of
+// silence, with the register waits.
+void play_symbol_one(SoundOutput& sound, TimeLine& line) {
+  set_up_sine_channels(sound, line.now_us());
+  const RegisterWrite on[] = {{0xA0, 0x95}, {0xA1, 0x1B}, {0xB0, 0x33}, {0xB1, 0x37}};
+  const RegisterWrite off[] = {{0xB0, 0x13}, {0xB1, 0x17}};
+  for (const RegisterWrite& w : on) {
+    line.delay(1);
+    sound.write_register(line.now_us(), w.reg, w.value);
+    line.delay(1);
+  }
+  line.delay(100);
+  for (const RegisterWrite& w : off) {
+    line.delay(1);
+    sound.write_register(line.now_us(), w.reg, w.value);
+    line.delay(1);
+  }
+  line.delay(100);
+}
+
+TEST(SoundOutput, RecordsWithoutADevice) {
+  const std::string path = temp_path("recording");
+  VirtualClock clock;
+  TimeLine line(clock, false);
+  std::string error;
+  std::unique_ptr<SoundOutput> sound =
+      SoundOutput::open({.use_device = false, .wav_path = path}, line, error);
+  ASSERT_NE(sound, nullptr) << error;
+  EXPECT_FALSE(sound->device_open());
+  EXPECT_TRUE(sound->recording());
+
+  line.delay(50);
+  play_symbol_one(*sound, line);
+  const std::int64_t end_us = line.now_us();
+  sound->finish(end_us);
+
+  const std::vector<std::int16_t> recorded = read_wav(path);
+  EXPECT_EQ(static_cast<std::int64_t>(recorded.size()),
+            sample_at_us(end_us + SoundOutput::kTailUs));
+  EXPECT_EQ(decode_dtmf(recorded, OplCore::kRateHz), "1");
+
+  sound->finish(end_us + 500000);  // again: nothing more
+  sound->write_register(end_us + 600000, 0xB0, 0x33);
+  sound.reset();
+  EXPECT_EQ(read_wav(path).size(), recorded.size());
+  std::remove(path.c_str());
+}
+
+TEST(SoundOutput, NeitherDeviceNorRecording) {
+  VirtualClock clock;
+  TimeLine line(clock, false);
+  std::string error;
+  std::unique_ptr<SoundOutput> sound = SoundOutput::open({.use_device = false, .wav_path = ""}, line, error);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_FALSE(sound->device_open());
+  EXPECT_FALSE(sound->recording());
+  sound->write_register(0, 0xB0, 0x33);
+  sound->finish(0);
+}
+
+TEST(SoundOutput, UnwritableRecordingFailsToOpen) {
+  VirtualClock clock;
+  TimeLine line(clock, false);
+  std::string error;
+  EXPECT_EQ(SoundOutput::open({.use_device = false, .wav_path = "/nonexistent-directory/a.wav"},
+                              line, error),
+            nullptr);
+  EXPECT_FALSE(error.empty());
+}
+
+// SDL's dummy driver pulls blocks in real time like a sound card, so this one test really waits
+// (about half a second). The recording is what the device got.
+TEST(SoundOutput, DevicePlaysWhatTheLineStamps) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string path = temp_path("device");
+  SteadyClock clock;
+  TimeLine line(clock, true);
+  std::string error;
+  std::unique_ptr<SoundOutput> sound =
+      SoundOutput::open({.use_device = true, .wav_path = path}, line, error);
+  ASSERT_NE(sound, nullptr) << error;
+  ASSERT_TRUE(sound->device_open()) << sound->device_error();
+  line.delay(20);
+  play_symbol_one(*sound, line);
+  sound->finish(line.now_us());
+
+  const std::vector<std::int16_t> recorded = read_wav(path);
+  // From 30 ms before the line's start to the end of the tail at least.
+  EXPECT_GE(static_cast<std::int64_t>(recorded.size()),
+            sample_at_us(line.now_us() + SoundOutput::kTailUs + SoundOutput::kDeviceLatencyUs));
+  EXPECT_EQ(decode_dtmf(recorded, OplCore::kRateHz), "1");
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace taston

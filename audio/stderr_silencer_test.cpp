@@ -1,0 +1,47 @@
+#include "audio/stderr_silencer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace taston {
+namespace {
+
+void write_text(int fd, const std::string& text) {
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+// fd 2 is pointed at a pipe for the test, standing in for the terminal.
+TEST(StderrSilencer, KeepsLibraryOutputOffTheTerminal) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const int terminal = dup(STDERR_FILENO);
+  ASSERT_GE(dup2(pipe_fds[1], STDERR_FILENO), 0);
+
+  {
+    StderrSilencer silencer;
+    ASSERT_GE(silencer.original_fd(), 0);
+    write_text(STDERR_FILENO, "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'\n");
+    write_text(silencer.original_fd(), "own;");
+    {
+      StderrSilencer nested;
+      write_text(STDERR_FILENO, "more library noise\n");
+    }
+    write_text(STDERR_FILENO, "still silenced\n");
+  }
+  write_text(STDERR_FILENO, "restored");
+
+  dup2(terminal, STDERR_FILENO);
+  close(terminal);
+  close(pipe_fds[1]);
+  std::string seen;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  close(pipe_fds[0]);
+  EXPECT_EQ(seen, "own;restored");
+}
+
+}  // namespace
+}  // namespace taston

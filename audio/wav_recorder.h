@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audio/sample_stream.h"
+
+typedef struct sf_private_tag SNDFILE;
+
+namespace taston {
+
+// A recording of the chip's output: 16-bit PCM mono WAV at the chip rate. The header is brought
+// up to date with every write, so the file stays playable even if the program is killed.
+class WavRecorder final : public SampleSink {
+ public:
+  // nullptr and a message in error when the file cannot be created.
+  static std::unique_ptr<WavRecorder> open(const std::string& path, std::string& error);
+  ~WavRecorder() override;
+  WavRecorder(const WavRecorder&) = delete;
+  WavRecorder& operator=(const WavRecorder&) = delete;
+
+  void write_samples(const std::int16_t* samples, std::size_t count) override;
+  // Finishes the file; later writes are dropped. Idempotent.
+  void close();
+
+  std::int64_t frames_written() const { return frames_written_; }
+  // Set once a write could not be completed (disk full, ...).
+  bool write_failed() const { return write_failed_; }
+
+ private:
+  explicit WavRecorder(SNDFILE* file) : file_(file) {}
+
+  SNDFILE* file_;
+  std::int64_t frames_written_ = 0;
+  bool write_failed_ = false;
+};
+
+}  // namespace taston

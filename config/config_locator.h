@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "config/environment.h"
+#include "config/file_system.h"
+
+namespace taston {
+
+// Where the program file is looked for, and the name of its configuration file beside it.
+inline constexpr const char* kProgramFileName = "taston";
+inline constexpr const char* kConfigFileName = "TASTON.cfg";
+
+// The directory that holds the program file: the current directory first, then each directory
+// of PATH from left to right (an empty entry meaning the current directory). nullopt when none.
+std::optional<std::string> find_program_directory(FileSystem& fs, const Environment& env);
+
+// The configuration file in dir: TASTON.cfg if it is a regular file, else the first (in sorted
+// order) regular file whose name is taston.cfg in some other letter case.
+std::optional<std::string> find_config_in(FileSystem& fs, const std::string& dir);
+
+// The configuration file beside the program file, or nullopt when there is none.
+std::optional<std::string> find_config_file(FileSystem& fs, const Environment& env);
+
+}  // namespace taston

@@ -1,0 +1,101 @@
+#include "console/console.h"
+
+#include <cstdarg>
+#include <string>
+
+namespace taston {
+
+namespace {
+
+// Formats like vsnprintf, keeping every byte: "%c" of 0 is a real character, so the text is
+// measured by the returned length, not by its NUL.
+std::string format_bytes(const char* format, va_list args) {
+  char small[256];
+  va_list retry;
+  va_copy(retry, args);
+  int length = std::vsnprintf(small, sizeof small, format, args);
+  std::string text;
+  if (length < 0) {
+    va_end(retry);
+    return text;
+  }
+  if (static_cast<std::size_t>(length) < sizeof small) {
+    text.assign(small, static_cast<std::size_t>(length));
+  } else {
+    text.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, retry);
+    text.resize(static_cast<std::size_t>(length));
+  }
+  va_end(retry);
+  return text;
+}
+
+}  // namespace
+
+Console::Console(Screen& screen, KeySource& keys, TimeLine& time, Display* display,
+                 std::FILE* redirected_stdout)
+    : screen_(screen),
+      keys_(keys),
+      time_(time),
+      display_(display),
+      redirected_stdout_(redirected_stdout) {}
+
+void Console::window(int left, int top, int right, int bottom) {
+  screen_.window(left, top, right, bottom);
+}
+
+void Console::clrscr() { screen_.clrscr(); }
+
+void Console::textcolor(int colour) { screen_.textcolor(colour); }
+
+void Console::textbackground(int colour) { screen_.textbackground(colour); }
+
+void Console::cprintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = format_bytes(format, args);
+  va_end(args);
+  for (char byte : text) screen_.put(static_cast<std::uint8_t>(byte));
+}
+
+void Console::printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = format_bytes(format, args);
+  va_end(args);
+  if (redirected_stdout_ != nullptr) {
+    // Redirected output is the program's own bytes; the CR before LF belongs to the screen.
+    std::fwrite(text.data(), 1, text.size(), redirected_stdout_);
+    return;
+  }
+  for (char byte : text) {
+    if (byte == '\n') screen_.put_tty('\r');
+    screen_.put_tty(static_cast<std::uint8_t>(byte));
+  }
+}
+
+void Console::_setcursortype(int shape) { screen_.set_cursor_visible(shape != 0); }
+
+int Console::getch() {
+  present();
+  bool blocked = false;
+  int code = keys_.read_key(blocked);
+  if (blocked) time_.resync();
+  return code & 0xFF;
+}
+
+void Console::delay(std::uint16_t ms) {
+  present();
+  time_.delay(ms);
+}
+
+void Console::present() {
+  if (display_ == nullptr) return;
+  std::uint64_t changes = screen_.change_count();
+  if (presented_ && changes == presented_change_count_) return;
+  display_->present(screen_);
+  presented_ = true;
+  presented_change_count_ = changes;
+}
+
+}  // namespace taston

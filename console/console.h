@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "console/display.h"
+#include "console/key_source.h"
+#include "console/screen.h"
+#include "console/time_line.h"
+
+namespace taston {
+
+// The DOS console services the program is written against: text windows, colours, formatted
+// output, the cursor, unechoed key reads and the millisecond wait.
+class Console {
+ public:
+  // display may be null (nothing to draw on). redirected_stdout, when not null, receives printf
+  // text instead of the screen, as when standard output is not the screen.
+  Console(Screen& screen, KeySource& keys, TimeLine& time, Display* display = nullptr,
+          std::FILE* redirected_stdout = nullptr);
+
+  void window(int left, int top, int right, int bottom);
+  void clrscr();
+  void textcolor(int colour);
+  void textbackground(int colour);
+  void cprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void _setcursortype(int shape);  // 0 hides the cursor, anything else shows it
+  // Shows the screen, then waits for one key code. A wait that blocked resyncs the time line.
+  int getch();
+  // Shows the screen, then waits ms milliseconds on the time line.
+  void delay(std::uint16_t ms);
+
+  // Draws what changed; called before every wait and at the end.
+  void present();
+
+  Screen& screen() { return screen_; }
+  TimeLine& time() { return time_; }
+
+ private:
+  Screen& screen_;
+  KeySource& keys_;
+  TimeLine& time_;
+  Display* display_;
+  std::FILE* redirected_stdout_;
+  bool presented_ = false;  // nothing shown yet: the first present() always draws
+  std::uint64_t presented_change_count_ = 0;
+};
+
+}  // namespace taston

@@ -1,0 +1,110 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "console/test_console_fixture.h"
+
+namespace taston {
+namespace {
+
+class CountingDisplay final : public Display {
+ public:
+  void present(Screen& screen) override {
+    ++presents;
+    bells += screen.take_bells();
+  }
+  int presents = 0;
+  int bells = 0;
+};
+
+// Hands out keys as if the user typed each one after waiting `wait_us` on the clock.
+class SlowTypist final : public KeySource {
+ public:
+  SlowTypist(VirtualClock& clock, std::int64_t wait_us) : clock_(clock), wait_us_(wait_us) {}
+  int read_key(bool& blocked) override {
+    clock_.advance_us(wait_us_);
+    blocked = true;
+    return 0x141;  // only the low byte is a key code
+  }
+
+ private:
+  VirtualClock& clock_;
+  std::int64_t wait_us_;
+};
+
+TEST(ConsolePrintf, RedirectedOutputKeepsTheProgramsBytesAndSparesTheScreen) {
+  ConsoleRig rig;
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  ASSERT_NE(out, nullptr);
+  Console console(rig.screen, rig.keys, rig.time, nullptr, out);
+  console.printf("ab\n%X%c", 0x1F2A, 0);
+  std::fclose(out);
+  EXPECT_EQ(std::string(buffer, size), std::string("ab\n1F2A\0", 8));
+  std::free(buffer);
+  EXPECT_EQ(row_text(rig.screen, 1), "");
+  EXPECT_EQ(rig.screen.cursor_col(), 1);
+}
+
+TEST(ConsolePrintf, LongTextIsWrittenWhole) {
+  ConsoleRig rig;
+  std::string long_text(1500, 'q');
+  rig.console.cprintf("%s!", long_text.c_str());
+  // 1501 bytes from the top-left: 18 full rows, then 61 on the 19th.
+  EXPECT_EQ(rig.screen.cursor_row(), 19);
+  EXPECT_EQ(rig.screen.cursor_col(), 62);
+  EXPECT_EQ(rig.screen.cell(61, 19).ch, '!');
+}
+
+TEST(ConsoleCursor, SetCursorTypeZeroHides) {
+  ConsoleRig rig;
+  rig.console._setcursortype(0);
+  EXPECT_FALSE(rig.screen.cursor_visible());
+  rig.console._setcursortype(2);
+  EXPECT_TRUE(rig.screen.cursor_visible());
+}
+
+TEST(ConsoleGetch, BlockedReadCatchesTheTimeLineUpWithTheClock) {
+  VirtualClock clock;
+  clock.advance_us(5'000);  // the line's origin is not zero on the real clock either
+  SlowTypist typist(clock, 2'500'000);
+  Screen screen;
+  TimeLine time(clock, true);
+  Console console(screen, typist, time);
+  console.delay(100);
+  EXPECT_EQ(console.getch(), 0x41);
+  EXPECT_EQ(time.now_us(), 2'600'000);
+}
+
+TEST(ConsoleGetch, ScriptedKeysDoNotMoveTheTimeLine) {
+  ConsoleRig rig;
+  rig.keys.push('5');
+  EXPECT_EQ(rig.console.getch(), '5');
+  EXPECT_EQ(rig.console.getch(), 27);  // end of input
+  EXPECT_EQ(rig.time.now_us(), 0);
+}
+
+TEST(ConsolePresent, DrawsOnlyAfterAChange) {
+  ConsoleRig rig;
+  CountingDisplay display;
+  Console console(rig.screen, rig.keys, rig.time, &display);
+  console.delay(1);
+  EXPECT_EQ(display.presents, 1);  // the first picture is always drawn
+  for (int i = 0; i < 1000; ++i) console.delay(1);
+  EXPECT_EQ(display.presents, 1);
+  console.textcolor(4);  // no visible change
+  console.delay(1);
+  EXPECT_EQ(display.presents, 1);
+  console.cprintf("\a");
+  console.getch();
+  EXPECT_EQ(display.presents, 2);
+  EXPECT_EQ(display.bells, 1);
+  EXPECT_EQ(rig.time.now_us(), 1002'000);
+}
+
+}  // namespace
+}  // namespace taston

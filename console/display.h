@@ -1,0 +1,15 @@
+#pragma once
+
+#include "console/screen.h"
+
+namespace taston {
+
+// Where the screen model is shown. The terminal draws it; tests and batch runs have none.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Brings the shown picture up to date with the model (only what changed) and rings its bells.
+  virtual void present(Screen& screen) = 0;
+};
+
+}  // namespace taston

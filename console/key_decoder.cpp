@@ -1,0 +1,198 @@
+#include "console/key_decoder.h"
+
+#include "console/cp437.h"
+
+namespace taston {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::size_t kMaxEscapeBytes = 32;  // longer is line noise, not a key
+
+bool is_final_byte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool is_printable_ascii(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+}  // namespace
+
+std::vector<KeySequence> common_key_sequences() {
+  std::vector<KeySequence> sequences = {
+      // Cursor keys in normal (CSI) and application (SS3) mode, Home and End likewise.
+      {"\x1b[A", scan::kUp},
+      {"\x1bOA", scan::kUp},
+      {"\x1b[B", scan::kDown},
+      {"\x1bOB", scan::kDown},
+      {"\x1b[C", scan::kRight},
+      {"\x1bOC", scan::kRight},
+      {"\x1b[D", scan::kLeft},
+      {"\x1bOD", scan::kLeft},
+      {"\x1b[H", scan::kHome},
+      {"\x1bOH", scan::kHome},
+      {"\x1b[F", scan::kEnd},
+      {"\x1bOF", scan::kEnd},
+      // The editing block as the VT220 numbers it; 7 and 8 are rxvt's Home and End.
+      {"\x1b[1~", scan::kHome},
+      {"\x1b[2~", scan::kInsert},
+      {"\x1b[3~", scan::kDelete},
+      {"\x1b[4~", scan::kEnd},
+      {"\x1b[5~", scan::kPageUp},
+      {"\x1b[6~", scan::kPageDown},
+      {"\x1b[7~", scan::kHome},
+      {"\x1b[8~", scan::kEnd},
+      // F1-F4 as xterm sends them, and as the Linux console does.
+      {"\x1bOP", scan::kF1},
+      {"\x1bOQ", scan::kF1 + 1},
+      {"\x1bOR", scan::kF1 + 2},
+      {"\x1bOS", scan::kF1 + 3},
+      {"\x1b[[A", scan::kF1},
+      {"\x1b[[B", scan::kF1 + 1},
+      {"\x1b[[C", scan::kF1 + 2},
+      {"\x1b[[D", scan::kF1 + 3},
+      {"\x1b[[E", scan::kF1 + 4},
+      // F1-F12 in the VT220 numbering, which skips 16 and 22.
+      {"\x1b[11~", scan::kF1},
+      {"\x1b[12~", scan::kF1 + 1},
+      {"\x1b[13~", scan::kF1 + 2},
+      {"\x1b[14~", scan::kF1 + 3},
+      {"\x1b[15~", scan::kF1 + 4},
+      {"\x1b[17~", scan::kF1 + 5},
+      {"\x1b[18~", scan::kF1 + 6},
+      {"\x1b[19~", scan::kF1 + 7},
+      {"\x1b[20~", scan::kF1 + 8},
+      {"\x1b[21~", scan::kF10},
+      {"\x1b[23~", scan::kF11},
+      {"\x1b[24~", scan::kF12},
+  };
+  return sequences;
+}
+
+KeyDecoder::KeyDecoder(const std::vector<KeySequence>& terminal_sequences) {
+  // emplace keeps the first mapping of a byte string, so the terminal's own come first.
+  for (const auto& list : {terminal_sequences, common_key_sequences()}) {
+    for (const KeySequence& sequence : list) {
+      if (sequence.bytes.size() >= 2 && static_cast<std::uint8_t>(sequence.bytes[0]) == kEsc) {
+        sequences_.emplace(sequence.bytes, sequence.scan_code);
+      }
+    }
+  }
+}
+
+void KeyDecoder::feed(std::uint8_t byte) {
+  if (!escape_.empty()) {
+    feed_escape(byte);
+    return;
+  }
+  if (utf8_remaining_ > 0) {
+    if ((byte & 0xC0) == 0x80) {
+      utf8_code_point_ = (utf8_code_point_ << 6) | (byte & 0x3F);
+      if (--utf8_remaining_ == 0) finish_utf8();
+      return;
+    }
+    utf8_remaining_ = 0;  // a broken character is dropped; this byte starts afresh
+  }
+  feed_plain(byte);
+}
+
+void KeyDecoder::timeout() {
+  
+  escape_.clear();
+}
+
+int KeyDecoder::take_key() {
+  int code = keys_.front();
+  keys_.pop_front();
+  return code;
+}
+
+void KeyDecoder::feed_plain(std::uint8_t byte) {
+  if (byte == kEsc) {
+    escape_.assign(1, static_cast<char>(kEsc));
+  } else if (byte == '\r' || byte == '\n') {
+    keys_.push_back(13);
+  } else if (byte == 0x7F || byte == 0x08) {
+    keys_.push_back(8);
+  } else if (byte < 0x80) {
+    keys_.push_back(byte);
+  } else if (byte >= 0xC2 && byte <= 0xDF) {
+    utf8_code_point_ = byte & 0x1F;
+    utf8_minimum_ = 0x80;
+    utf8_remaining_ = 1;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    utf8_code_point_ = byte & 0x0F;
+    utf8_minimum_ = 0x800;
+    utf8_remaining_ = 2;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    utf8_code_point_ = byte & 0x07;
+    utf8_minimum_ = 0x10000;
+    utf8_remaining_ = 3;
+  }
+  // Anything else cannot begin a UTF-8 character and is dropped.
+}
+
+void KeyDecoder::finish_utf8() {
+  char32_t code_point = utf8_code_point_;
+  if (code_point < utf8_minimum_ || code_point > 0x10FFFF ||
+      (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+    return;
+  }
+  int code = cp437_from_unicode(code_point);
+  if (code >= 0) keys_.push_back(code);
+}
+
+void KeyDecoder::push_special(std::uint8_t scan_code) {
+  keys_.push_back(0);
+  keys_.push_back(scan_code);
+}
+
+void KeyDecoder::feed_escape(std::uint8_t byte) {
+  escape_.push_back(static_cast<char>(byte));
+
+  auto known = sequences_.lower_bound(escape_);
+  if (known != sequences_.end() && known->first == escape_) {
+    push_special(known->second);
+    escape_.clear();
+    return;
+  }
+  if (known != sequences_.end() && known->first.starts_with(escape_)) return;  // more to come
+
+  // Not a key of ours. Follow the shape of escape sequences to drop this one whole.
+  if (escape_.size() == 2) {
+    if (byte == kEsc) {
+      keys_.push_back(kEsc);  // the first ESC stood alone; the second may begin a sequence
+      escape_.resize(1);
+    } else if (!is_printable_ascii(byte)) {
+      keys_.push_back(kEsc);  // ESC, then a key of its own such as Enter
+      escape_.clear();
+      feed_plain(byte);
+    } else if (byte != '[' && byte != 'O' && byte >= 0x30) {
+      escape_.clear();  // ESC and one character, as Alt+key sends it
+    }
+    // '[' (CSI), 'O' (SS3) and intermediate bytes wait for their final byte.
+    return;
+  }
+
+  const auto introducer = static_cast<std::uint8_t>(escape_[1]);
+  bool complete = false;
+  bool broken = false;
+  if (introducer == '[') {
+    // CSI: parameter and intermediate bytes 20h-3Fh, then one final byte.
+    complete = is_final_byte(byte);
+    broken = !complete && !(byte >= 0x20 && byte <= 0x3F);
+  } else if (introducer == 'O') {
+    complete = is_printable_ascii(byte);
+    broken = !complete;
+  } else {
+    // ESC, intermediate bytes 20h-2Fh, then a final byte 30h-7Eh.
+    complete = byte >= 0x30 && byte <= 0x7E;
+    broken = !complete && !(byte >= 0x20 && byte <= 0x2F);
+  }
+  if (complete || escape_.size() > kMaxEscapeBytes) {
+    escape_.clear();
+  } else if (broken) {
+    // The sequence was cut off by something that is not part of one: drop what came so far and
+    // take the byte as what it is.
+    escape_.clear();
+    feed_plain(byte);
+  }
+}
+
+}  // namespace taston

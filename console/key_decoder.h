@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace taston {
+
+// The bytes a terminal sends for one key without a character, and the PC scan code it stands for.
+struct KeySequence {
+  std::string bytes;
+  std::uint8_t scan_code = 0;
+};
+
+// PC scan codes of the keys that arrive as 0 followed by the scan code.
+namespace scan {
+constexpr std::uint8_t kF1 = 0x3B;  // F1-F10 are 3Bh-44h
+constexpr std::uint8_t kF10 = 0x44;
+constexpr std::uint8_t kF11 = 0x85;
+constexpr std::uint8_t kF12 = 0x86;
+constexpr std::uint8_t kHome = 0x47;
+constexpr std::uint8_t kUp = 0x48;
+constexpr std::uint8_t kPageUp = 0x49;
+constexpr std::uint8_t kLeft = 0x4B;
+constexpr std::uint8_t kRight = 0x4D;
+constexpr std::uint8_t kEnd = 0x4F;
+constexpr std::uint8_t kDown = 0x50;
+constexpr std::uint8_t kPageDown = 0x51;
+constexpr std::uint8_t kInsert = 0x52;
+constexpr std::uint8_t kDelete = 0x53;
+}  // namespace scan
+
+// The sequences of the common terminals in both cursor-key modes (CSI and SS3), beside what the
+// terminal's own description says.
+std::vector<KeySequence> common_key_sequences();
+
+// Turns the bytes a terminal sends into PC key codes: UTF-8 characters to their code page 437
+// byte (dropped when the code page has none), Enter to 13, Backspace to 8, and the function,
+// cursor and editing keys to 0 and their scan code. An escape sequence it does not know is
+// dropped whole. A lone ESC looks like the start of a sequence, so it becomes key 27 only when
+// the caller reports that the rest did not come in time.
+class KeyDecoder {
+ public:
+  // The terminal's own sequences come first: where they clash with the common ones, they win.
+  // Sequences that do not begin with ESC are left out.
+  explicit KeyDecoder(const std::vector<KeySequence>& terminal_sequences = {});
+
+  void feed(std::uint8_t byte);
+  // An escape sequence has begun and is not complete.
+  bool waiting() const { return !escape_.empty(); }
+  // Nothing more came in time: a lone ESC is the ESC key, any other unfinished sequence is dropped.
+  void timeout();
+
+  bool has_key() const { return !keys_.empty(); }
+  int take_key();
+
+ private:
+  void feed_plain(std::uint8_t byte);
+  void feed_escape(std::uint8_t byte);
+  void finish_utf8();
+  void push_special(std::uint8_t scan_code);
+
+  std::map<std::string, std::uint8_t> sequences_;
+  std::string escape_;  // the escape sequence so far, ESC included
+  char32_t utf8_code_point_ = 0;
+  char32_t utf8_minimum_ = 0;  // smaller values were encoded too long and are refused
+  int utf8_remaining_ = 0;
+  std::deque<int> keys_;
+};
+
+}  // namespace taston

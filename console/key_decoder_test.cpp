@@ -1,0 +1,126 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace taston {
+namespace {
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  bool then_timeout;
+  std::vector<int> codes;
+};
+
+// A terminal description as terminfo might give it, with one sequence no common table has.
+const std::vector<KeySequence> kTerminalKeys = {
+    {"\x1bOP", scan::kF1},
+    {"\x1b[18~", scan::kF1 + 6},
+    {"\x1bOw", scan::kHome},
+    {"plain", scan::kF12},  // does not begin with ESC: left out
+};
+
+const DecodeCase kDecodeCases[] = {
+    {"F1Xterm", "\x1bOP", false, {0, 0x3B}},
+    {"F1LinuxConsole", "\x1b[[A", false, {0, 0x3B}},
+    {"F1Vt220", "\x1b[11~", false, {0, 0x3B}},
+    {"F7", "\x1b[18~", false, {0, 0x41}},
+    {"F10", "\x1b[21~", false, {0, 0x44}},
+    {"F11", "\x1b[23~", false, {0, 0x85}},
+    {"F12", "\x1b[24~", false, {0, 0x86}},
+    {"ArrowsNormalMode", "\x1b[A\x1b[B\x1b[D\x1b[C", false, {0, 0x48, 0, 0x50, 0, 0x4B, 0, 0x4D}},
+    {"ArrowsApplicationMode",
+     "\x1bOA\x1bOB\x1bOD\x1bOC",
+     false,
+     {0, 0x48, 0, 0x50, 0, 0x4B, 0, 0x4D}},
+    {"EditingBlock",
+     "\x1b[2~\x1b[3~\x1b[1~\x1b[4~\x1b[5~\x1b[6~",
+     false,
+     {0, 0x52, 0, 0x53, 0, 0x47, 0, 0x4F, 0, 0x49, 0, 0x51}},
+    {"HomeEndBothModes", "\x1b[H\x1bOF", false, {0, 0x47, 0, 0x4F}},
+    {"TerminalsOwnSequence", "\x1bOw", false, {0, 0x47}},
+    {"NonEscSequenceIsOrdinaryText", "plain", false, {'p', 'l', 'a', 'i', 'n'}},
+    {"Umlaut", "\xc3\xa4\xc3\x9c\xc3\x9f", false, {0x84, 0x9A, 0xE1}},
+    {"CharacterWithoutCp437IsDropped",
+     "a\xe2\x82\xac"
+     "b",
+     false,
+     {'a', 'b'}},
+    {"ControlPictureMapsBack", "\xe2\x98\xba\xe2\x8c\x82", false, {0x01, 0x7F}},
+    {"BrokenUtf8IsDropped",
+     "\xc3"
+     "a\xa4\xff"
+     "b",
+     false,
+     {'a', 'b'}},
+    {"OverlongUtf8IsDropped",
+     "\xc0\xaf\xe0\x80\xaf"
+     "x",
+     false,
+     {'x'}},
+    {"EnterBackspaceTab", "\r\n\x7f\x08\t", false, {13, 13, 8, 8, 9}},
+    {"ControlBytesAsTheyAre", "\x01\x1a", false, {0x01, 0x1A}},
+    {"LoneEscWaitsForTheTimeout", "\x1b", false, {}},
+    {"LoneEscAfterTimeout", "\x1b", true, {27}},
+    {"EscEsc", "\x1b\x1b", true, {27, 27}},
+    {"EscThenArrow", "\x1b\x1b[A", false, {27, 0, 0x48}},
+    {"EscThenEnter", "\x1b\r", false, {27, 13}},
+    {"UnknownCsiDroppedWhole",
+     "\x1b[1;5A"
+     "x",
+     false,
+     {'x'}},
+    {"UnknownTildeKeyDroppedWhole",
+     "\x1b[99~"
+     "y",
+     false,
+     {'y'}},
+    {"UnknownSs3DroppedWhole",
+     "\x1bOx"
+     "z",
+     false,
+     {'z'}},
+    {"AltLetterDropped",
+     "\x1bx"
+     "5",
+     false,
+     {'5'}},
+    {"UnfinishedSequenceDroppedOnTimeout", "\x1b[1", true, {}},
+    {"SequenceCutByControlByte", "\x1b[1\r", false, {13}},
+};
+
+void PrintTo(const DecodeCase& test, std::ostream* out) { *out << test.name; }
+
+class KeyDecoderTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(KeyDecoderTest, GivesThePcKeyCodes) {
+  const DecodeCase& test = GetParam();
+  KeyDecoder decoder(kTerminalKeys);
+  for (char byte : test.bytes) decoder.feed(static_cast<std::uint8_t>(byte));
+  if (test.then_timeout) decoder.timeout();
+  std::vector<int> codes;
+  while (decoder.has_key()) codes.push_back(decoder.take_key());
+  EXPECT_EQ(codes, test.codes);
+  EXPECT_EQ(decoder.waiting(), test.name == std::string("LoneEscWaitsForTheTimeout"));
+}
+
+std::string case_name(const ::testing::TestParamInfo<DecodeCase>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTest, ::testing::ValuesIn(kDecodeCases), case_name);
+
+TEST(KeyDecoder, TerminalSequencesWinOverCommonOnes) {
+  // A terminal whose F5 is what others send for Up.
+  KeyDecoder decoder({{"\x1b[A", scan::kF1 + 4}});
+  for (char byte : std::string("\x1b[A")) decoder.feed(static_cast<std::uint8_t>(byte));
+  ASSERT_TRUE(decoder.has_key());
+  EXPECT_EQ(decoder.take_key(), 0);
+  EXPECT_EQ(decoder.take_key(), 0x3F);
+}
+
+}  // namespace
+}  // namespace taston

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "console/stream_keys.h"
+#include "console/terminal_keys.h"
+#include "console/test_pty.h"
+
+namespace taston {
+namespace {
+
+class Pipe {
+ public:
+  Pipe() { EXPECT_EQ(pipe(fds_), 0); }
+  ~Pipe() {
+    close(fds_[0]);
+    close_writer();
+  }
+  int reader() const { return fds_[0]; }
+  void write(const std::string& bytes) {
+    ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void close_writer() {
+    if (fds_[1] >= 0) close(fds_[1]);
+    fds_[1] = -1;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+std::vector<int> read_keys(KeySource& keys, int count, bool& any_blocked) {
+  std::vector<int> codes;
+  any_blocked = false;
+  for (int i = 0; i < count; ++i) {
+    bool blocked = true;
+    codes.push_back(keys.read_key(blocked));
+    any_blocked = any_blocked || blocked;
+  }
+  return codes;
+}
+
+TEST(TerminalKeys, TypedAheadKeysComeInOrderWithoutBlocking) {
+  Pipe input;
+  input.write("1\x1b[A\xc3\xa4\r\x1bOP3");
+  TerminalKeys keys(input.reader(), KeyDecoder());
+  bool blocked = false;
+  EXPECT_EQ(read_keys(keys, 8, blocked), (std::vector<int>{'1', 0, 0x48, 0x84, 13, 0, 0x3B, '3'}));
+  EXPECT_FALSE(blocked);
+}
+
+TEST(TerminalKeys, LoneEscIsTheEscKeyOnceTheRestDoesNotCome) {
+  Pipe input;
+  input.write("\x1b");
+  TerminalKeys keys(input.reader(), KeyDecoder(), /*escape_timeout_ms=*/0);
+  bool blocked = false;
+  EXPECT_EQ(keys.read_key(blocked), 27);
+  input.write("\x1b\x1b");
+  EXPECT_EQ(read_keys(keys, 2, blocked), (std::vector<int>{27, 27}));
+}
+
+TEST(TerminalKeys, EndOfInputGivesEscForever) {
+  Pipe input;
+  input.write("x\x1b");
+  input.close_writer();
+  TerminalKeys keys(input.reader(), KeyDecoder());
+  bool blocked = false;
+  EXPECT_EQ(read_keys(keys, 4, blocked), (std::vector<int>{'x', 27, 27, 27}));
+}
+
+TEST(TerminalKeys, HangUpGivesEsc) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  // Raw enough for the test: canonical mode would hold the "k" until a newline.
+  termios raw{};
+  ASSERT_EQ(tcgetattr(pty.terminal, &raw), 0);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  ASSERT_EQ(tcsetattr(pty.terminal, TCSANOW, &raw), 0);
+  ASSERT_EQ(write(pty.master, "k", 1), 1);
+  TerminalKeys keys(pty.terminal, KeyDecoder());
+  bool blocked = false;
+  EXPECT_EQ(keys.read_key(blocked), 'k');
+  close(pty.master);
+  pty.master = -1;
+  EXPECT_EQ(read_keys(keys, 2, blocked), (std::vector<int>{27, 27}));
+}
+
+TEST(StreamKeys, EveryByteIsAKeyAsItIsThenEscForever) {
+  Pipe input;
+  input.write(std::string("5\x1b[A\r\0\xff", 7));
+  input.close_writer();
+  StreamKeys keys(input.reader());
+  bool blocked = true;
+  EXPECT_EQ(read_keys(keys, 9, blocked),
+            (std::vector<int>{'5', 27, '[', 'A', 13, 0, 0xFF, 27, 27}));
+  EXPECT_FALSE(blocked);
+}
+
+}  // namespace
+}  // namespace taston

@@ -1,0 +1,144 @@
+#include "console/terminal_display.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "console/cp437.h"
+
+namespace taston {
+
+int ansi_colour(int pc_colour) {
+  // black, blue, green, cyan, red, magenta, brown, light grey
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsi[pc_colour & 7];
+}
+
+TerminalDisplay::TerminalDisplay(int fd, TerminalCaps caps, int terminal_columns, int terminal_rows)
+    : fd_(fd),
+      caps_(std::move(caps)),
+      terminal_columns_(std::max(terminal_columns, 1)),
+      terminal_rows_(std::max(terminal_rows, 1)) {
+  build_attribute_sequences();
+}
+
+int TerminalDisplay::terminal_row(int model_row) const {
+  if (terminal_rows_ >= Screen::kRows) return model_row;
+  if (model_row == Screen::kRows) return terminal_rows_;  // the status line stays in sight
+  return model_row < terminal_rows_ ? model_row : 0;
+}
+
+void TerminalDisplay::build_attribute_sequences() {
+  for (int attr = 0; attr < 128; ++attr) {
+    const int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 0x07;
+    const bool bright = fg >= 8;
+    std::string& out = attribute_sequences_[attr];
+    if (caps_.colours >= 16) {
+      // Colours set both every time: nothing else is left from an earlier cell.
+      out =
+          caps_.foreground[ansi_colour(fg) + (bright ? 8 : 0)] + caps_.background[ansi_colour(bg)];
+    } else if (caps_.colours >= 8) {
+      // Bold is the only way to the bright colours, and only sgr0 turns it off again.
+      out = caps_.reset_attributes;
+      if (bright) out += caps_.bold;
+      out += caps_.foreground[ansi_colour(fg)] + caps_.background[ansi_colour(bg)];
+    } else {
+      // No colours: bright is bold and any background but black is reverse video.
+      out = caps_.reset_attributes;
+      if (bright) out += caps_.bold;
+      if (bg != 0) out += caps_.reverse;
+    }
+  }
+}
+
+void TerminalDisplay::present(Screen& screen) {
+  if (failed_) {
+    screen.take_bells();
+    return;
+  }
+  frame_.clear();
+  if (!picture_known_) {
+    frame_ += caps_.reset_attributes;
+    shown_attr_ = -1;
+    shown_cursor_col_ = 0;
+    shown_cursor_row_ = 0;
+  }
+  draw_cells(screen);
+  place_cursor(screen);
+  for (int bells = screen.take_bells(); bells > 0; --bells) frame_ += caps_.ring_bell;
+  picture_known_ = true;
+  write_frame();
+}
+
+void TerminalDisplay::draw_cells(const Screen& screen) {
+  const int columns = std::min(screen.columns(), terminal_columns_);
+  // Where the terminal would scroll after writing its bottom-right cell, that cell is left out.
+  const bool skip_bottom_right = caps_.auto_margins && !caps_.late_wrap;
+  std::string glyph;
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    const int out_row = terminal_row(row);
+    if (out_row == 0) continue;
+    for (int col = 1; col <= columns; ++col) {
+      const Cell& cell = screen.cell(col, row);
+      Cell& shown = shown_[(row - 1) * Screen::kMaxColumns + (col - 1)];
+      if (picture_known_ && cell == shown) continue;
+      if (skip_bottom_right && out_row == terminal_rows_ && col == terminal_columns_) continue;
+      if (col != shown_cursor_col_ || out_row != shown_cursor_row_) {
+        frame_ += caps_.move(col, out_row);
+      }
+      const int attr = cell.attr & 0x7F;
+      if (attr != shown_attr_) {
+        frame_ += attribute_sequences_[attr];
+        shown_attr_ = attr;
+      }
+      glyph.clear();
+      append_utf8(glyph, cp437_glyph(cell.ch));
+      frame_ += glyph;
+      shown = cell;
+      // After the last column the terminal's cursor is in a state of its own: move it next time.
+      shown_cursor_col_ = col == terminal_columns_ ? 0 : col + 1;
+      shown_cursor_row_ = out_row;
+    }
+  }
+}
+
+void TerminalDisplay::place_cursor(const Screen& screen) {
+  const int row = terminal_row(screen.cursor_row());
+  const int col = std::min(screen.cursor_col(), terminal_columns_);
+  // A cursor on a row that is not shown is hidden; a hidden one is still moved, so that the
+  // terminal's own cursor ends where the program left it.
+  const bool visible = screen.cursor_visible() && row != 0;
+  if (row != 0 && (col != shown_cursor_col_ || row != shown_cursor_row_)) {
+    frame_ += caps_.move(col, row);
+    shown_cursor_col_ = col;
+    shown_cursor_row_ = row;
+  }
+  if (!picture_known_ || visible != shown_cursor_visible_) {
+    frame_ += visible ? caps_.show_cursor : caps_.hide_cursor;
+    shown_cursor_visible_ = visible;
+  }
+}
+
+void TerminalDisplay::write_frame() {
+  std::size_t done = 0;
+  while (done < frame_.size()) {
+    ssize_t n = ::write(fd_, frame_.data() + done, frame_.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd_, POLLOUT, 0};
+      poll(&ready, 1, -1);
+    } else {
+      failed_ = true;
+      return;
+    }
+  }
+}
+
+}  // namespace taston

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/display.h"
+#include "console/screen.h"
+#include "console/terminal_caps.h"
+
+namespace taston {
+
+// Shows the screen model on a terminal at its top-left corner, writing each frame to fd in one
+// piece and only the cells that changed since the last. Every cell goes out as the UTF-8 of its
+// code page 437 glyph, so no byte of the program's text reaches the terminal as a control.
+// A terminal with fewer than 25 rows shows model rows 1 to R-1 and the model's last row on its
+// own last row; the rows between are not shown.
+class TerminalDisplay final : public Display {
+ public:
+  TerminalDisplay(int fd, TerminalCaps caps, int terminal_columns, int terminal_rows);
+
+  void present(Screen& screen) override;
+  // The terminal's picture is unknown (it was resized or cleared): the next frame draws it all.
+  void invalidate() { picture_known_ = false; }
+  // A write failed (the terminal is gone); nothing more is written.
+  bool failed() const { return failed_; }
+
+  // The terminal row that shows a model row, or 0 when it is not shown.
+  int terminal_row(int model_row) const;
+
+ private:
+  void build_attribute_sequences();
+  void draw_cells(const Screen& screen);
+  void place_cursor(const Screen& screen);
+  void write_frame();
+
+  int fd_;
+  TerminalCaps caps_;
+  int terminal_columns_;
+  int terminal_rows_;
+  std::array<std::string, 128> attribute_sequences_{};  // by PC attribute, blink bit off
+
+  // What the terminal shows now.
+  bool picture_known_ = false;
+  std::array<Cell, Screen::kMaxColumns * Screen::kRows> shown_{};
+  int shown_attr_ = -1;                              // -1: unknown
+  int shown_cursor_col_ = 0, shown_cursor_row_ = 0;  // 0: unknown
+  bool shown_cursor_visible_ = true;
+
+  bool failed_ = false;
+  std::string frame_;
+};
+
+// The ANSI colour number of a PC colour 0-7 (the PC puts blue at bit 0, ANSI red).
+int ansi_colour(int pc_colour);
+
+}  // namespace taston

@@ -1,0 +1,257 @@
+#include "console/terminal_display.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console/cp437.h"
+#include "console/terminal_caps.h"
+#include "console/test_terminal_emulator.h"
+
+namespace taston {
+namespace {
+
+// A memory file standing in for the terminal; what the display wrote is read back from it.
+class CapturedOutput {
+ public:
+  CapturedOutput() : fd_(memfd_create("terminal", 0)) {}
+  ~CapturedOutput() { close(fd_); }
+  int fd() const { return fd_; }
+  // Everything written since the last call.
+  std::string take() {
+    off_t end = lseek(fd_, 0, SEEK_END);
+    std::string out(static_cast<std::size_t>(end - read_), '\0');
+    EXPECT_EQ(pread(fd_, out.data(), out.size(), read_), static_cast<ssize_t>(out.size()));
+    read_ = end;
+    return out;
+  }
+
+ private:
+  int fd_;
+  off_t read_ = 0;
+};
+
+TerminalCaps caps_for(const char* term, int fd) {
+  TerminalCaps caps;
+  std::string error;
+  EXPECT_TRUE(load_terminal_caps(term, fd, caps, error)) << term << ": " << error;
+  return caps;
+}
+
+// Every byte value in every attribute somewhere on the screen.
+void fill_with_every_byte(Screen& screen) {
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    for (int col = 1; col <= screen.columns(); ++col) {
+      int i = (row - 1) * Screen::kMaxColumns + (col - 1);
+      screen.poke(col, row,
+                  Cell{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>((i * 7) & 0x7F)});
+    }
+  }
+}
+
+// What a terminal with these capabilities should show for a PC cell.
+TerminalEmulator::Cell expected_cell(const Cell& cell, const TerminalCaps& caps) {
+  const int fg = cell.attr & 0x0F;
+  const int bg = (cell.attr >> 4) & 0x07;
+  TerminalEmulator::Cell out;
+  out.glyph = cp437_glyph(cell.ch);
+  if (caps.colours >= 16) {
+    out.fg = ansi_colour(fg) + (fg >= 8 ? 8 : 0);
+    out.bg = ansi_colour(bg);
+  } else if (caps.colours >= 8) {
+    out.fg = ansi_colour(fg);
+    out.bg = ansi_colour(bg);
+    out.bold = fg >= 8;
+  } else {
+    out.bold = fg >= 8;
+    out.reverse = bg != 0;
+  }
+  return out;
+}
+
+void expect_same_picture(const TerminalEmulator& terminal, const Screen& screen,
+                         const TerminalDisplay& display, const TerminalCaps& caps,
+                         bool bottom_right_left_out = false) {
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    int out_row = display.terminal_row(row);
+    if (out_row == 0) continue;
+    for (int col = 1; col <= screen.columns(); ++col) {
+      const TerminalEmulator::Cell& shown = terminal.at(col, out_row);
+      if (bottom_right_left_out && col == screen.columns() && row == Screen::kRows) {
+        EXPECT_EQ(shown.glyph, U'?');
+        continue;
+      }
+      TerminalEmulator::Cell want = expected_cell(screen.cell(col, row), caps);
+      ASSERT_TRUE(shown.glyph == want.glyph && shown.fg == want.fg && shown.bg == want.bg &&
+                  shown.bold == want.bold && shown.reverse == want.reverse)
+          << "cell " << col << "," << row << " byte " << int{screen.cell(col, row).ch} << " attr "
+          << int{screen.cell(col, row).attr} << ": shown glyph " << int(shown.glyph) << " fg "
+          << shown.fg << " bg " << shown.bg << " bold " << shown.bold << " reverse "
+          << shown.reverse;
+    }
+  }
+}
+
+class TerminalDisplayByType : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalDisplayByType, ShowsEveryByteAsItsGlyphWithNoStrayControl) {
+  CapturedOutput output;
+  TerminalCaps caps = caps_for(GetParam(), output.fd());
+  const bool wraps_at_once = caps.auto_margins && !caps.late_wrap;
+  TerminalDisplay display(output.fd(), caps, 80, 25);
+  TerminalEmulator terminal(80, 25, wraps_at_once);
+  Screen screen;
+  fill_with_every_byte(screen);
+  screen.window(3, 4, 10, 12);  // cursor to (3,4)
+  screen.put('\a');
+  screen.put('\a');
+
+  display.present(screen);
+  terminal.feed(output.take());
+
+  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
+  expect_same_picture(terminal, screen, display, caps, wraps_at_once);
+  EXPECT_EQ(terminal.bells, caps.ring_bell.empty() ? 0 : 2);
+  EXPECT_EQ(terminal.cursor_col, 3);
+  EXPECT_EQ(terminal.cursor_row, 4);
+  EXPECT_TRUE(terminal.cursor_visible);
+}
+
+TEST_P(TerminalDisplayByType, LaterFramesSendOnlyWhatChanged) {
+  CapturedOutput output;
+  TerminalCaps caps = caps_for(GetParam(), output.fd());
+  TerminalDisplay display(output.fd(), caps, 80, 25);
+  TerminalEmulator terminal(80, 25, caps.auto_margins && !caps.late_wrap);
+  Screen screen;
+  screen.textcolor(14);
+  screen.textbackground(1);
+  screen.clrscr();
+  display.present(screen);
+  terminal.feed(output.take());
+  int drawn = terminal.glyphs_drawn;
+
+  screen.window(1, 25, 80, 25);
+  screen.textcolor(12);
+  screen.put('\r');  // bytes that must not reach the terminal as controls
+  screen.put(0x84);
+  screen.poke(80, 24, Cell{'\n', 0x1C});
+  screen.poke(1, 1, Cell{0x1B, 0x07});
+  display.present(screen);
+  terminal.feed(output.take());
+
+  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
+  EXPECT_EQ(terminal.glyphs_drawn - drawn, 3);
+  expect_same_picture(terminal, screen, display, caps, caps.auto_margins && !caps.late_wrap);
+
+  display.present(screen);
+  EXPECT_EQ(output.take(), "");  // nothing changed, nothing sent
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalDisplayByType,
+                         ::testing::Values("xterm", "xterm-256color", "rxvt-unicode-256color",
+                                           "linux", "vt100", "ansi"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           std::string name = param.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(TerminalDisplay, HidesAndShowsTheCursorWhereTheProgramLeftIt) {
+  CapturedOutput output;
+  TerminalCaps caps = caps_for("xterm", output.fd());
+  TerminalDisplay display(output.fd(), caps, 80, 25);
+  TerminalEmulator terminal(80, 25);
+  Screen screen;
+  screen.set_cursor_visible(false);
+  screen.window(1, 4, 80, 24);
+  for (char c : std::string("menu")) screen.put(static_cast<std::uint8_t>(c));
+  display.present(screen);
+  terminal.feed(output.take());
+  EXPECT_FALSE(terminal.cursor_visible);
+  EXPECT_EQ(terminal.cursor_col, 5);
+  EXPECT_EQ(terminal.cursor_row, 4);
+
+  screen.set_cursor_visible(true);
+  display.present(screen);
+  terminal.feed(output.take());
+  EXPECT_TRUE(terminal.cursor_visible);
+  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
+}
+
+TEST(TerminalDisplay, ShortTerminalKeepsTheLastRowOnItsLastRow) {
+  CapturedOutput output;
+  TerminalCaps caps = caps_for("xterm-256color", output.fd());
+  TerminalDisplay display(output.fd(), caps, 80, 10);
+  TerminalEmulator terminal(80, 10);
+  Screen screen;
+  fill_with_every_byte(screen);
+  screen.window(1, 25, 80, 25);  // cursor on the status line
+  display.present(screen);
+  terminal.feed(output.take());
+
+  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
+  EXPECT_EQ(display.terminal_row(9), 9);
+  EXPECT_EQ(display.terminal_row(10), 0);
+  EXPECT_EQ(display.terminal_row(25), 10);
+  expect_same_picture(terminal, screen, display, caps);
+  EXPECT_EQ(terminal.at(1, 10).glyph, cp437_glyph(screen.cell(1, 25).ch));
+  EXPECT_EQ(terminal.cursor_row, 10);
+}
+
+TEST(TerminalDisplay, NarrowScreenOnANarrowTerminal) {
+  CapturedOutput output;
+  TerminalCaps caps = caps_for("xterm", output.fd());
+  TerminalDisplay display(output.fd(), caps, 60, 25);
+  TerminalEmulator terminal(60, 25);
+  Screen screen(60);
+  fill_with_every_byte(screen);
+  display.present(screen);
+  terminal.feed(output.take());
+  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
+  expect_same_picture(terminal, screen, display, caps);
+}
+
+TEST(TerminalDisplay, WriteFailureStopsOutputAndStillTakesTheBells) {
+  int read_only = open("/dev/null", O_RDONLY);
+  ASSERT_GE(read_only, 0);
+  CapturedOutput output;
+  TerminalDisplay display(read_only, caps_for("xterm", output.fd()), 80, 25);
+  Screen screen;
+  screen.put('\a');
+  display.present(screen);
+  EXPECT_TRUE(display.failed());
+  screen.put('\a');
+  display.present(screen);
+  EXPECT_EQ(screen.take_bells(), 0);
+  close(read_only);
+}
+
+TEST(TerminalCaps, UnknownTerminalIsReported) {
+  CapturedOutput output;
+  TerminalCaps caps;
+  std::string error;
+  EXPECT_FALSE(load_terminal_caps("no-such-terminal-type", output.fd(), caps, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(load_terminal_caps("dumb", output.fd(), caps, error));  // cannot move its cursor
+  EXPECT_NE(error.find("cup"), std::string::npos);
+}
+
+TEST(TerminalCaps, PaddingIsLeftOutAndKeysAreRead) {
+  CapturedOutput output;
+  TerminalCaps caps = caps_for("vt100", output.fd());
+  EXPECT_EQ(caps.move(80, 25), "\x1b[25;80H");  // "$<5>" removed
+  EXPECT_EQ(caps.colours, 0);
+  bool has_f1 = false;
+  for (const KeySequence& key : caps.keys) {
+    if (key.scan_code == scan::kF1) has_f1 = key.bytes == "\x1bOP";
+  }
+  EXPECT_TRUE(has_f1);
+}
+
+}  // namespace
+}  // namespace taston

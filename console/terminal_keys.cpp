@@ -1,0 +1,76 @@
+#include "console/terminal_keys.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+namespace taston {
+
+namespace {
+
+constexpr int kEndOfInputKey = 27;
+
+}  // namespace
+
+TerminalKeys::TerminalKeys(int fd, KeyDecoder decoder, int escape_timeout_ms)
+    : fd_(fd), decoder_(std::move(decoder)), escape_timeout_ms_(escape_timeout_ms) {}
+
+int TerminalKeys::read_key(bool& blocked) {
+  blocked = false;
+  for (;;) {
+    if (decoder_.has_key()) return decoder_.take_key();
+    if (ended_) {
+      if (!decoder_.waiting()) return kEndOfInputKey;
+      decoder_.timeout();
+      continue;
+    }
+    Ready ready;
+    if (decoder_.waiting()) {
+      ready = wait(escape_timeout_ms_);
+      if (ready == Ready::kTimeout) {
+        decoder_.timeout();
+        continue;
+      }
+    } else {
+      ready = wait(0);
+      if (ready == Ready::kTimeout) {
+        blocked = true;  // nothing typed ahead: the user is being waited for
+        ready = wait(-1);
+      }
+    }
+    if (ready == Ready::kEnd) {
+      ended_ = true;
+    } else if (ready == Ready::kData) {
+      read_available();
+    }
+  }
+}
+
+TerminalKeys::Ready TerminalKeys::wait(int timeout_ms) {
+  for (;;) {
+    pollfd ready{fd_, POLLIN, 0};
+    int n = poll(&ready, 1, timeout_ms);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Ready::kEnd;
+    if (n == 0) return Ready::kTimeout;
+    // Data still waiting is read even after a hang-up.
+    if (ready.revents & POLLIN) return Ready::kData;
+    return Ready::kEnd;
+  }
+}
+
+void TerminalKeys::read_available() {
+  std::uint8_t buffer[256];
+  ssize_t n = ::read(fd_, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (n <= 0) {
+    ended_ = true;
+    return;
+  }
+  for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i]);
+}
+
+}  // namespace taston

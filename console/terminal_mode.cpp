@@ -1,0 +1,84 @@
+#include "console/terminal_mode.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace taston {
+
+namespace {
+
+std::atomic<TerminalMode*> current_mode{nullptr};
+
+void write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void restore_and_resignal(int signal_number) {
+  int saved_errno = errno;
+  TerminalMode::restore_current();
+  // SA_RESETHAND has put the default action back; it takes effect once this handler returns.
+  std::raise(signal_number);
+  errno = saved_errno;
+}
+
+}  // namespace
+
+TerminalMode::TerminalMode(int input_fd, int output_fd, const TerminalCaps& caps)
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      restore_bytes_(caps.keypad_off + caps.reset_attributes + caps.show_cursor) {
+  if (tcgetattr(input_fd_, &saved_) != 0) return;
+  termios raw = saved_;
+  // No echo, no line editing, no flow control and no CR/NL translation of the keys; signals
+  // from keys stay, so Ctrl-C ends the program. Ctrl-Z would stop it with the terminal still
+  // raw, so it is an ordinary key here, as on the PC.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(input_fd_, TCSANOW, &raw) != 0) return;
+  active_.store(true);
+  previous_ = current_mode.exchange(this);
+  write_all(output_fd_, caps.keypad_on.data(), caps.keypad_on.size());
+}
+
+TerminalMode::~TerminalMode() {
+  restore();
+  // Unhook this one; a newer mode, if any, stays in front.
+  TerminalMode* self = this;
+  current_mode.compare_exchange_strong(self, previous_);
+}
+
+void TerminalMode::restore() {
+  if (!active_.exchange(false)) return;
+  // TCSADRAIN: the picture written so far reaches the terminal first; typed-ahead keys stay.
+  tcsetattr(input_fd_, TCSADRAIN, &saved_);
+  write_all(output_fd_, restore_bytes_.data(), restore_bytes_.size());
+}
+
+void TerminalMode::restore_current() {
+  TerminalMode* mode = current_mode.load();
+  if (mode != nullptr) mode->restore();
+}
+
+void restore_terminal_on_signals() {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction action {};
+    action.sa_handler = restore_and_resignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+}  // namespace taston

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+#include <string>
+
+#include "console/terminal_caps.h"
+
+namespace taston {
+
+// The terminal set up for the program: keys come unechoed and one by one, Ctrl-C still
+// interrupts, and the keypad sends its application sequences. restore() undoes all of it but
+// leaves the picture on the terminal as the program left it.
+class TerminalMode {
+ public:
+  // input_fd is the terminal the keys come from; output_fd is where the picture goes.
+  // When input_fd is not a terminal nothing is changed and active() is false.
+  TerminalMode(int input_fd, int output_fd, const TerminalCaps& caps);
+  ~TerminalMode();
+  TerminalMode(const TerminalMode&) = delete;
+  TerminalMode& operator=(const TerminalMode&) = delete;
+
+  bool active() const { return active_.load(); }
+
+  // Puts the original terminal settings back and switches the keypad mode, the attributes and
+  // the cursor back to normal. Does so once; later calls do nothing. Uses only tcsetattr() and
+  // write(), so a signal handler may call it.
+  void restore();
+
+  // Restores the newest active TerminalMode, if any: for signal handlers.
+  static void restore_current();
+
+ private:
+  int input_fd_;
+  int output_fd_;
+  termios saved_{};
+  std::string restore_bytes_;  // rmkx, sgr0 and cnorm, made before anything can interrupt
+  std::atomic<bool> active_{false};
+  TerminalMode* previous_ = nullptr;
+};
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT restore the terminal before the signal's own
+// action (the program ends as it would have).
+void restore_terminal_on_signals();
+
+}  // namespace taston

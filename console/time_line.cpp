@@ -1,0 +1,22 @@
+#include "console/time_line.h"
+
+#include <algorithm>
+
+namespace taston {
+
+TimeLine::TimeLine(Clock& clock, bool real_waits)
+    : clock_(clock), real_waits_(real_waits), origin_us_(clock.now_us()) {}
+
+std::int64_t TimeLine::real_now_us() const { return clock_.now_us() - origin_us_; }
+
+void TimeLine::delay(std::uint16_t ms) {
+  line_us_ += static_cast<std::int64_t>(ms) * 1000;
+  // The deadline is taken from the line, not from "now", so time spent between waits is absorbed.
+  if (real_waits_) clock_.sleep_until_us(origin_us_ + line_us_);
+}
+
+void TimeLine::resync() {
+  if (real_waits_) line_us_ = std::max(line_us_, real_now_us());
+}
+
+}  // namespace taston

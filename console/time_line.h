@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "console/clock.h"
+
+namespace taston {
+
+// The machine's running time line, in microseconds since the program started. Every delay moves
+// it on by exactly its length, so a run of waits never drifts; chip writes are stamped with it.
+class TimeLine {
+ public:
+  // With real_waits false (a recording made without a listener) delay() only advances the line.
+  TimeLine(Clock& clock, bool real_waits);
+
+  std::int64_t now_us() const { return line_us_; }
+  // The real clock on the same scale (microseconds since the line's origin).
+  std::int64_t real_now_us() const;
+  bool real_waits() const { return real_waits_; }
+  // Decided once the sound output is known: nobody listens live, so nothing need wait.
+  void set_real_waits(bool real_waits) { real_waits_ = real_waits; }
+
+  // Advances the line by ms and, with real waits, sleeps until the real clock has reached it.
+  void delay(std::uint16_t ms);
+  // After a key read that had to block: the line catches up with the real clock (never goes back).
+  // Without real waits the line stays where it is.
+  void resync();
+
+ private:
+  Clock& clock_;
+  bool real_waits_;
+  std::int64_t origin_us_;
+  std::int64_t line_us_ = 0;
+};
+
+}  // namespace taston

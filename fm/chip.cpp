@@ -1,0 +1,17 @@
+#include "fm/chip.h"
+
+namespace taston {
+
+void FmChip::write_register(std::uint8_t reg, std::uint8_t value) {
+  bus.out(ioadr, reg);
+  con.delay(1);
+  bus.out(datadr, value);
+  con.delay(1);
+}
+
+void tonaus(FmChip& chip) {
+  chip.write_register(0xB0, 0x00);
+  chip.write_register(0xB1, 0x00);
+}
+
+}  // namespace taston

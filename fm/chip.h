@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "fm/dtmf_table.h"
+#include "ports/port_bus.h"
+
+namespace taston {
+
+// The program's only contact with the FM chip: the port pair, the register write rule and the
+// DTMF register table.
+struct FmChip {
+  FmChip(PortBus& bus_, Console& con_) : bus(bus_), con(con_) {}
+
+  // Register number to the index port, 1 ms, value to the data port, 1 ms: the chip needs that
+  // long after each access before it takes the next.
+  void write_register(std::uint8_t reg, std::uint8_t value);
+  std::uint8_t read_status() { return bus.in(ioadr); }
+
+  PortBus& bus;
+  Console& con;
+  std::uint16_t ioadr = 0;   // index port; reads back the status byte
+  std::uint16_t datadr = 0;  // data port, always ioadr + 1
+  DtmfTable table;
+};
+
+// Keys both channels off (and clears their block and F-number high bits).
+void tonaus(FmChip& chip);
+
+}  // namespace taston

@@ -1,0 +1,133 @@
+// taston: the program on a Linux terminal, with the emulated OPL2 card on its port bus.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "audio/sound_output.h"
+#include "config/environment.h"
+#include "config/file_system.h"
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/stream_keys.h"
+#include "console/terminal_caps.h"
+#include "console/terminal_display.h"
+#include "console/terminal_keys.h"
+#include "console/terminal_mode.h"
+#include "console/terminal_size.h"
+#include "fm/blaster.h"
+#include "main/program.h"
+#include "main/screen_file.h"
+#include "ports/emulated_card.h"
+
+namespace taston {
+namespace {
+
+constexpr int kUsageError = 2;
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "taston: %s\n", message.c_str());
+  return kUsageError;
+}
+
+// Where the screen is drawn: standard output when it is a terminal, else the controlling
+// terminal when the keys come from it; -1 when there is none.
+int open_drawing_terminal(bool keys_from_terminal) {
+  if (isatty(STDOUT_FILENO)) return STDOUT_FILENO;
+  if (keys_from_terminal) return open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  return -1;
+}
+
+int run(const Environment& env) {
+  const bool keys_from_terminal = isatty(STDIN_FILENO);
+  const int draw_fd = open_drawing_terminal(keys_from_terminal);
+  if (keys_from_terminal && draw_fd < 0) return fail("no terminal to draw the screen on");
+
+  TerminalCaps caps;
+  TerminalSize size{Screen::kMaxColumns, Screen::kRows};
+  if (draw_fd >= 0) {
+    std::string error;
+    if (!load_terminal_caps(nullptr, draw_fd, caps, error)) return fail(error);
+    read_terminal_size(draw_fd, size);
+  }
+
+  const char* opl = env.get("TASTON_OPL");
+  const bool card_wanted = opl == nullptr || std::strcmp(opl, "") == 0 ||
+                           std::strcmp(opl, "emulated") == 0;
+  if (!card_wanted && std::strcmp(opl, "none") != 0) {
+    return fail(std::string("TASTON_OPL must be \"emulated\" or \"none\", not \"") + opl + "\"");
+  }
+
+  SteadyClock clock;
+  TimeLine time(clock, /*real_waits=*/true);
+
+  std::unique_ptr<SoundOutput> sound;
+  if (card_wanted) {
+    SoundOptions options;
+    if (const char* wav = env.get("TASTON_WAV")) options.wav_path = wav;
+    std::string error;
+    sound = SoundOutput::open(options, time, error);
+    if (!sound) return fail(error);
+    // Keys from a pipe and nobody listening: the recording need not take real time.
+    if (!keys_from_terminal && !sound->device_open() && sound->recording()) {
+      time.set_real_waits(false);
+    }
+  }
+  const bool card_present = sound && (sound->device_open() || sound->recording());
+
+  std::optional<std::uint16_t> blaster_port;
+  if (const std::uint16_t port = blaster_address(env.get("BLASTER")); port != 0) {
+    blaster_port = port;
+  }
+  std::unique_ptr<PortBus> bus;
+  if (card_present) {
+    bus = std::make_unique<EmulatedCard>(time, *sound, blaster_port);
+  } else {
+    bus = std::make_unique<EmptyBus>();
+  }
+
+  Screen screen(std::clamp(size.columns, 1, Screen::kMaxColumns));
+  std::unique_ptr<TerminalDisplay> display;
+  if (draw_fd >= 0) {
+    display = std::make_unique<TerminalDisplay>(draw_fd, caps, size.columns, size.rows);
+  }
+  TerminalMode mode(STDIN_FILENO, draw_fd, caps);
+  restore_terminal_on_signals();
+
+  std::unique_ptr<KeySource> keys;
+  if (keys_from_terminal) {
+    keys = std::make_unique<TerminalKeys>(STDIN_FILENO, KeyDecoder(caps.keys));
+  } else {
+    keys = std::make_unique<StreamKeys>(STDIN_FILENO);
+  }
+
+  Console con(screen, *keys, time, display.get(), isatty(STDOUT_FILENO) ? nullptr : stdout);
+  RealFileSystem fs;
+  Platform platform{con, *bus, fs, env};
+  const int status = run_program(platform);
+
+  if (sound) sound->finish(time.now_us());
+  mode.restore();
+  std::fflush(stdout);
+  if (const char* path = env.get("TASTON_SCREEN")) {
+    if (!write_screen_file(screen, path)) {
+      std::fprintf(stderr, "taston: cannot write the screen to %s: %s\n", path,
+                   std::strerror(errno));
+    }
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace taston
+
+int main() {
+  taston::ProcessEnvironment env;
+  return taston::run(env);
+}

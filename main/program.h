@@ -1,0 +1,23 @@
+#pragma once
+
+#include "config/environment.h"
+#include "config/file_system.h"
+#include "console/console.h"
+#include "ports/port_bus.h"
+
+namespace taston {
+
+// Every platform service the program uses: the console (screen, keys, time), the I/O ports, the
+// files and the environment.
+struct Platform {
+  Console& con;
+  PortBus& bus;
+  FileSystem& fs;
+  const Environment& env;
+};
+
+// The whole program, from the start-up message to the exit screen. Returns the exit status:
+// 0 after ESC, 1 after a configuration fault.
+int run_program(Platform& platform);
+
+}  // namespace taston

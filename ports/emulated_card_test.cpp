@@ -1,0 +1,113 @@
+#include "ports/emulated_card.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "console/clock.h"
+
+namespace taston {
+namespace {
+
+struct StampedWrite {
+  std::int64_t time_us;
+  std::uint8_t reg;
+  std::uint8_t value;
+  bool operator==(const StampedWrite&) const = default;
+};
+
+class RecordingSink final : public RegisterSink {
+ public:
+  void write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) override {
+    writes.push_back({time_us, reg, value});
+  }
+  std::vector<StampedWrite> writes;
+};
+
+class EmulatedCardTest : public testing::Test {
+ protected:
+  // The register write rule: index, 1 ms, value, 1 ms.
+  void write_register(EmulatedCard& card, std::uint16_t index_port, std::uint8_t reg,
+                      std::uint8_t value) {
+    card.out(index_port, reg);
+    line.delay(1);
+    card.out(index_port + 1, value);
+    line.delay(1);
+  }
+
+  VirtualClock clock;
+  TimeLine line{clock, false};
+  RecordingSink sink;
+};
+
+TEST_F(EmulatedCardTest, AnswersTheProbeAndStampsWrites) {
+  EmulatedCard card(line, sink, std::nullopt);
+  write_register(card, 0x388, 0x04, 0x60);
+  write_register(card, 0x388, 0x04, 0x80);
+  EXPECT_EQ(card.in(0x388) & 0xE0, 0x00);
+  write_register(card, 0x388, 0x02, 0xFF);
+  write_register(card, 0x388, 0x04, 0x21);
+  EXPECT_EQ(card.in(0x388) & 0xE0, 0xC0);
+
+  const std::vector<StampedWrite> expected = {
+      {1000, 0x04, 0x60}, {3000, 0x04, 0x80}, {5000, 0x02, 0xFF}, {7000, 0x04, 0x21}};
+  EXPECT_EQ(sink.writes, expected);
+}
+
+struct DecodeCase {
+  const char* name;
+  std::optional<std::uint16_t> extra_base;
+  std::uint16_t index_port;
+  bool answers;
+};
+
+class EmulatedCardDecode : public EmulatedCardTest,
+                           public testing::WithParamInterface<DecodeCase> {};
+
+TEST_P(EmulatedCardDecode, PortPair) {
+  const DecodeCase& c = GetParam();
+  EmulatedCard card(line, sink, c.extra_base);
+  card.out(c.index_port, 0xA0);
+  card.out(c.index_port + 1, 0x95);
+  EXPECT_EQ(card.in(c.index_port), c.answers ? 0x06 : 0xFF);
+  EXPECT_EQ(card.in(c.index_port + 1), 0xFF);  // the data port reads the open bus
+  if (c.answers) {
+    EXPECT_EQ(sink.writes, (std::vector<StampedWrite>{{0, 0xA0, 0x95}}));
+  } else {
+    EXPECT_TRUE(sink.writes.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EmulatedCardDecode,
+    testing::Values(DecodeCase{"Adlib", std::nullopt, 0x388, true},
+                    DecodeCase{"AdlibBesideBlaster", 0x220, 0x388, true},
+                    DecodeCase{"BlasterBase", 0x220, 0x220, true},
+                    DecodeCase{"BlasterBaseUnset", std::nullopt, 0x220, false},
+                    DecodeCase{"OtherBlasterBase", 0x240, 0x220, false},
+                    DecodeCase{"NextPairAfterBlaster", 0x220, 0x222, false},
+                    DecodeCase{"PairAfterAdlib", std::nullopt, 0x38A, false},
+                    DecodeCase{"OffByOneBelowAdlib", std::nullopt, 0x386, false},
+                    DecodeCase{"ProbeEnd", std::nullopt, 0x270, false}),
+    [](const testing::TestParamInfo<DecodeCase>& param) { return std::string(param.param.name); });
+
+TEST_F(EmulatedCardTest, OtherPortsLeaveTheLatchAlone) {
+  EmulatedCard card(line, sink, 0x220);
+  card.out(0x388, 0xA0);
+  card.out(0x38A, 0xB0);  // not the card
+  card.out(0x222, 0xB0);  // not the card either
+  card.out(0x389, 0x95);
+  EXPECT_EQ(sink.writes, (std::vector<StampedWrite>{{0, 0xA0, 0x95}}));
+}
+
+TEST_F(EmulatedCardTest, BlasterPairDrivesTheTimers) {
+  EmulatedCard card(line, sink, 0x240);
+  write_register(card, 0x240, 0x02, 0xFF);
+  write_register(card, 0x240, 0x04, 0x01);
+  EXPECT_EQ(card.in(0x240), 0xC6);
+  EXPECT_EQ(card.in(0x388), 0xC6);  // the same chip
+}
+
+}  // namespace
+}  // namespace taston

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing taston needs (Debian, as root).
+set -euo pipefail
+
+packages=(
+  cmake g++ clang pkg-config make
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libadplug-dev libsdl2-dev libsndfile1-dev libncurses-dev libspandsp-dev
+  tmux multimon-ng pulseaudio pulseaudio-utils sox
+  clang-format
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi

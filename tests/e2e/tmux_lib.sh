@@ -1,0 +1,36 @@
+# Helpers for driving the built taston in a private tmux server as a person would.
+# Source it; set TASTON_DIR to the directory holding taston and TASTON.cfg.
+
+TMUX_SOCKET="taston-e2e-$$-$RANDOM"
+tmux_cmd() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
+
+e2e_cleanup() { tmux_cmd kill-server >/dev/null 2>&1 || true; }
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  tmux_cmd capture-pane -p -t e2e >&2 2>/dev/null || true
+  exit 1
+}
+
+# Starts a shell in an 80x25 pane (plus any extra tmux options), TERM as tmux sets it.
+start_shell() {
+  tmux_cmd new-session -d -s e2e -x 80 -y 25 "env PS1='READY\$ ' bash --norc --noprofile -i"
+  wait_for 'READY\$' 10
+}
+
+screen_text() { tmux_cmd capture-pane -p -t e2e; }
+screen_with_colours() { tmux_cmd capture-pane -p -e -t e2e; }
+
+# wait_for REGEX SECONDS: polls the screen until the text appears.
+wait_for() {
+  local pattern=$1 seconds=${2:-10} i
+  for ((i = 0; i < seconds * 20; i++)); do
+    screen_text | grep -Eq -- "$pattern" && return 0
+    sleep 0.05
+  done
+  fail "did not see /$pattern/ within ${seconds}s"
+}
+
+send() { tmux_cmd send-keys -t e2e "$@"; }

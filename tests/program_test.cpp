@@ -1,0 +1,258 @@
+// The whole program in-process: a memory file system, scripted keys, a virtual clock and the
+// screen model, with the emulated card (or none) on the port bus.
+#include "main/program.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/config_file_builder.h"
+#include "config/memory_file_system.h"
+#include "console/test_console_fixture.h"
+#include "ports/emulated_card.h"
+#include "tests/support/recording_bus.h"
+
+namespace taston {
+namespace {
+
+using testing::PortOp;
+using testing::RecordingBus;
+
+class NullSink final : public RegisterSink {
+ public:
+  void write_register(std::int64_t, std::uint8_t, std::uint8_t) override {}
+};
+
+// Hands out the scripted keys and keeps a copy of the screen as it was at each key read.
+class SnapshotKeys final : public KeySource {
+ public:
+  SnapshotKeys(KeySource& inner, const Screen& screen) : inner_(inner), screen_(screen) {}
+  int read_key(bool& blocked) override {
+    shots.push_back(screen_);
+    return inner_.read_key(blocked);
+  }
+  std::vector<Screen> shots;
+
+ private:
+  KeySource& inner_;
+  const Screen& screen_;
+};
+
+std::string sample_config() {
+  std::ifstream in(TASTON_SAMPLE_CFG, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+const std::string kStars = " " + std::string(78, '*');
+const std::string kTitle =
+    " *                    WAHLTAST-SENDUNG F\x9AR ALLGEMEINE ANWENDUNG               *";
+const std::string kPrompt =
+    "                   Bitte jetzt Tontaste bet\x84tigen!  ESC- zum DOS";
+const std::string kCredit =
+    "           TASTON - DTMF-Wahltastensender auf dem FM-Chip. Auf Wiedersehen!";
+
+struct ProgramRig {
+  explicit ProgramRig(bool with_card = true, int columns = Screen::kMaxColumns)
+      : screen(columns),
+        time(clock, true),
+        snapshots(keys, screen),
+        console(screen, snapshots, time),
+        card(time, sink, std::nullopt),
+        bus(with_card ? static_cast<PortBus&>(card) : no_card, time) {
+    fs.set_current_directory("/home/op");
+    fs.add_file("/opt/taston/taston", "program");
+    env.set("PATH", "/usr/bin:/opt/taston");
+  }
+
+  int run(const std::string& config, std::initializer_list<int> key_codes) {
+    fs.add_file("/opt/taston/TASTON.cfg", config);
+    for (int code : key_codes) keys.push(code);
+    Platform platform{console, bus, fs, env};
+    return run_program(platform);
+  }
+
+  // Key-on writes of channel 0 (B0h with the key bit), one per tone symbol played.
+  int tones_played() const {
+    int tones = 0;
+    for (size_t i = 1; i < bus.ops.size(); ++i) {
+      const PortOp& index = bus.ops[i - 1];
+      const PortOp& data = bus.ops[i];
+      if (!index.is_read && !data.is_read && index.value == 0xB0 && data.port == index.port + 1 &&
+          (data.value & 0x20))
+        ++tones;
+    }
+    return tones;
+  }
+
+  VirtualClock clock;
+  ScriptedKeys keys;
+  Screen screen;
+  TimeLine time;
+  SnapshotKeys snapshots;
+  Console console;
+  NullSink sink;
+  EmulatedCard card;
+  EmptyBus no_card;
+  RecordingBus bus;
+  MemoryFileSystem fs;
+  MapEnvironment env;
+};
+
+TEST(Program, SessionWithTheSampleConfigurationShowsEveryScreen) {
+  ProgramRig rig;
+  ASSERT_EQ(rig.run(sample_config(), {' ', '1', 27}), 0);
+  ASSERT_EQ(rig.snapshots.shots.size(), 3u);
+
+  const Screen& card_screen = rig.snapshots.shots[0];
+  EXPECT_EQ(row_text(card_screen, 10), "                I/O Adresse ist 388 !");
+
+  const Screen& ready = rig.snapshots.shots[1];
+  EXPECT_EQ(row_text(ready, 1), kStars);
+  EXPECT_EQ(row_text(ready, 2), kTitle);
+  EXPECT_EQ(row_text(ready, 3), kStars);
+  for (int col = 1; col <= 80; ++col) {
+    EXPECT_EQ(ready.cell(col, 2).attr, 0x1F) << col;   // white on blue
+    EXPECT_EQ(ready.cell(col, 10).attr, 0x70) << col;  // black on light grey
+    EXPECT_EQ(ready.cell(col, 25).attr, 0x1C) << col;  // light red on blue
+  }
+  EXPECT_EQ(row_text(ready, 7).substr(0, 30), "  1     Zentrale        030123");
+  EXPECT_EQ(row_text(ready, 25), kPrompt);
+  EXPECT_FALSE(ready.cursor_visible());
+
+  // Slot 1 holds ten symbols; ESC then keys both channels off.
+  EXPECT_EQ(rig.tones_played(), 10);
+  const auto writes = rig.bus.writes();
+  ASSERT_GE(writes.size(), 4u);
+  const std::vector<int> last = {writes[writes.size() - 4].value, writes[writes.size() - 3].value,
+                                 writes[writes.size() - 2].value, writes[writes.size() - 1].value};
+  EXPECT_EQ(last, (std::vector<int>{0xB0, 0x00, 0xB1, 0x00}));
+
+  EXPECT_EQ(row_text(rig.screen, 13), kCredit);
+  for (int row = 1; row <= 25; ++row) {
+    if (row != 13) {
+      EXPECT_EQ(row_text(rig.screen, row), "") << row;
+    }
+    EXPECT_EQ(rig.screen.cell(1, row).attr, 0x07);
+  }
+}
+
+TEST(Program, KeysSelectTheirSlotsAndNothingElse) {
+  // Slot n plays n tones, so the count tells which slot a key chose.
+  ConfigFileBuilder config;
+  for (int slot = 1; slot <= 24; ++slot) {
+    char key[4];
+    std::snprintf(key, sizeof key, "%02d=", slot);
+    config.set(key, std::string(slot, '5') + "\r\n");
+  }
+  struct KeyCase {
+    std::vector<int> codes;
+    int tones;
+  };
+  const KeyCase cases[] = {
+      {{'1'}, 1},  {{'9'}, 9},        {{'0'}, 10},       {{'#'}, 11},      {{'+'}, 12},
+      {{'a'}, 13}, {{'A'}, 13},       {{'l'}, 24},       {{'L'}, 24},      {{'M'}, 0},
+      {{'*'}, 0},  {{' '}, 0},        {{13}, 0},         {{0, 0x48}, 0},   {{0, 0x41}, 0},
+      {{0x85}, 0}, {{'1', '2'}, 1 + 2}};
+  for (const KeyCase& c : cases) {
+    ProgramRig rig;
+    rig.keys.push(' ');  // the card screen
+    for (int code : c.codes) rig.keys.push(code);
+    EXPECT_EQ(rig.run(config.build(), {}), 0);
+    EXPECT_EQ(rig.tones_played(), c.tones) << "first code " << c.codes[0];
+  }
+}
+
+TEST(Program, ConfigurationFaultEndsWithoutTouchingThePorts) {
+  ProgramRig rig;
+  rig.fs.add_file("/opt/taston/TASTON.cfg", "01=1\r\n");
+  Platform platform{rig.console, rig.bus, rig.fs, rig.env};
+  EXPECT_EQ(run_program(platform), 1);
+  EXPECT_TRUE(rig.bus.ops.empty());
+  EXPECT_TRUE(rig.snapshots.shots.empty());
+  EXPECT_EQ(rig.time.now_us(), 5000 * 1000);
+  EXPECT_EQ(row_text(rig.screen, 13), kCredit);
+}
+
+TEST(Program, EscAtTheNoCardScreenEndsBeforeTheTitleBox) {
+  ProgramRig rig(/*with_card=*/false);
+  EXPECT_EQ(rig.run(sample_config(), {27}), 0);
+  ASSERT_EQ(rig.snapshots.shots.size(), 1u);
+  EXPECT_EQ(row_text(rig.snapshots.shots[0], 13), "           Abbruch mit ESC !");
+  EXPECT_EQ(rig.bus.ops.size(), 58u * 10u);  // the probes only: no set-up, no tones
+  EXPECT_EQ(row_text(rig.screen, 13), kCredit);
+}
+
+TEST(Program, WithoutACardAnyKeyGoesOnSilently) {
+  ProgramRig rig(/*with_card=*/false);
+  EXPECT_EQ(rig.run(sample_config(), {'x', '5', 27}), 0);
+  ASSERT_EQ(rig.snapshots.shots.size(), 3u);
+  EXPECT_EQ(row_text(rig.snapshots.shots[1], 2), kTitle);
+  EXPECT_EQ(rig.tones_played(), 9);  // written to 270h/271h, where nothing answers
+}
+
+struct MenuCase {
+  const char* name;
+  std::string menu;
+  // Rows 4 to 24 as shown (trailing spaces dropped), after the menu has been drawn.
+  std::vector<std::string> rows;
+};
+
+std::vector<std::string> numbered_lines(int first, int last) {
+  std::vector<std::string> rows;
+  for (int n = first; n <= last; ++n) rows.push_back("Zeile " + std::to_string(n));
+  return rows;
+}
+
+std::string crlf_lines(int count) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) text += "Zeile " + std::to_string(n) + "\r\n";
+  return text;
+}
+
+TEST(Program, MenuWrapsAndScrollsInsideItsWindow) {
+  const std::string line80(80, 'x');
+  std::vector<MenuCase> cases = {
+      {"80 columns then CR LF leave an empty row", line80 + "\r\nnext", {line80, "", "next"}},
+      {"LF alone keeps the column", "ab\ncd\nef", {"ab", "  cd", "    ef"}},
+      {"21 lines with CR LF scroll once", crlf_lines(21), numbered_lines(2, 21)},
+      {"30 lines scroll the menu only", crlf_lines(30), numbered_lines(11, 30)},
+  };
+  cases[2].rows.push_back("");
+  cases[3].rows.push_back("");
+  for (const MenuCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigFileBuilder config;
+    config.set("ME=", c.menu + "*\r\n");
+    ProgramRig rig;
+    ASSERT_EQ(rig.run(config.build(), {' ', 27}), 0);
+    const Screen& shown = rig.snapshots.shots.at(1);
+    for (int row = 4; row <= 24; ++row) {
+      const size_t i = row - 4;
+      EXPECT_EQ(row_text(shown, row), i < c.rows.size() ? c.rows[i] : "") << "row " << row;
+    }
+    EXPECT_EQ(row_text(shown, 3), kStars);
+    EXPECT_EQ(row_text(shown, 25), kPrompt);
+  }
+}
+
+TEST(Program, NarrowScreenIgnoresTheWindowsAndUsesTheWholeScreen) {
+  ProgramRig rig(/*with_card=*/true, /*columns=*/60);
+  ASSERT_EQ(rig.run(sample_config(), {' ', 27}), 0);
+  const Screen& shown = rig.snapshots.shots.at(1);
+  EXPECT_EQ(shown.window_right(), 60);
+  EXPECT_EQ(shown.window_top(), 1);
+  // The status line's clrscr clears the whole screen, and the prompt wraps at column 60.
+  EXPECT_EQ(row_text(shown, 1), kPrompt.substr(0, 60));
+  EXPECT_EQ(row_text(shown, 2), kPrompt.substr(60));
+  EXPECT_EQ(shown.cell(1, 25).attr, 0x1C);
+  EXPECT_EQ(rig.tones_played(), 0);
+}
+
+}  // namespace
+}  // namespace taston

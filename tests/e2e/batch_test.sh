@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Keys from a pipe, sequences to a file: all 24 slots in one unattended run. The recording must
+# decode (multimon-ng) as the 24 sequences of the sample file in key order, the run must not wait
+# out the tones in real time, and the screen file must show what an operator would have seen.
+# Usage: batch_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
+set -euo pipefail
+dir=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+keys='1234567890#+ABCDEFGHIJKL'
+# Expected: the sequences stored under 01= to 24=, in order.
+expected=$(grep -aoE '^[0-9]{2}=[^[:space:]]*' "$dir/TASTON.cfg" | sort | cut -d= -f2 | tr -d 'P\n')
+pauses=$(grep -aoE '^[0-9]{2}=[^[:space:]]*' "$dir/TASTON.cfg" | cut -d= -f2 | tr -cd 'P' | wc -c)
+symbols=${#expected}
+# Each symbol takes tl + tp + 10 ms = 210 ms, each pause 1 s, with the sample's TL:1 TP:1 ZP:1.
+playing_ms=$((symbols * 210 + pauses * 1000))
+
+start=$(date +%s%N)
+printf ' %s\033' "$keys" |
+  (cd "$dir" && SDL_AUDIODRIVER=dummy_but_absent TASTON_WAV="$work/all.wav" \
+    TASTON_SCREEN="$work/screen.txt" ./taston >"$work/stdout.txt" 2>"$work/stderr.txt")
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+
+sox "$work/all.wav" -t raw -r 22050 -e signed -b 16 -c 1 "$work/all.raw"
+heard=$(multimon-ng -q -t raw -a DTMF "$work/all.raw" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
+if [ "$heard" != "$expected" ]; then
+  echo "FAIL: decoded  '$heard'" >&2
+  echo "      expected '$expected'" >&2
+  exit 1
+fi
+echo "decoded all $symbols symbols of the 24 slots"
+
+# No real waiting: the whole run takes a small part of what the tones last.
+echo "batch run: ${elapsed_ms} ms for ${playing_ms} ms of tones"
+if ((elapsed_ms * 2 > playing_ms)); then
+  echo "FAIL: the batch run waited in real time" >&2
+  exit 1
+fi
+
+grep -q "TASTON - DTMF-Wahltastensender auf dem FM-Chip. Auf Wiedersehen!" "$work/screen.txt" ||
+  { echo "FAIL: screen file lacks the exit screen" >&2; cat "$work/screen.txt" >&2; exit 1; }
+[ "$(wc -l <"$work/screen.txt")" = 25 ] || { echo "FAIL: screen file is not 25 rows" >&2; exit 1; }
+awk '{ if (length($0) != 80) bad = 1 } END { exit bad }' "$work/screen.txt" ||
+  { echo "FAIL: screen rows are not 80 columns" >&2; exit 1; }
+[ ! -s "$work/stderr.txt" ] || { echo "FAIL: messages on stderr:" >&2; cat "$work/stderr.txt" >&2; exit 1; }
+echo "batch test passed"

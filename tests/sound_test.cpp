@@ -1,0 +1,79 @@
+// A row holding all sixteen DTMF symbols, played through the emulated card and the chip core,
+// must be heard by a real DTMF receiver as exactly that row, each tone at its table frequencies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "audio/dtmf_probe.h"
+#include "audio/opl_core.h"
+#include "audio/sample_stream.h"
+#include "audio/sync_renderer.h"
+#include "console/test_console_fixture.h"
+#include "fm/card.h"
+#include "fm/playback.h"
+#include "ports/emulated_card.h"
+#include "tests/support/recording_bus.h"
+
+namespace taston {
+namespace {
+
+using testing::PortOp;
+using testing::RecordingBus;
+
+constexpr int kRateHz = OplCore::kRateHz;
+
+std::int64_t sample_of(std::int64_t time_us) { return (time_us * kRateHz + 500000) / 1000000; }
+
+TEST(Sound, AllSixteenSymbolsAreDecodedAtTheirFrequencies) {
+  ConsoleRig rig;
+  SampleBuffer sound;
+  SyncRenderer renderer(sound);
+  EmulatedCard card(rig.time, renderer, std::nullopt);
+  RecordingBus bus(card, rig.time);
+  FmChip chip(bus, rig.console);
+  MapEnvironment env;
+
+  vor(chip.table);
+  rig.keys.push(' ');
+  ASSERT_EQ(initon(chip, env), 0);
+  ASSERT_EQ(chip.ioadr, 0x388);
+
+  const std::string row = "123A456B789C*0#D";
+  ConfigTables tables;
+  tables.tl = 100;
+  tables.tp = 100;
+  tables.zp = 1000;
+  std::memcpy(tables.t[21].data(), (row + "\r").data(), row.size() + 1);
+  bus.ops.clear();
+  tonausg(chip, tables, 21);
+  renderer.render_until_us(rig.time.now_us() + 200000);
+
+  EXPECT_EQ(decode_dtmf(sound.samples(), kRateHz), row);
+
+  // Each tone sounds from channel 1's key-on to channel 0's key-off; measure its middle.
+  std::vector<std::int64_t> on_us, off_us;
+  for (size_t i = 1; i < bus.ops.size(); ++i) {
+    const PortOp& index = bus.ops[i - 1];
+    const PortOp& data = bus.ops[i];
+    if (index.value == 0xB1 && (data.value & 0x20)) on_us.push_back(data.time_us);
+    if (index.value == 0xB0 && !(data.value & 0x20)) off_us.push_back(data.time_us);
+  }
+  ASSERT_EQ(on_us.size(), row.size());
+  ASSERT_EQ(off_us.size(), row.size());
+  for (size_t n = 0; n < row.size(); ++n) {
+    SCOPED_TRACE(row[n]);
+    const int k = tone_index(static_cast<std::uint8_t>(row[n]));
+    const std::int64_t from = sample_of(on_us[n] + 10000), to = sample_of(off_us[n] - 2000);
+    const std::span<const std::int16_t> tone(sound.samples().data() + from, to - from);
+    EXPECT_NEAR(measure_frequency_hz(tone, kRateHz, 600, 1000),
+                channel_frequency_hz(chip.table.byte1[k], chip.table.byte2[k]), 0.5);
+    EXPECT_NEAR(measure_frequency_hz(tone, kRateHz, 1100, 1700),
+                channel_frequency_hz(chip.table.byte3[k], chip.table.byte4[k]), 0.5);
+  }
+}
+
+}  // namespace
+}  // namespace taston

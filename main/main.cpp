@@ -1,5 +1,6 @@
 // taston: the program on a Linux terminal, with the emulated OPL2 card on its port bus.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "main/program.h"
 #include "main/screen_file.h"
 #include "ports/emulated_card.h"
+#include "ports/hardware_bus.h"
 
 namespace taston {
 namespace {
@@ -44,10 +46,20 @@ int open_drawing_terminal(bool keys_from_terminal) {
   return -1;
 }
 
+// Keys can come from a pipe or a file as well as from the terminal.
+bool stdin_is_batch_input() {
+  struct stat st {};
+  return fstat(STDIN_FILENO, &st) == 0 &&
+         (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 int run(const Environment& env) {
   const bool keys_from_terminal = isatty(STDIN_FILENO);
   const int draw_fd = open_drawing_terminal(keys_from_terminal);
-  if (keys_from_terminal && draw_fd < 0) return fail("no terminal to draw the screen on");
+  if (draw_fd < 0 && !stdin_is_batch_input()) {
+    return fail("no terminal to draw on and no keys from a pipe or file; start it in a terminal "
+                "or pipe the keys in (see README)");
+  }
 
   TerminalCaps caps;
   TerminalSize size{Screen::kMaxColumns, Screen::kRows};
@@ -57,11 +69,20 @@ int run(const Environment& env) {
     read_terminal_size(draw_fd, size);
   }
 
-  const char* opl = env.get("TASTON_OPL");
-  const bool card_wanted = opl == nullptr || std::strcmp(opl, "") == 0 ||
-                           std::strcmp(opl, "emulated") == 0;
-  if (!card_wanted && std::strcmp(opl, "none") != 0) {
-    return fail(std::string("TASTON_OPL must be \"emulated\" or \"none\", not \"") + opl + "\"");
+  std::optional<std::uint16_t> blaster_port;
+  if (const std::uint16_t port = blaster_address(env.get("BLASTER")); port != 0) {
+    blaster_port = port;
+  }
+
+  const std::string opl = env.get("TASTON_OPL") ? env.get("TASTON_OPL") : "";
+  const bool card_wanted = opl.empty() || opl == "emulated";
+  std::unique_ptr<PortBus> bus;
+  if (opl == "hardware") {
+    std::string error;
+    bus = HardwareBus::open(blaster_port, error);
+    if (!bus) return fail(error);
+  } else if (!card_wanted && opl != "none") {
+    return fail("TASTON_OPL must be \"emulated\", \"hardware\" or \"none\", not \"" + opl + "\"");
   }
 
   SteadyClock clock;
@@ -81,14 +102,9 @@ int run(const Environment& env) {
   }
   const bool card_present = sound && (sound->device_open() || sound->recording());
 
-  std::optional<std::uint16_t> blaster_port;
-  if (const std::uint16_t port = blaster_address(env.get("BLASTER")); port != 0) {
-    blaster_port = port;
-  }
-  std::unique_ptr<PortBus> bus;
   if (card_present) {
     bus = std::make_unique<EmulatedCard>(time, *sound, blaster_port);
-  } else {
+  } else if (!bus) {
     bus = std::make_unique<EmptyBus>();
   }
 
@@ -114,6 +130,10 @@ int run(const Environment& env) {
 
   if (sound) sound->finish(time.now_us());
   mode.restore();
+  // The shell's prompt goes on the line below the exit text, not into it.
+  if (draw_fd >= 0 && !(display && display->failed())) {
+    [[maybe_unused]] const ssize_t written = write(draw_fd, "\r\n", 2);
+  }
   std::fflush(stdout);
   if (const char* path = env.get("TASTON_SCREEN")) {
     if (!write_screen_file(screen, path)) {

@@ -18,14 +18,12 @@ struct SampleCase {
 
 TEST(SampleAt, RoundsToTheNearestSample) {
   const SampleCase cases[] = {
-      {0, 0},
-      {10, 0},          // 0.497
-      {11, 1},          // 0.547
-      {123456, 6138},   // 6137.74
-      {124990, 6214},   // 6213.997
-      {125000, 6215},   // exactly 6214.5: halves round up
-      {1000000, 49716},
-      {3600000000, 178977600},  // an hour in, no overflow
+      {0, 0},           {10, 0},                  // 0.497
+      {11, 1},                                    // 0.547
+      {123456, 6138},                             // 6137.74
+      {124990, 6214},                             // 6213.997
+      {125000, 6215},                             // exactly 6214.5: halves round up
+      {1000000, 49716}, {3600000000, 178977600},  // an hour in, no overflow
   };
   for (const SampleCase& c : cases) EXPECT_EQ(sample_at_us(c.time_us), c.sample) << c.time_us;
 }
@@ -100,7 +98,8 @@ TEST(ChipTiming, LevelWriteTakesEffectAtItsSample) {
 
     std::int64_t first_difference = -1;
     for (std::size_t i = 0; i < steady.samples().size() && first_difference < 0; ++i) {
-      if (steady.samples()[i] != changed.samples()[i]) first_difference = static_cast<std::int64_t>(i);
+      if (steady.samples()[i] != changed.samples()[i])
+        first_difference = static_cast<std::int64_t>(i);
     }
     EXPECT_EQ(first_difference, sample_at_us(stamp_us)) << stamp_us;
   }

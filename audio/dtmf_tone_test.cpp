@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "audio/dtmf_probe.h"
@@ -19,6 +21,8 @@ struct ToneCase {
   std::uint8_t a0, b0, a1, b1;  // channel 0 and 1 frequency registers, key-on set
   double low_hz, high_hz;       // what the registers give
 };
+
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.symbol; }
 
 class DtmfTone : public testing::TestWithParam<ToneCase> {};
 
@@ -49,7 +53,11 @@ TEST_P(DtmfTone, DecodesAndHasItsFrequencies) {
 INSTANTIATE_TEST_SUITE_P(Symbols, DtmfTone,
                          testing::Values(ToneCase{'1', 0x95, 0x33, 0x1B, 0x37, 695.6, 1206.2},
                                          ToneCase{'#', 0x6C, 0x36, 0xCC, 0x37, 940.7, 1474.7},
-                                         ToneCase{'D', 0x6C, 0x36, 0x19, 0x3A, 940.7, 1629.5}));
+                                         ToneCase{'D', 0x6C, 0x36, 0x19, 0x3A, 940.7, 1629.5}),
+                         [](const testing::TestParamInfo<ToneCase>& param) {
+                           return param.param.symbol == '#' ? std::string("Hash")
+                                                            : std::string(1, param.param.symbol);
+                         });
 
 TEST(DtmfProbe, SilenceHoldsNoSymbol) {
   const std::vector<std::int16_t> silence(OplCore::kRateHz / 2, 0);
@@ -71,8 +79,8 @@ TEST(DtmfProbe, MeasuresASynthesizedSine) {
   std::vector<std::int16_t> tone(OplCore::kRateHz / 10);
   for (std::size_t i = 0; i < tone.size(); ++i) {
     tone[i] = static_cast<std::int16_t>(
-        std::lround(8000 * std::sin(2 * std::numbers::pi * frequency_hz *
-                                    static_cast<double>(i) / OplCore::kRateHz)));
+        std::lround(8000 * std::sin(2 * std::numbers::pi * frequency_hz * static_cast<double>(i) /
+                                    OplCore::kRateHz)));
   }
   EXPECT_NEAR(measure_frequency_hz(tone, OplCore::kRateHz, 900, 1100), frequency_hz, 0.05);
 }
@@ -81,8 +89,9 @@ TEST(DtmfProbe, MeasuresASynthesizedSine) {
 TEST(DtmfProbe, ResamplingKeepsFrequencyAndLevel) {
   std::vector<std::int16_t> tone(OplCore::kRateHz / 5);
   for (std::size_t i = 0; i < tone.size(); ++i) {
-    tone[i] = static_cast<std::int16_t>(std::lround(
-        10000 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / OplCore::kRateHz)));
+    tone[i] = static_cast<std::int16_t>(
+        std::lround(10000 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) /
+                                     OplCore::kRateHz)));
   }
   const std::vector<std::int16_t> telephone = resample(tone, OplCore::kRateHz, kTelephoneRateHz);
   ASSERT_EQ(telephone.size(), tone.size() * kTelephoneRateHz / OplCore::kRateHz);

@@ -38,7 +38,7 @@ void PulledRenderer::apply_due_writes() {
   for (;;) {
     if (taken_next_ == taken_.size() && !take_pending()) return;
     const QueuedWrite& write = taken_[taken_next_];
-    if (write.sample >= stream_.position()) return;
+    if (write.sample > stream_.position()) return;
     stream_.write(write.reg, write.value);
     ++taken_next_;
   }

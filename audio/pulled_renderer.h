@@ -14,7 +14,7 @@ namespace taston {
 
 // Drives the chip from the sound device's thread. Writes are queued with the sample of their
 // stamp; each block the device asks for is rendered with every queued write applied at its
-// sample, or at the first sample of the block if that sample has already been rendered.
+// sample, or at the next sample rendered if its own has gone by already.
 class PulledRenderer final : public RegisterSink, public SampleSource {
  public:
   explicit PulledRenderer(std::int64_t first_sample);

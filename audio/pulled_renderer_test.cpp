@@ -26,9 +26,9 @@ std::vector<StampedWrite> tone_script() {
   for (const RegisterWrite& w : kSineChannel0) script.push_back({0, w.reg, w.value});
   for (const RegisterWrite& w : kSineChannel1) script.push_back({0, w.reg, w.value});
   const StampedWrite tones[] = {
-      {40000, 0xA0, 0x95},  {42000, 0xA1, 0x1B},  {44000, 0xB0, 0x33},  {46000, 0xB1, 0x37},
-      {146000, 0xB0, 0x13}, {148000, 0xB1, 0x17}, {248000, 0xA0, 0xF5}, {250000, 0xB0, 0x33},
-      {301003, 0xB0, 0x13},
+      {40000, 0xA0, 0x95},  {42000, 0xA1, 0x1B},  {44000, 0xB0, 0x33},
+      {46000, 0xB1, 0x37},  {146000, 0xB0, 0x13}, {148000, 0xB1, 0x17},
+      {248000, 0xA0, 0xF5}, {250000, 0xB0, 0x33}, {301003, 0xB0, 0x13},
   };
   script.insert(script.end(), std::begin(tones), std::end(tones));
   return script;

@@ -83,7 +83,8 @@ TEST(SoundOutput, NeitherDeviceNorRecording) {
   VirtualClock clock;
   TimeLine line(clock, false);
   std::string error;
-  std::unique_ptr<SoundOutput> sound = SoundOutput::open({.use_device = false, .wav_path = ""}, line, error);
+  std::unique_ptr<SoundOutput> sound =
+      SoundOutput::open({.use_device = false, .wav_path = ""}, line, error);
   ASSERT_NE(sound, nullptr);
   EXPECT_FALSE(sound->device_open());
   EXPECT_FALSE(sound->recording());

@@ -6,42 +6,40 @@ namespace taston {
 
 std::int64_t StreamPacer::before_block(std::int64_t position, std::int64_t now_sample,
                                        std::int64_t count) {
-  if (phase_ == Phase::kStart) {
-    phase_ = Phase::kSettling;
-    window_min_slack_ = latency_samples_ - count;
-    window_filled_ = count;
-    return now_sample - latency_samples_ - position;
+  std::int64_t delta = 0;
+  if (!started_) {
+    started_ = true;
+    delta = now_sample - latency_samples_ - position;
   }
-  const std::int64_t slack = now_sample - (position + count);
-  if (window_filled_ == 0 || slack < window_min_slack_) window_min_slack_ = slack;
+  std::int64_t lead = position + delta - (now_sample - latency_samples_);
+  if (lead < -latency_samples_) {
+    // Nothing a device holds explains this: it stopped playing for a while. Whatever was due
+    // meanwhile is past; go on from now.
+    delta -= lead;
+    lead = 0;
+    start_window();
+  }
+  if (window_filled_ == 0 || lead < window_min_lead_) window_min_lead_ = lead;
+  window_reach_ = std::max(window_reach_, lead + count - window_min_lead_);
   window_filled_ += count;
-  if (window_filled_ < kWindowSamples) return 0;
-  window_filled_ = 0;
-  return end_window(window_min_slack_);
+  if (window_filled_ >= kWindowSamples) delta += end_window();
+  return delta;
 }
 
-std::int64_t StreamPacer::end_window(std::int64_t min_slack) {
-  switch (phase_) {
-    case Phase::kStart:
-    case Phase::kSettling: {
-      phase_ = Phase::kReference;
-      // The device holds more than the latency covers: give it what it needs, within the limit.
-      const std::int64_t extra = std::clamp<std::int64_t>(
-          kMarginSamples - min_slack, 0, max_latency_samples_ - latency_samples_);
-      latency_samples_ += extra;
-      return -extra;
-    }
-    case Phase::kReference:
-      phase_ = Phase::kTracking;
-      reference_slack_ = min_slack;
-      return 0;
-    case Phase::kTracking:
-      break;
-  }
-  const std::int64_t drift = min_slack - reference_slack_;
-  if (drift >= -kToleranceSamples && drift <= kToleranceSamples) return 0;
-  // Less slack than the reference: the device runs fast, so later writes must land later.
-  return std::clamp(drift, -kMaxStepSamples, kMaxStepSamples);
+std::int64_t StreamPacer::end_window() {
+  const std::int64_t grow = std::clamp(window_reach_ + kMarginSamples - latency_samples_,
+                                       std::int64_t{0}, max_latency_samples_ - latency_samples_);
+  latency_samples_ += grow;
+  // With the target moved back by grow, every lead of the window is that much larger.
+  const std::int64_t min_lead = window_min_lead_ + grow;
+  start_window();
+  if (min_lead >= -kToleranceSamples && min_lead <= kToleranceSamples) return 0;
+  return -min_lead;
+}
+
+void StreamPacer::start_window() {
+  window_filled_ = 0;
+  window_reach_ = 0;
 }
 
 }  // namespace taston

@@ -14,17 +14,22 @@ namespace {
 constexpr std::int64_t kLatencySamples = 1492;     // 30 ms
 constexpr std::int64_t kMaxLatencySamples = 2486;  // 50 ms
 
-// A device that plays its own clock's samples (off by ppm from the real clock) and asks for
-// block b when block b - queued_blocks starts to play, each ask a little early or late.
+// A device that plays by its own clock (off by ppm from the real one), stops playing for
+// stall_s seconds at stall_at_s, and asks for block b when block b - queued_blocks starts to
+// play; each ask comes up to 0.3 ms early or late.
 struct Device {
   std::int64_t block_samples;
   std::int64_t queued_blocks;
-  double ppm;
+  double ppm = 0.0;
+  double stall_at_s = 1e9;
+  double stall_s = 0.0;
 };
 
 struct PacedRun {
-  std::int64_t min_slack_after_settling = std::numeric_limits<std::int64_t>::max();
-  std::int64_t corrections_after_start = 0;  // sum of deltas
+  // From the third window on (once the start has settled).
+  std::int64_t min_slack = std::numeric_limits<std::int64_t>::max();  // must stay >= 0
+  std::int64_t max_behind = 0;  // how far the stream's numbering ran behind the real clock
+  std::int64_t corrections = 0;
   std::int64_t final_latency_samples = 0;
 };
 
@@ -33,22 +38,24 @@ PacedRun simulate(const Device& device, double seconds) {
   std::int64_t position = 777;  // wherever the stream happened to be numbered
   PacedRun run;
   const double device_rate_hz = OplCore::kRateHz * (1.0 + device.ppm * 1e-6);
-  const double start_us = 5000.0;
+  const double start_s = 0.005;
+  const double settled_s = start_s + 2.5 * StreamPacer::kWindowSamples / OplCore::kRateHz;
   std::uint32_t noise = 12345;
   for (std::int64_t b = 0;; ++b) {
     noise = noise * 1103515245u + 12345u;
-    const double jitter_us = static_cast<double>(noise >> 16) / 65536.0 * 600.0 - 300.0;
-    const double playing = static_cast<double>(std::max<std::int64_t>(0, b - device.queued_blocks));
-    const double ask_us =
-        start_us + playing * device.block_samples / device_rate_hz * 1e6 + (b > 0 ? jitter_us : 0);
-    if (ask_us > seconds * 1e6) break;
-    const std::int64_t now_sample = sample_at_us(static_cast<std::int64_t>(ask_us));
+    const double jitter_s = (static_cast<double>(noise >> 16) / 65536.0 * 0.6 - 0.3) * 1e-3;
+    const auto playing = static_cast<double>(std::max<std::int64_t>(0, b - device.queued_blocks));
+    double play_s = playing * static_cast<double>(device.block_samples) / device_rate_hz;
+    if (play_s >= device.stall_at_s) play_s += device.stall_s;
+    const double ask_s = start_s + play_s + (b > 0 ? jitter_s : 0.0);
+    if (ask_s > seconds) break;
+    const std::int64_t now_sample = sample_at_us(static_cast<std::int64_t>(ask_s * 1e6));
     const std::int64_t delta = pacer.before_block(position, now_sample, device.block_samples);
     position += delta;
-    if (b > 0) run.corrections_after_start += delta;
-    if (ask_us > start_us + 1.2e6) {
-      run.min_slack_after_settling = std::min(run.min_slack_after_settling,
-                                              now_sample - (position + device.block_samples));
+    if (ask_s > settled_s) {
+      run.corrections += delta;
+      run.min_slack = std::min(run.min_slack, now_sample - (position + device.block_samples));
+      run.max_behind = std::max(run.max_behind, now_sample - position);
     }
     position += device.block_samples;
   }
@@ -56,36 +63,54 @@ PacedRun simulate(const Device& device, double seconds) {
   return run;
 }
 
-TEST(StreamPacer, AtTheRealRateNothingMoves) {
-  const PacedRun run = simulate({256, 2, 0.0}, 120);
-  EXPECT_EQ(run.corrections_after_start, 0);
+TEST(StreamPacer, AtTheRealRateNothingMovesOnceStarted) {
+  const PacedRun run = simulate({.block_samples = 256, .queued_blocks = 2}, 120);
+  EXPECT_EQ(run.corrections, 0);
   EXPECT_EQ(run.final_latency_samples, kLatencySamples);
-  EXPECT_GE(run.min_slack_after_settling, StreamPacer::kMarginSamples);
+  EXPECT_GE(run.min_slack, StreamPacer::kMarginSamples);
+  EXPECT_LE(run.max_behind, kLatencySamples + StreamPacer::kToleranceSamples);
 }
 
-// Ten minutes of a device 200 ppm off: the corrections add up to its drift (about 6000 samples)
-// and the writes never fall behind.
+// Ten minutes of a device 200 ppm off: the corrections add up to its drift (about 6000 samples),
+// the writes never fall behind and the latency does not creep.
 TEST(StreamPacer, FollowsADriftingDeviceClock) {
   for (double ppm : {200.0, -200.0}) {
-    const PacedRun run = simulate({256, 2, ppm}, 600);
-    const double drift_samples = -ppm * 1e-6 * 600 * OplCore::kRateHz;
-    EXPECT_NEAR(static_cast<double>(run.corrections_after_start), drift_samples,
-                StreamPacer::kToleranceSamples + StreamPacer::kMaxStepSamples)
+    const PacedRun run = simulate({.block_samples = 256, .queued_blocks = 2, .ppm = ppm}, 600);
+    const double drift_samples = -ppm * 1e-6 * (600 - 2.5) * OplCore::kRateHz;
+    EXPECT_NEAR(static_cast<double>(run.corrections), drift_samples,
+                2 * StreamPacer::kToleranceSamples)
         << ppm;
-    EXPECT_GE(run.min_slack_after_settling, 0) << ppm;
+    EXPECT_GE(run.min_slack, 0) << ppm;
+    EXPECT_LE(run.max_behind, kLatencySamples + 2 * StreamPacer::kToleranceSamples) << ppm;
+    EXPECT_EQ(run.final_latency_samples, kLatencySamples) << ppm;
   }
 }
 
-// A device holding 2304 samples (46 ms) at the start needs more than 30 ms of latency.
+// A device that stops for 800 ms (as some do right after opening) or 300 ms later on: the stream
+// does not stay behind by the stall even for a block, nor does the latency grow.
+TEST(StreamPacer, CatchesUpAfterAStall) {
+  for (double stall_at_s : {0.001, 20.0}) {
+    const PacedRun run = simulate({.block_samples = 256,
+                                   .queued_blocks = 2,
+                                   .stall_at_s = stall_at_s,
+                                   .stall_s = stall_at_s < 1 ? 0.8 : 0.3},
+                                  40);
+    EXPECT_LE(run.max_behind, kLatencySamples + StreamPacer::kToleranceSamples) << stall_at_s;
+    EXPECT_GE(run.min_slack, 0) << stall_at_s;
+    EXPECT_EQ(run.final_latency_samples, kLatencySamples) << stall_at_s;
+  }
+}
+
+// A device holding 2304 samples (46 ms) needs more than 30 ms of latency.
 TEST(StreamPacer, GivesADeepDeviceTheLatencyItNeeds) {
-  const PacedRun run = simulate({256, 8, 0.0}, 30);
+  const PacedRun run = simulate({.block_samples = 256, .queued_blocks = 8}, 30);
   EXPECT_GT(run.final_latency_samples, kLatencySamples);
-  EXPECT_LE(run.final_latency_samples, kMaxLatencySamples);
-  EXPECT_GE(run.min_slack_after_settling, 0);
+  EXPECT_LT(run.final_latency_samples, kMaxLatencySamples);
+  EXPECT_GE(run.min_slack, 0);
 }
 
 TEST(StreamPacer, LatencyStopsAtItsLimit) {
-  const PacedRun run = simulate({256, 12, 0.0}, 30);
+  const PacedRun run = simulate({.block_samples = 256, .queued_blocks = 12}, 30);
   EXPECT_EQ(run.final_latency_samples, kMaxLatencySamples);
 }
 

@@ -23,8 +23,8 @@ WavContents read_wav(const std::string& path) {
   if (file == nullptr) return contents;
   contents.opened = true;
   contents.samples.resize(static_cast<std::size_t>(contents.info.frames));
-  contents.samples.resize(static_cast<std::size_t>(
-      sf_read_short(file, contents.samples.data(), contents.info.frames)));
+  contents.samples.resize(
+      static_cast<std::size_t>(sf_read_short(file, contents.samples.data(), contents.info.frames)));
   sf_close(file);
   return contents;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "console/clock.h"
@@ -61,6 +63,8 @@ struct DecodeCase {
   std::uint16_t index_port;
   bool answers;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class EmulatedCardDecode : public EmulatedCardTest,
                            public testing::WithParamInterface<DecodeCase> {};

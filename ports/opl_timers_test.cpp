@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace taston {
@@ -37,6 +39,8 @@ struct TimerCase {
   std::int64_t read_us;
   std::uint8_t status;
 };
+
+void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.name; }
 
 class OplTimersCase : public testing::TestWithParam<TimerCase> {};
 
@@ -78,13 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 0x02, 0xFF}, {0, 0x04, 0x01}, {500, 0x04, 0x80}},
                   560,
                   0xC6},
-        TimerCase{"StoppedTimerSetsNoFlag", {{0, 0x02, 0xFF}, {0, 0x04, 0x01}, {50, 0x04, 0x00}},
-                  1000, 0x06},
-        TimerCase{"FlagStaysAfterStop", {{0, 0x02, 0xFF}, {0, 0x04, 0x01}, {100, 0x04, 0x00}},
-                  1000, 0xC6},
+        TimerCase{"StoppedTimerSetsNoFlag",
+                  {{0, 0x02, 0xFF}, {0, 0x04, 0x01}, {50, 0x04, 0x00}},
+                  1000,
+                  0x06},
+        TimerCase{"FlagStaysAfterStop",
+                  {{0, 0x02, 0xFF}, {0, 0x04, 0x01}, {100, 0x04, 0x00}},
+                  1000,
+                  0xC6},
         // Writing the start bit again does not reload a running counter.
-        TimerCase{"RestartKeepsCounting", {{0, 0x02, 0xFE}, {0, 0x04, 0x01}, {100, 0x04, 0x01}},
-                  160, 0xC6},
+        TimerCase{"RestartKeepsCounting",
+                  {{0, 0x02, 0xFE}, {0, 0x04, 0x01}, {100, 0x04, 0x01}},
+                  160,
+                  0xC6},
         // A stopped timer starts again from its preset.
         TimerCase{"StartAfterStopReloads",
                   {{0, 0x02, 0xFE}, {0, 0x04, 0x01}, {100, 0x04, 0x00}, {200, 0x04, 0x01}},

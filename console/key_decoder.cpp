@@ -93,7 +93,7 @@ void KeyDecoder::feed(std::uint8_t byte) {
 }
 
 void KeyDecoder::timeout() {
-  
+  if (escape_.size() == 1) keys_.push_back(kEsc);
   escape_.clear();
 }
 

@@ -32,6 +32,16 @@ class Pipe {
   int fds_[2] = {-1, -1};
 };
 
+// A key source that waits for a key that never comes would hang the test run; the alarm ends it
+// instead, as a failure.
+class KeySourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { alarm(30); }
+  void TearDown() override { alarm(0); }
+};
+class TerminalKeysTest : public KeySourceTest {};
+class StreamKeysTest : public KeySourceTest {};
+
 std::vector<int> read_keys(KeySource& keys, int count, bool& any_blocked) {
   std::vector<int> codes;
   any_blocked = false;
@@ -43,16 +53,17 @@ std::vector<int> read_keys(KeySource& keys, int count, bool& any_blocked) {
   return codes;
 }
 
-TEST(TerminalKeys, TypedAheadKeysComeInOrderWithoutBlocking) {
+TEST_F(TerminalKeysTest, TypedAheadKeysComeInOrderWithoutBlocking) {
   Pipe input;
   input.write("1\x1b[A\xc3\xa4\r\x1bOP3");
+  input.close_writer();  // a key lost on the way shows as ESC, not as a wait
   TerminalKeys keys(input.reader(), KeyDecoder());
   bool blocked = false;
   EXPECT_EQ(read_keys(keys, 8, blocked), (std::vector<int>{'1', 0, 0x48, 0x84, 13, 0, 0x3B, '3'}));
   EXPECT_FALSE(blocked);
 }
 
-TEST(TerminalKeys, LoneEscIsTheEscKeyOnceTheRestDoesNotCome) {
+TEST_F(TerminalKeysTest, LoneEscIsTheEscKeyOnceTheRestDoesNotCome) {
   Pipe input;
   input.write("\x1b");
   TerminalKeys keys(input.reader(), KeyDecoder(), /*escape_timeout_ms=*/0);
@@ -62,7 +73,7 @@ TEST(TerminalKeys, LoneEscIsTheEscKeyOnceTheRestDoesNotCome) {
   EXPECT_EQ(read_keys(keys, 2, blocked), (std::vector<int>{27, 27}));
 }
 
-TEST(TerminalKeys, EndOfInputGivesEscForever) {
+TEST_F(TerminalKeysTest, EndOfInputGivesEscForever) {
   Pipe input;
   input.write("x\x1b");
   input.close_writer();
@@ -71,7 +82,7 @@ TEST(TerminalKeys, EndOfInputGivesEscForever) {
   EXPECT_EQ(read_keys(keys, 4, blocked), (std::vector<int>{'x', 27, 27, 27}));
 }
 
-TEST(TerminalKeys, HangUpGivesEsc) {
+TEST_F(TerminalKeysTest, HangUpGivesEsc) {
   TestPty pty;
   ASSERT_TRUE(pty.ok());
   // Raw enough for the test: canonical mode would hold the "k" until a newline.
@@ -88,7 +99,7 @@ TEST(TerminalKeys, HangUpGivesEsc) {
   EXPECT_EQ(read_keys(keys, 2, blocked), (std::vector<int>{27, 27}));
 }
 
-TEST(StreamKeys, EveryByteIsAKeyAsItIsThenEscForever) {
+TEST_F(StreamKeysTest, EveryByteIsAKeyAsItIsThenEscForever) {
   Pipe input;
   input.write(std::string("5\x1b[A\r\0\xff", 7));
   input.close_writer();

@@ -23,6 +23,8 @@ TerminalDisplay::TerminalDisplay(int fd, TerminalCaps caps, int terminal_columns
       terminal_columns_(std::max(terminal_columns, 1)),
       terminal_rows_(std::max(terminal_rows, 1)) {
   build_attribute_sequences();
+  // Without cursor addressing for every cell there is no way to draw.
+  failed_ = caps_.move_to.size() != static_cast<std::size_t>(Screen::kRows * Screen::kMaxColumns);
 }
 
 int TerminalDisplay::terminal_row(int model_row) const {

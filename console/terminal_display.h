@@ -22,7 +22,8 @@ class TerminalDisplay final : public Display {
   void present(Screen& screen) override;
   // The terminal's picture is unknown (it was resized or cleared): the next frame draws it all.
   void invalidate() { picture_known_ = false; }
-  // A write failed (the terminal is gone); nothing more is written.
+  // A write failed (the terminal is gone), or the capabilities cannot address every cell;
+  // nothing more is written.
   bool failed() const { return failed_; }
 
   // The terminal row that shows a model row, or 0 when it is not shown.

@@ -231,6 +231,16 @@ TEST(TerminalDisplay, WriteFailureStopsOutputAndStillTakesTheBells) {
   close(read_only);
 }
 
+TEST(TerminalDisplay, CapabilitiesWithoutCursorAddressingDrawNothing) {
+  CapturedOutput output;
+  TerminalDisplay display(output.fd(), TerminalCaps{}, 80, 25);
+  Screen screen;
+  screen.put('x');
+  display.present(screen);
+  EXPECT_TRUE(display.failed());
+  EXPECT_EQ(output.take(), "");
+}
+
 TEST(TerminalCaps, UnknownTerminalIsReported) {
   CapturedOutput output;
   TerminalCaps caps;

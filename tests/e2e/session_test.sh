@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A person's session in tmux: the card screen, the title box, the menu and the prompt, a key that
 # plays its sequence (echoed on the status line), ESC, the exit screen, and afterwards a shell
-# whose terminal works (echo on, cursor shown).
+# whose terminal works (echo on, cursor shown); the recording decodes as the keys' sequences.
 # Usage: session_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -euo pipefail
 TASTON_DIR=$(cd "$1" && pwd)
@@ -27,14 +27,18 @@ grep -q -- "Zentrale" <<<"$screen" || fail "menu text"
 [ "$(sed -n 25p <<<"$screen")" = "                   Bitte jetzt Tontaste betätigen!  ESC- zum DOS" ] \
   || fail "prompt on row 25"
 
-# Colours: the title in white on blue, the menu black on light grey, the status line light red
-# on blue (SGR codes as tmux reports them).
+# Colours, as SGR codes at the start of the rows where they change: the title white (97) on blue
+# (44), the menu black (30) on light grey (47), the status line light red (91) on blue.
 coloured=$(screen_with_colours)
-grep -q $'\e\[97;44m\|\e\[1;37;44m\|\e\[37;1;44m\|\e\[44;97m' <<<"$(sed -n 2p <<<"$coloured")" \
-  || grep -q '44' <<<"$(sed -n 2p <<<"$coloured")" || fail "title colours"
-grep -q '47m\|;47\|\[47' <<<"$(sed -n 6p <<<"$coloured")" || fail "menu background"
+starts_with_colours() { sed -n "${1}p" <<<"$coloured" | grep -q "^$2"; }
+starts_with_colours 1 $'\e\[97m\e\[44m' || fail "title colours"
+starts_with_colours 4 $'\e\[30m\e\[47m' || fail "menu colours"
+starts_with_colours 25 $'\e\[91m\e\[44m' || fail "status line colours"
 
-# Slot 22 (J) sends ABCD: the echo appears behind the playing text.
+# Slot 1 sends 0301234567, slot 22 (j) ABCD: the echo appears behind the playing text.
+send 1
+wait_for 'Folgender Ton wird ausgegeben ==>0301234567' 5
+wait_for 'Bitte jetzt Tontaste' 5
 send j
 wait_for 'Folgender Ton wird ausgegeben ==>ABCD' 5
 wait_for 'Bitte jetzt Tontaste' 5
@@ -49,7 +53,11 @@ grep -q "Zentrale" <<<"$screen" && fail "exit screen not cleared"
 
 # The shell's terminal is usable again: canonical mode and echo, and the cursor is shown.
 send "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo | tr '\\n' ' '; echo" Enter
-wait_for '^icanon echo $|^echo icanon $' 5
+wait_for '^(icanon echo|echo icanon) *$' 5
 [ "$(tmux_cmd display -p -t e2e '#{cursor_flag}')" = 1 ] || fail "cursor hidden after exit"
 [ -s "$work/session.wav" ] || fail "no recording"
+# The recording holds exactly the sequences of the keys pressed, in order.
+sox "$work/session.wav" -t raw -r 22050 -e signed -b 16 -c 1 "$work/session.raw"
+heard=$(multimon-ng -q -t raw -a DTMF "$work/session.raw" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
+[ "$heard" = 0301234567ABCD ] || fail "recording decodes as '$heard'"
 echo "session test passed"

@@ -1,6 +1,7 @@
 #include "config/config_file_builder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -9,9 +10,9 @@ namespace taston {
 namespace {
 
 std::string slot_key(int slot) {
-  std::string key = std::to_string(slot);
-  if (key.size() == 1) key.insert(0, "0");
-  return key + "=";
+  char key[8];
+  std::snprintf(key, sizeof key, "%02d=", slot);
+  return key;
 }
 
 }  // namespace

@@ -46,47 +46,39 @@ void Screen::textbackground(int colour) {
   attr_ = static_cast<std::uint8_t>((attr_ & 0x0F) | ((colour & 0x07) << 4));
 }
 
-void Screen::put(std::uint8_t byte) {
+bool Screen::move_for_control(std::uint8_t byte, int left) {
   switch (byte) {
     case kCr:
-      cursor_col_ = left_;
-      break;
+      cursor_col_ = left;
+      return true;
     case kLf:
       ++cursor_row_;
-      break;
+      return true;
     case kBel:
       ++bells_;
-      break;
+      return true;
     case kBs:
-      if (cursor_col_ > left_) --cursor_col_;
-      break;
+      if (cursor_col_ > left) --cursor_col_;
+      return true;
     default:
-      at(cursor_col_, cursor_row_) = Cell{byte, attr_};
-      ++cursor_col_;
-      break;
+      return false;
+  }
+}
+
+void Screen::put(std::uint8_t byte) {
+  if (!move_for_control(byte, left_)) {
+    at(cursor_col_, cursor_row_) = Cell{byte, attr_};
+    ++cursor_col_;
   }
   settle_cursor(left_, top_, right_, bottom_, false);
   ++change_count_;
 }
 
+// The teletype writes the glyph only: the cell keeps its colours.
 void Screen::put_tty(std::uint8_t byte) {
-  switch (byte) {
-    case kCr:
-      cursor_col_ = 1;
-      break;
-    case kLf:
-      ++cursor_row_;
-      break;
-    case kBel:
-      ++bells_;
-      break;
-    case kBs:
-      if (cursor_col_ > 1) --cursor_col_;
-      break;
-    default:
-      at(cursor_col_, cursor_row_).ch = byte;
-      ++cursor_col_;
-      break;
+  if (!move_for_control(byte, 1)) {
+    at(cursor_col_, cursor_row_).ch = byte;
+    ++cursor_col_;
   }
   settle_cursor(1, 1, columns_, kRows, true);
   ++change_count_;

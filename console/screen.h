@@ -59,6 +59,8 @@ class Screen {
   std::uint64_t change_count() const { return change_count_; }
 
  private:
+  // CR, LF, BEL and BS, relative to the left edge given; false for a byte that is drawn.
+  bool move_for_control(std::uint8_t byte, int left);
   void scroll_up(int left, int top, int right, int bottom, std::uint8_t fill_attr);
   Cell& at(int col, int row) { return cells_[(row - 1) * kMaxColumns + (col - 1)]; }
   // Wraps past the right edge and scrolls past the bottom of the given area.

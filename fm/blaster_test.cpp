@@ -17,13 +17,13 @@ constexpr BlasterCase kCases[] = {
     {"A220 A010", 0x230},  // every address field counts
     {"I5 D1 T3", 0},       // no address field
     {"", 0},
-    {"A22", 0},            // the value ends inside the field
+    {"A22", 0},  // the value ends inside the field
     {"A", 0},
-    {"A2G0 I5", 0},        // not a hexadecimal digit
-    {"A22 I5", 0},         // the field's third character is a space
+    {"A2G0 I5", 0},  // not a hexadecimal digit
+    {"A22 I5", 0},   // the field's third character is a space
     {"T6 A240", 0x240},
-    {"AAAA", 0xAAA},       // the three characters after the letter are the field
-    {"A220 A2", 0x220},    // a short field at the end adds nothing
+    {"AAAA", 0xAAA},     // the three characters after the letter are the field
+    {"A220 A2", 0x220},  // a short field at the end adds nothing
 };
 
 TEST(BlasterAddress, SumsTheValidAddressFields) {

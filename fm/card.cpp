@@ -46,7 +46,8 @@ void show_card_found(FmChip& chip, const char* first_line) {
   Console& con = chip.con;
   con.clrscr();
   con.printf("%s", first_line);
-  con.printf("            \n                I/O Adresse ist %X !", static_cast<unsigned>(chip.ioadr));
+  con.printf("            \n                I/O Adresse ist %X !",
+             static_cast<unsigned>(chip.ioadr));
   con.printf("          \n\n                Weiter mit einer beliebigen Taste !");
   wait_for_key(con);
 }
@@ -79,7 +80,8 @@ std::uint8_t initon(FmChip& chip, const Environment& env) {
   chip.ioadr = blaster_address(env.get("BLASTER"));
   if (chip.ioadr != 0) {
     chip.datadr = static_cast<std::uint16_t>(chip.ioadr + 1);
-    show_card_found(chip, "\n\n\n\n\n\n\n                Soundkarte gefunden und initialisiert !!!");
+    show_card_found(chip,
+                    "\n\n\n\n\n\n\n                Soundkarte gefunden und initialisiert !!!");
     set_up_chip(chip);
     return 0;
   }
@@ -96,9 +98,9 @@ std::uint8_t initon(FmChip& chip, const Environment& env) {
     }
     chip.datadr = static_cast<std::uint16_t>(chip.ioadr + 1);
   }
-  show_card_found(
-      chip,
-      "\n\n\n\n\n\n\n                Eine funktionierende Soundkarte gefunden und initialisiert !!!");
+  show_card_found(chip,
+                  "\n\n\n\n\n\n\n                Eine funktionierende Soundkarte gefunden und "
+                  "initialisiert !!!");
   set_up_chip(chip);
   return 0;
 }

@@ -7,18 +7,15 @@
 
 #include "console/test_console_fixture.h"
 #include "ports/emulated_card.h"
+#include "tests/support/null_sink.h"
 #include "tests/support/recording_bus.h"
 
 namespace taston {
 namespace {
 
+using testing::NullSink;
 using testing::PortOp;
 using testing::RecordingBus;
-
-class NullSink final : public RegisterSink {
- public:
-  void write_register(std::int64_t, std::uint8_t, std::uint8_t) override {}
-};
 
 // The chip set-up as register/value pairs, after the two timer resets.
 const std::vector<std::pair<int, int>> kSetUp = {
@@ -43,8 +40,7 @@ class CardTest : public ::testing::Test {
     std::vector<std::uint16_t> ports;
     const auto& ops = bus->ops;
     for (size_t i = 0; i + 4 < ops.size(); ++i) {
-      if (!ops[i].is_read && ops[i].value == 0x04 && ops[i + 1].value == 0x60 &&
-          ops[i + 4].is_read)
+      if (!ops[i].is_read && ops[i].value == 0x04 && ops[i + 1].value == 0x60 && ops[i + 4].is_read)
         ports.push_back(ops[i].port);
     }
     return ports;
@@ -100,7 +96,8 @@ TEST_F(CardTest, NoChipProbesFiftyEightPairsThenOffersTheChoice) {
   EXPECT_EQ(rig.time.now_us(), 58 * 8 * 1000);  // eight 1 ms waits a probe
   EXPECT_EQ(row_text(rig.screen, 8), "           Keine funktionsf\x84hige Soundkarte gefunden !!!");
   EXPECT_EQ(row_text(rig.screen, 9), "           Es wurde nach einer Blaster-Karte gesucht und");
-  EXPECT_EQ(row_text(rig.screen, 10), "           von 200hex bis 270hex getestet, sowie die 388hex");
+  EXPECT_EQ(row_text(rig.screen, 10),
+            "           von 200hex bis 270hex getestet, sowie die 388hex");
   EXPECT_EQ(row_text(rig.screen, 11), "           getestet.");
   EXPECT_EQ(row_text(rig.screen, 13), "           Abbruch mit ESC !");
   EXPECT_EQ(row_text(rig.screen, 15), "           Sonst weiter mit einer beliebigen Taste !");
@@ -137,9 +134,7 @@ TEST_F(CardTest, ChipAtABlasterPortIsFoundByTheProbe) {
     void out(std::uint16_t port, std::uint8_t value) override {
       if (port != 0x388 && port != 0x389) inner_.out(port, value);
     }
-    std::uint8_t in(std::uint16_t port) override {
-      return port == 0x388 ? 0xFF : inner_.in(port);
-    }
+    std::uint8_t in(std::uint16_t port) override { return port == 0x388 ? 0xFF : inner_.in(port); }
 
    private:
     PortBus& inner_;

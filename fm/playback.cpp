@@ -12,15 +12,24 @@ constexpr int kLightRed = 12;
 int tone_index(std::uint8_t symbol) {
   if (symbol >= '1' && symbol <= '9') return symbol - '0';
   switch (symbol) {
-    case '0': return 10;
-    case '*': return 11;
-    case '#': return 12;
-    case 'A': return 13;
-    case 'B': return 14;
-    case 'C': return 15;
-    case 'D': return 0;
-    case 'P': return kPauseSymbol;
-    default: return -1;
+    case '0':
+      return 10;
+    case '*':
+      return 11;
+    case '#':
+      return 12;
+    case 'A':
+      return 13;
+    case 'B':
+      return 14;
+    case 'C':
+      return 15;
+    case 'D':
+      return 0;
+    case 'P':
+      return kPauseSymbol;
+    default:
+      return -1;
   }
 }
 

@@ -42,12 +42,18 @@ class PlaybackTest : public ::testing::Test {
     const DtmfTable& tb = chip.table;
     const std::int64_t on = start_us, off = start_us + 7 * kMs + tables.tl * kMs;
     return {
-        {false, 0x388, 0xA0, on},           {false, 0x389, tb.byte1[k], on + 1 * kMs},
-        {false, 0x388, 0xA1, on + 2 * kMs}, {false, 0x389, tb.byte3[k], on + 3 * kMs},
-        {false, 0x388, 0xB0, on + 4 * kMs}, {false, 0x389, tb.byte2[k], on + 5 * kMs},
-        {false, 0x388, 0xB1, on + 6 * kMs}, {false, 0x389, tb.byte4[k], on + 7 * kMs},
-        {false, 0x388, 0xB0, off},          {false, 0x389, tb.aus1[k], off + 1 * kMs},
-        {false, 0x388, 0xB1, off + 2 * kMs}, {false, 0x389, tb.aus2[k], off + 3 * kMs},
+        {false, 0x388, 0xA0, on},
+        {false, 0x389, tb.byte1[k], on + 1 * kMs},
+        {false, 0x388, 0xA1, on + 2 * kMs},
+        {false, 0x389, tb.byte3[k], on + 3 * kMs},
+        {false, 0x388, 0xB0, on + 4 * kMs},
+        {false, 0x389, tb.byte2[k], on + 5 * kMs},
+        {false, 0x388, 0xB1, on + 6 * kMs},
+        {false, 0x389, tb.byte4[k], on + 7 * kMs},
+        {false, 0x388, 0xB0, off},
+        {false, 0x389, tb.aus1[k], off + 1 * kMs},
+        {false, 0x388, 0xB1, off + 2 * kMs},
+        {false, 0x389, tb.aus2[k], off + 3 * kMs},
     };
   }
 
@@ -66,7 +72,8 @@ TEST_F(PlaybackTest, PauseSymbolWaitsWithoutTouchingTheChip) {
 
   std::vector<PortOp> expected = tone_writes('1', 0);
   for (const PortOp& op : tone_writes('2', symbol_us())) expected.push_back(op);
-  for (const PortOp& op : tone_writes('3', 2 * symbol_us() + tables.zp * kMs)) expected.push_back(op);
+  for (const PortOp& op : tone_writes('3', 2 * symbol_us() + tables.zp * kMs))
+    expected.push_back(op);
   EXPECT_EQ(bus.ops, expected);
   EXPECT_EQ(rig.time.now_us(), 3 * symbol_us() + tables.zp * kMs + 10 * kMs);
 

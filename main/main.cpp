@@ -57,8 +57,9 @@ int run(const Environment& env) {
   const bool keys_from_terminal = isatty(STDIN_FILENO);
   const int draw_fd = open_drawing_terminal(keys_from_terminal);
   if (draw_fd < 0 && !stdin_is_batch_input()) {
-    return fail("no terminal to draw on and no keys from a pipe or file; start it in a terminal "
-                "or pipe the keys in (see README)");
+    return fail(
+        "no terminal to draw on and no keys from a pipe or file; start it in a terminal "
+        "or pipe the keys in (see README)");
   }
 
   TerminalCaps caps;

@@ -6,12 +6,15 @@ namespace {
 
 enum Colour { kBlack = 0, kBlue = 1, kLightGrey = 7, kLightRed = 12, kWhite = 15 };
 
-void status_line(Console& con) {
-  con.window(1, 25, 80, 25);
-  con.textcolor(kLightRed);
-  con.textbackground(kBlue);
+// Each area of the screen is a window of its own, cleared in its colours before it is written.
+void clear_area(Console& con, int left, int top, int right, int bottom, int text, int background) {
+  con.window(left, top, right, bottom);
+  con.textcolor(text);
+  con.textbackground(background);
   con.clrscr();
 }
+
+void status_line(Console& con) { clear_area(con, 1, 25, 80, 25, kLightRed, kBlue); }
 
 }  // namespace
 
@@ -22,21 +25,16 @@ void startup_message(Console& con) {
 }
 
 void title_box(Console& con) {
-  con.window(1, 1, 80, 3);
-  con.textcolor(kWhite);
-  con.textbackground(kBlue);
-  con.clrscr();
+  clear_area(con, 1, 1, 80, 3, kWhite, kBlue);
   con.cprintf(" ******************************************************************************");
   con.cprintf(
       "\r\n *                    WAHLTAST-SENDUNG F\x9AR ALLGEMEINE ANWENDUNG               *");
-  con.cprintf("\r\n ******************************************************************************");
+  con.cprintf(
+      "\r\n ******************************************************************************");
 }
 
 void menue(Console& con, const ConfigTables& tables) {
-  con.window(1, 4, 80, 24);
-  con.textcolor(kBlack);
-  con.textbackground(kLightGrey);
-  con.clrscr();
+  clear_area(con, 1, 4, 80, 24, kBlack, kLightGrey);
   for (std::uint8_t ch : tables.men) {
     if (ch == '*' || ch == '\0') break;
     con.cprintf("%c", ch);
@@ -54,11 +52,10 @@ void anzeig2(Console& con) {
 }
 
 void exit_screen(Console& con) {
-  con.window(1, 1, 80, 25);
-  con.textcolor(kLightGrey);
-  con.textbackground(kBlack);
-  con.clrscr();
-  con.cprintf("\n\n\n\n\n\n\n\n\n\n\n\n           TASTON - DTMF-Wahltastensender auf dem FM-Chip. Auf Wiedersehen!");
+  clear_area(con, 1, 1, 80, 25, kLightGrey, kBlack);
+  con.cprintf(
+      "\n\n\n\n\n\n\n\n\n\n\n\n           TASTON - DTMF-Wahltastensender auf dem FM-Chip. Auf "
+      "Wiedersehen!");
 }
 
 }  // namespace taston

@@ -14,18 +14,15 @@
 #include "config/memory_file_system.h"
 #include "console/test_console_fixture.h"
 #include "ports/emulated_card.h"
+#include "tests/support/null_sink.h"
 #include "tests/support/recording_bus.h"
 
 namespace taston {
 namespace {
 
+using testing::NullSink;
 using testing::PortOp;
 using testing::RecordingBus;
-
-class NullSink final : public RegisterSink {
- public:
-  void write_register(std::int64_t, std::uint8_t, std::uint8_t) override {}
-};
 
 // Hands out the scripted keys and keeps a copy of the screen as it was at each key read.
 class SnapshotKeys final : public KeySource {
@@ -52,8 +49,7 @@ std::string sample_config() {
 const std::string kStars = " " + std::string(78, '*');
 const std::string kTitle =
     " *                    WAHLTAST-SENDUNG F\x9AR ALLGEMEINE ANWENDUNG               *";
-const std::string kPrompt =
-    "                   Bitte jetzt Tontaste bet\x84tigen!  ESC- zum DOS";
+const std::string kPrompt = "                   Bitte jetzt Tontaste bet\x84tigen!  ESC- zum DOS";
 const std::string kCredit =
     "           TASTON - DTMF-Wahltastensender auf dem FM-Chip. Auf Wiedersehen!";
 
@@ -155,10 +151,9 @@ TEST(Program, KeysSelectTheirSlotsAndNothingElse) {
     int tones;
   };
   const KeyCase cases[] = {
-      {{'1'}, 1},  {{'9'}, 9},        {{'0'}, 10},       {{'#'}, 11},      {{'+'}, 12},
-      {{'a'}, 13}, {{'A'}, 13},       {{'l'}, 24},       {{'L'}, 24},      {{'M'}, 0},
-      {{'*'}, 0},  {{' '}, 0},        {{13}, 0},         {{0, 0x48}, 0},   {{0, 0x41}, 0},
-      {{0x85}, 0}, {{'1', '2'}, 1 + 2}};
+      {{'1'}, 1},  {{'9'}, 9},     {{'0'}, 10},    {{'#'}, 11}, {{'+'}, 12},        {{'a'}, 13},
+      {{'A'}, 13}, {{'l'}, 24},    {{'L'}, 24},    {{'M'}, 0},  {{'*'}, 0},         {{' '}, 0},
+      {{13}, 0},   {{0, 0x48}, 0}, {{0, 0x41}, 0}, {{0x85}, 0}, {{'1', '2'}, 1 + 2}};
   for (const KeyCase& c : cases) {
     ProgramRig rig;
     rig.keys.push(' ');  // the card screen

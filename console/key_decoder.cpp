@@ -110,6 +110,8 @@ void KeyDecoder::feed_plain(std::uint8_t byte) {
     keys_.push_back(13);
   } else if (byte == 0x7F || byte == 0x08) {
     keys_.push_back(8);
+  } else if (byte == 0x00) {
+    push_special(scan::kCtrlAt);  // a lone 0 would take the next key as its second code
   } else if (byte < 0x80) {
     keys_.push_back(byte);
   } else if (byte >= 0xC2 && byte <= 0xDF) {

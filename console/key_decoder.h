@@ -30,6 +30,7 @@ constexpr std::uint8_t kDown = 0x50;
 constexpr std::uint8_t kPageDown = 0x51;
 constexpr std::uint8_t kInsert = 0x52;
 constexpr std::uint8_t kDelete = 0x53;
+constexpr std::uint8_t kCtrlAt = 0x03;  // Ctrl+@ (the terminal sends NUL)
 }  // namespace scan
 
 // The sequences of the common terminals in both cursor-key modes (CSI and SS3), beside what the

@@ -63,6 +63,8 @@ const DecodeCase kDecodeCases[] = {
      {'x'}},
     {"EnterBackspaceTab", "\r\n\x7f\x08\t", false, {13, 13, 8, 8, 9}},
     {"ControlBytesAsTheyAre", "\x01\x1a", false, {0x01, 0x1A}},
+    // NUL (Ctrl+@) as the PC gives it: alone, a 0 would swallow the next key as its second code.
+    {"CtrlAtIsZeroThenItsScanCode", std::string("\0a", 2), false, {0, 0x03, 'a'}},
     {"LoneEscWaitsForTheTimeout", "\x1b", false, {}},
     {"LoneEscAfterTimeout", "\x1b", true, {27}},
     {"EscEsc", "\x1b\x1b", true, {27, 27}},

@@ -12,3 +12,6 @@ for preset in default sanitize; do
   echo "== $preset tests"
   ctest --preset "$preset"
 done
+
+echo "== fuzzing"
+bash scripts/fuzz.sh

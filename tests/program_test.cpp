@@ -16,6 +16,7 @@
 #include "ports/emulated_card.h"
 #include "tests/support/null_sink.h"
 #include "tests/support/recording_bus.h"
+#include "tests/support/snapshot_keys.h"
 
 namespace taston {
 namespace {
@@ -23,21 +24,7 @@ namespace {
 using testing::NullSink;
 using testing::PortOp;
 using testing::RecordingBus;
-
-// Hands out the scripted keys and keeps a copy of the screen as it was at each key read.
-class SnapshotKeys final : public KeySource {
- public:
-  SnapshotKeys(KeySource& inner, const Screen& screen) : inner_(inner), screen_(screen) {}
-  int read_key(bool& blocked) override {
-    shots.push_back(screen_);
-    return inner_.read_key(blocked);
-  }
-  std::vector<Screen> shots;
-
- private:
-  KeySource& inner_;
-  const Screen& screen_;
-};
+using testing::SnapshotKeys;
 
 std::string sample_config() {
   std::ifstream in(TASTON_SAMPLE_CFG, std::ios::binary);

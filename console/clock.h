@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace taston {
 
@@ -10,27 +13,47 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::int64_t now_us() = 0;
-  // Returns once now_us() >= deadline_us. Never spins.
-  virtual void sleep_until_us(std::int64_t deadline_us) = 0;
+  // Returns true once now_us() >= deadline_us, false when a signal woke it earlier (the caller
+  // sees to what the signal asked for and may sleep again). Never spins.
+  virtual bool sleep_until_us(std::int64_t deadline_us) = 0;
 };
 
-// CLOCK_MONOTONIC, sleeping with clock_nanosleep(TIMER_ABSTIME).
+// CLOCK_MONOTONIC. It sleeps in ppoll() on the signal wake pipe, so that a signal wakes it even
+// when another thread handled it or it came just before the sleep.
 class SteadyClock final : public Clock {
  public:
   std::int64_t now_us() override;
-  void sleep_until_us(std::int64_t deadline_us) override;
+  bool sleep_until_us(std::int64_t deadline_us) override;
 };
 
 class VirtualClock final : public Clock {
  public:
   std::int64_t now_us() override { return now_us_; }
-  void sleep_until_us(std::int64_t deadline_us) override {
+  bool sleep_until_us(std::int64_t deadline_us) override {
+    if (interrupt_at_us_ && deadline_us > *interrupt_at_us_) {
+      // A signal arrives during this sleep: time stops there and the sleeper is woken.
+      if (*interrupt_at_us_ > now_us_) now_us_ = *interrupt_at_us_;
+      interrupt_at_us_.reset();
+      std::function<void()> signal = std::move(on_interrupt_);
+      on_interrupt_ = nullptr;
+      if (signal) signal();
+      return false;
+    }
     if (deadline_us > now_us_) now_us_ = deadline_us;
+    return true;
   }
   void advance_us(std::int64_t us) { now_us_ += us; }
+  // The first sleep that would pass time_us stops there, runs signal (standing in for what a
+  // signal handler does) and returns false. Once.
+  void interrupt_at_us(std::int64_t time_us, std::function<void()> signal = nullptr) {
+    interrupt_at_us_ = time_us;
+    on_interrupt_ = std::move(signal);
+  }
 
  private:
   std::int64_t now_us_ = 0;
+  std::optional<std::int64_t> interrupt_at_us_;
+  std::function<void()> on_interrupt_;
 };
 
 }  // namespace taston

@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <string>
 
+#include "console/resize_request.h"
+#include "console/stop_request.h"
+
 namespace taston {
 
 namespace {
@@ -77,20 +80,43 @@ void Console::printf(const char* format, ...) {
 void Console::_setcursortype(int shape) { screen_.set_cursor_visible(shape != 0); }
 
 int Console::getch() {
-  present();
-  bool blocked = false;
-  int code = keys_.read_key(blocked);
-  if (blocked) time_.resync();
-  return code & 0xFF;
+  for (;;) {
+    present();
+    throw_if_stop_requested();
+    bool blocked = false;
+    const int code = keys_.read_key(blocked);
+    if (blocked) time_.resync();
+    if (code != KeySource::kInterrupted) return code & 0xFF;
+  }
 }
 
 void Console::delay(std::uint16_t ms) {
   present();
-  time_.delay(ms);
+  throw_if_stop_requested();
+  time_.begin_delay(ms);
+  while (!time_.wait_for_line()) {
+    if (stop_pending()) {
+      time_.end_delay_now();
+      throw_if_stop_requested();
+    }
+    present();  // a new terminal size is drawn at once, even in the middle of a long wait
+  }
+}
+
+bool Console::stop_pending() const { return !stop_thrown_ && stop_signal() != 0; }
+
+void Console::throw_if_stop_requested() {
+  if (!stop_pending()) return;
+  stop_thrown_ = true;
+  throw StopRequested{stop_signal()};
 }
 
 void Console::present() {
   if (display_ == nullptr) return;
+  if (take_resize_request()) {
+    display_->terminal_resized();
+    presented_ = false;
+  }
   std::uint64_t changes = screen_.change_count();
   if (presented_ && changes == presented_change_count_) return;
   display_->present(screen_);

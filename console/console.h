@@ -27,11 +27,15 @@ class Console {
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void _setcursortype(int shape);  // 0 hides the cursor, anything else shows it
   // Shows the screen, then waits for one key code. A wait that blocked resyncs the time line.
+  // The first call after a stop signal throws StopRequested instead.
   int getch();
-  // Shows the screen, then waits ms milliseconds on the time line.
+  // Shows the screen, then waits ms milliseconds on the time line. The first call after a stop
+  // signal throws StopRequested, cutting its wait short; later calls wait as usual, so that the
+  // chip can still be silenced at its own pace.
   void delay(std::uint16_t ms);
 
-  // Draws what changed; called before every wait and at the end.
+  // Draws what changed, and everything after the terminal changed its size; called before every
+  // wait, whenever a signal wakes one, and at the end.
   void present();
 
   Screen& screen() { return screen_; }
@@ -43,8 +47,12 @@ class Console {
   TimeLine& time_;
   Display* display_;
   std::FILE* redirected_stdout_;
+  void throw_if_stop_requested();
+  bool stop_pending() const;
+
   bool presented_ = false;  // nothing shown yet: the first present() always draws
   std::uint64_t presented_change_count_ = 0;
+  bool stop_thrown_ = false;
 };
 
 }  // namespace taston

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
+#include "console/stop_request.h"
 #include "console/test_console_fixture.h"
+#include "console/test_signal_fixture.h"
 
 namespace taston {
 namespace {
@@ -16,8 +19,29 @@ class CountingDisplay final : public Display {
     ++presents;
     bells += screen.take_bells();
   }
+  void terminal_resized() override { ++resizes; }
   int presents = 0;
   int bells = 0;
+  int resizes = 0;
+};
+
+// A key read that a signal wakes first: the signal comes, the read gives no key; the next read
+// gives the key.
+class SignalledKeys final : public KeySource {
+ public:
+  SignalledKeys(int signal_number, int key) : signal_number_(signal_number), key_(key) {}
+  int read_key(bool& blocked) override {
+    blocked = true;
+    if (signalled_) return key_;
+    signalled_ = true;
+    raise(signal_number_);
+    return kInterrupted;
+  }
+
+ private:
+  int signal_number_;
+  int key_;
+  bool signalled_ = false;
 };
 
 // Hands out keys as if the user typed each one after waiting `wait_us` on the clock.
@@ -104,6 +128,85 @@ TEST(ConsolePresent, DrawsOnlyAfterAChange) {
   EXPECT_EQ(display.presents, 2);
   EXPECT_EQ(display.bells, 1);
   EXPECT_EQ(rig.time.now_us(), 1002'000);
+}
+
+using ConsoleSignalTest = SignalTest;
+
+TEST_F(ConsoleSignalTest, StopDuringADelayEndsItThereAndThrowsOnce) {
+  ConsoleRig rig;
+  rig.console.delay(10);
+  rig.clock.interrupt_at_us(10'000 + 300'000, [] { raise(SIGTERM); });
+  try {
+    rig.console.delay(1000);
+    ADD_FAILURE() << "the delay ran to its end";
+  } catch (const StopRequested& stop) {
+    EXPECT_EQ(stop.signal_number, SIGTERM);
+  }
+  EXPECT_EQ(rig.time.now_us(), 310'000);  // what follows is stamped with the moment of the stop
+  // Later waits are whole again, so the chip can be keyed off at its pace.
+  rig.console.delay(1);
+  rig.console.delay(1);
+  EXPECT_EQ(rig.time.now_us(), 312'000);
+  rig.keys.push('k');
+  EXPECT_EQ(rig.console.getch(), 'k');
+}
+
+TEST_F(ConsoleSignalTest, StopBeforeAWaitThrowsFromGetchAndDelayOnlyOnce) {
+  for (bool from_getch : {true, false}) {
+    forget_signals();
+    ConsoleRig rig;
+    rig.keys.push('1');
+    raise(SIGINT);
+    try {
+      if (from_getch) {
+        rig.console.getch();
+      } else {
+        rig.console.delay(5);
+      }
+      ADD_FAILURE() << "no stop from " << (from_getch ? "getch" : "delay");
+    } catch (const StopRequested& stop) {
+      EXPECT_EQ(stop.signal_number, SIGINT);
+    }
+    EXPECT_EQ(rig.time.now_us(), 0);
+    EXPECT_EQ(rig.console.getch(), '1');  // the key was not taken by the stop
+    rig.console.delay(5);
+    EXPECT_EQ(rig.time.now_us(), 5'000);
+  }
+}
+
+TEST_F(ConsoleSignalTest, ResizeWhileWaitingForAKeyRedrawsThenWaitsOn) {
+  ConsoleRig rig;
+  SignalledKeys keys(SIGWINCH, 'q');
+  CountingDisplay display;
+  Console console(rig.screen, keys, rig.time, &display);
+  EXPECT_EQ(console.getch(), 'q');
+  EXPECT_EQ(display.resizes, 1);
+  EXPECT_EQ(display.presents, 2);  // drawn anew though the screen did not change
+}
+
+TEST_F(ConsoleSignalTest, StopWhileWaitingForAKeyThrows) {
+  ConsoleRig rig;
+  SignalledKeys keys(SIGHUP, 'q');
+  Console console(rig.screen, keys, rig.time);
+  EXPECT_THROW(console.getch(), StopRequested);
+  EXPECT_EQ(console.getch(), 'q');
+}
+
+TEST_F(ConsoleSignalTest, ResizeDuringADelayRedrawsAtOnceAndWaitsTheWholeDelay) {
+  ConsoleRig rig;
+  CountingDisplay display;
+  Console console(rig.screen, rig.keys, rig.time, &display);
+  int presents_at_resize = -1;
+  rig.clock.interrupt_at_us(200'000, [&] {
+    presents_at_resize = display.presents;
+    raise(SIGWINCH);
+  });
+  console.delay(1000);
+  EXPECT_EQ(presents_at_resize, 1);
+  EXPECT_EQ(display.resizes, 1);
+  EXPECT_EQ(display.presents, 2);
+  EXPECT_EQ(rig.time.now_us(), 1'000'000);
+  EXPECT_EQ(rig.clock.now_us(), 1'000'000);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ class Display {
   virtual ~Display() = default;
   // Brings the shown picture up to date with the model (only what changed) and rings its bells.
   virtual void present(Screen& screen) = 0;
+  // The terminal has a new size: the display finds it out, and its next present draws it all.
+  virtual void terminal_resized() {}
 };
 
 }  // namespace taston

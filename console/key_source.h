@@ -9,6 +9,10 @@ namespace taston {
 // followed by its scan code.
 class KeySource {
  public:
+  // What read_key gives when a signal woke the wait before a key came: no key; the caller sees
+  // to the signal (a stop, a new terminal size) and reads again.
+  static constexpr int kInterrupted = -1;
+
   virtual ~KeySource() = default;
   // Blocks until a code is there. Sets `blocked` when it had to wait for the user.
   // At the end of input it returns 27 (ESC) on every call.

@@ -2,12 +2,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "console/stream_keys.h"
 #include "console/terminal_keys.h"
 #include "console/test_pty.h"
+#include "console/test_signal_fixture.h"
 
 namespace taston {
 namespace {
@@ -108,6 +110,36 @@ TEST_F(StreamKeysTest, EveryByteIsAKeyAsItIsThenEscForever) {
   EXPECT_EQ(read_keys(keys, 9, blocked),
             (std::vector<int>{'5', 27, '[', 'A', 13, 0, 0xFF, 27, 27}));
   EXPECT_FALSE(blocked);
+}
+
+using InterruptedKeysTest = SignalTest;
+
+TEST_F(InterruptedKeysTest, TerminalWaitEndsAtASignalAndKeepsAKeyBegunBeforeIt) {
+  Pipe input;
+  TerminalKeys keys(input.reader(), KeyDecoder(), /*escape_timeout_ms=*/20'000);
+  bool blocked = false;
+  raise(SIGWINCH);
+  EXPECT_EQ(keys.read_key(blocked), KeySource::kInterrupted);
+
+  // The rest of a cursor key comes after the signal.
+  input.write("x\x1b[");
+  EXPECT_EQ(keys.read_key(blocked), 'x');
+  raise(SIGTERM);
+  EXPECT_EQ(keys.read_key(blocked), KeySource::kInterrupted);
+  input.write("A");
+  EXPECT_EQ(read_keys(keys, 2, blocked), (std::vector<int>{0, 0x48}));
+}
+
+TEST_F(InterruptedKeysTest, StreamWaitEndsAtASignalAndReadsOnAfterIt) {
+  Pipe input;
+  StreamKeys keys(input.reader());
+  bool blocked = true;
+  raise(SIGINT);
+  EXPECT_EQ(keys.read_key(blocked), KeySource::kInterrupted);
+  EXPECT_FALSE(blocked);
+  input.write("7");
+  input.close_writer();
+  EXPECT_EQ(read_keys(keys, 2, blocked), (std::vector<int>{'7', 27}));
 }
 
 }  // namespace

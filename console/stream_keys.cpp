@@ -1,8 +1,11 @@
 #include "console/stream_keys.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "console/signal_wake.h"
 
 namespace taston {
 
@@ -10,8 +13,16 @@ int StreamKeys::read_key(bool& blocked) {
   blocked = false;
   while (next_ == size_) {
     if (ended_) return 27;
+    // The read only starts once there is something to read, so a signal handled on another
+    // thread still ends the wait.
+    pollfd ready[2] = {{fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    const int n_ready = poll(ready, 2, -1);
+    if ((n_ready < 0 && errno == EINTR) || (n_ready > 0 && ready[1].revents != 0)) {
+      drain_signal_wake();
+      return kInterrupted;
+    }
     ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
       ended_ = true;
       continue;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "console/terminal_size.h"
 
 namespace taston {
 
@@ -25,6 +26,19 @@ TerminalDisplay::TerminalDisplay(int fd, TerminalCaps caps, int terminal_columns
   build_attribute_sequences();
   // Without cursor addressing for every cell there is no way to draw.
   failed_ = caps_.move_to.size() != static_cast<std::size_t>(Screen::kRows * Screen::kMaxColumns);
+}
+
+void TerminalDisplay::terminal_resized() {
+  TerminalSize size{terminal_columns_, terminal_rows_};
+  read_terminal_size(fd_, size);
+  set_terminal_size(size.columns, size.rows);
+}
+
+void TerminalDisplay::set_terminal_size(int terminal_columns, int terminal_rows) {
+  terminal_columns_ = std::max(terminal_columns, 1);
+  terminal_rows_ = std::max(terminal_rows, 1);
+  // What the terminal kept of the old picture, and where, is its own business: all is drawn anew.
+  invalidate();
 }
 
 int TerminalDisplay::terminal_row(int model_row) const {

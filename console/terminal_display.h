@@ -14,12 +14,17 @@ namespace taston {
 // piece and only the cells that changed since the last. Every cell goes out as the UTF-8 of its
 // code page 437 glyph, so no byte of the program's text reaches the terminal as a control.
 // A terminal with fewer than 25 rows shows model rows 1 to R-1 and the model's last row on its
-// own last row; the rows between are not shown.
+// own last row; the rows between are not shown. A terminal with fewer columns than the model
+// shows the columns that fit. The model keeps its size whatever the terminal does.
 class TerminalDisplay final : public Display {
  public:
   TerminalDisplay(int fd, TerminalCaps caps, int terminal_columns, int terminal_rows);
 
   void present(Screen& screen) override;
+  // Reads the terminal's new size from fd (left as it was when fd does not tell).
+  void terminal_resized() override;
+  // The terminal now has this size; the next frame draws everything.
+  void set_terminal_size(int terminal_columns, int terminal_rows);
   // The terminal's picture is unknown (it was resized or cleared): the next frame draws it all.
   void invalidate() { picture_known_ = false; }
   // A write failed (the terminal is gone), or the capabilities cannot address every cell;

@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/terminal_caps.h"
+#include "console/test_pty.h"
 #include "console/test_terminal_emulator.h"
 
 namespace taston {
@@ -78,7 +81,7 @@ void expect_same_picture(const TerminalEmulator& terminal, const Screen& screen,
   for (int row = 1; row <= Screen::kRows; ++row) {
     int out_row = display.terminal_row(row);
     if (out_row == 0) continue;
-    for (int col = 1; col <= screen.columns(); ++col) {
+    for (int col = 1; col <= std::min(screen.columns(), terminal.columns()); ++col) {
       const TerminalEmulator::Cell& shown = terminal.at(col, out_row);
       if (bottom_right_left_out && col == screen.columns() && row == Screen::kRows) {
         EXPECT_EQ(shown.glyph, U'?');
@@ -214,6 +217,57 @@ TEST(TerminalDisplay, NarrowScreenOnANarrowTerminal) {
   terminal.feed(output.take());
   EXPECT_EQ(terminal.errors, std::vector<std::string>{});
   expect_same_picture(terminal, screen, display, caps);
+}
+
+TEST(TerminalDisplay, ResizedTerminalShowsWhatFitsAndAllAgainWhenItGrowsBack) {
+  CapturedOutput output;
+  TerminalCaps caps = caps_for("xterm-256color", output.fd());
+  TerminalDisplay display(output.fd(), caps, 80, 25);
+  Screen screen;
+  fill_with_every_byte(screen);
+  screen.window(1, 25, 80, 25);
+  display.present(screen);
+  output.take();
+
+  // A new terminal picture each time: nothing is left from before, as after a real resize.
+  display.set_terminal_size(60, 20);
+  TerminalEmulator small(60, 20);
+  display.present(screen);
+  small.feed(output.take());
+  EXPECT_EQ(small.errors, std::vector<std::string>{});  // nothing addressed beyond 60 x 20
+  EXPECT_EQ(display.terminal_row(25), 20);
+  EXPECT_EQ(display.terminal_row(20), 0);
+  expect_same_picture(small, screen, display, caps);
+  EXPECT_EQ(small.cursor_row, 20);
+
+  display.set_terminal_size(80, 25);
+  TerminalEmulator full(80, 25);
+  display.present(screen);
+  full.feed(output.take());
+  EXPECT_EQ(full.errors, std::vector<std::string>{});
+  EXPECT_EQ(screen.columns(), 80);  // the model kept its size
+  expect_same_picture(full, screen, display, caps);
+}
+
+TEST(TerminalDisplay, TerminalResizedReadsTheSizeOfTheTerminal) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalDisplay display(pty.terminal, caps_for("xterm", pty.terminal), 80, 25);
+  Screen screen;
+  display.present(screen);
+  pty.output_before_marker();
+
+  winsize window{};
+  window.ws_col = 50;
+  window.ws_row = 12;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &window), 0);
+  display.terminal_resized();
+  EXPECT_EQ(display.terminal_row(25), 12);
+  display.present(screen);
+  TerminalEmulator terminal(50, 12);
+  terminal.feed(pty.output_before_marker());
+  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
+  EXPECT_EQ(terminal.glyphs_drawn, 50 * 12);  // every cell of the smaller terminal
 }
 
 TEST(TerminalDisplay, WriteFailureStopsOutputAndStillTakesTheBells) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "console/signal_wake.h"
+
 namespace taston {
 
 namespace {
@@ -41,6 +43,7 @@ int TerminalKeys::read_key(bool& blocked) {
         ready = wait(-1);
       }
     }
+    if (ready == Ready::kSignal) return kInterrupted;
     if (ready == Ready::kEnd) {
       ended_ = true;
     } else if (ready == Ready::kData) {
@@ -50,16 +53,18 @@ int TerminalKeys::read_key(bool& blocked) {
 }
 
 TerminalKeys::Ready TerminalKeys::wait(int timeout_ms) {
-  for (;;) {
-    pollfd ready{fd_, POLLIN, 0};
-    int n = poll(&ready, 1, timeout_ms);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Ready::kEnd;
-    if (n == 0) return Ready::kTimeout;
-    // Data still waiting is read even after a hang-up.
-    if (ready.revents & POLLIN) return Ready::kData;
-    return Ready::kEnd;
+  pollfd ready[2] = {{fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+  const int n = poll(ready, 2, timeout_ms);
+  // A signal comes first: the keys wait in the terminal meanwhile.
+  if ((n < 0 && errno == EINTR) || (n > 0 && ready[1].revents != 0)) {
+    drain_signal_wake();
+    return Ready::kSignal;
   }
+  if (n < 0) return Ready::kEnd;
+  if (n == 0) return Ready::kTimeout;
+  // Data still waiting is read even after a hang-up.
+  if (ready[0].revents & POLLIN) return Ready::kData;
+  return Ready::kEnd;
 }
 
 void TerminalKeys::read_available() {

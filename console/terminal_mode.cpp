@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 namespace taston {
 
@@ -19,14 +18,6 @@ void write_all(int fd, const char* data, std::size_t size) {
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-}
-
-void restore_and_resignal(int signal_number) {
-  int saved_errno = errno;
-  TerminalMode::restore_current();
-  // SA_RESETHAND has put the default action back; it takes effect once this handler returns.
-  std::raise(signal_number);
-  errno = saved_errno;
 }
 
 }  // namespace
@@ -62,8 +53,11 @@ TerminalMode::~TerminalMode() {
 void TerminalMode::restore() {
   if (!active_.exchange(false)) return;
   // TCSADRAIN: the picture written so far reaches the terminal first; typed-ahead keys stay.
-  tcsetattr(input_fd_, TCSADRAIN, &saved_);
+  // A signal may cut the drain short; a terminal that has gone fails at once.
+  while (tcsetattr(input_fd_, TCSADRAIN, &saved_) != 0 && errno == EINTR) {
+  }
   write_all(output_fd_, restore_bytes_.data(), restore_bytes_.size());
+  restored_.store(true);
 }
 
 void TerminalMode::restore_current() {
@@ -71,14 +65,14 @@ void TerminalMode::restore_current() {
   if (mode != nullptr) mode->restore();
 }
 
-void restore_terminal_on_signals() {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction action {};
-    action.sa_handler = restore_and_resignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signal_number, &action, nullptr);
-  }
+void TerminalMode::restore_current_at_once() {
+  TerminalMode* mode = current_mode.load();
+  // Only a mode that entered raw mode is current.
+  if (mode == nullptr || mode->restored_.load()) return;
+  mode->active_.store(false);
+  tcsetattr(mode->input_fd_, TCSANOW, &mode->saved_);
+  write_all(mode->output_fd_, mode->restore_bytes_.data(), mode->restore_bytes_.size());
+  mode->restored_.store(true);
 }
 
 }  // namespace taston

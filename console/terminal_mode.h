@@ -30,6 +30,9 @@ class TerminalMode {
 
   // Restores the newest active TerminalMode, if any: for signal handlers.
   static void restore_current();
+  // The same for a signal handler that ends the program: does not wait for the picture to reach
+  // the terminal, and also finishes a restore() that the signal interrupted.
+  static void restore_current_at_once();
 
  private:
   int input_fd_;
@@ -37,11 +40,8 @@ class TerminalMode {
   termios saved_{};
   std::string restore_bytes_;  // rmkx, sgr0 and cnorm, made before anything can interrupt
   std::atomic<bool> active_{false};
+  std::atomic<bool> restored_{false};  // a restore has run to its end
   TerminalMode* previous_ = nullptr;
 };
-
-// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT restore the terminal before the signal's own
-// action (the program ends as it would have).
-void restore_terminal_on_signals();
 
 }  // namespace taston

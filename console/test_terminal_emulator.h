@@ -29,6 +29,7 @@ class TerminalEmulator {
   }
 
   const Cell& at(int col, int row) const { return cells_[(row - 1) * columns_ + (col - 1)]; }
+  int columns() const { return columns_; }
   int cursor_col = 0;  // 0: not known yet (wherever the shell left it)
   int cursor_row = 0;
   bool cursor_visible = true;

@@ -10,9 +10,23 @@ TimeLine::TimeLine(Clock& clock, bool real_waits)
 std::int64_t TimeLine::real_now_us() const { return clock_.now_us() - origin_us_; }
 
 void TimeLine::delay(std::uint16_t ms) {
+  begin_delay(ms);
+  while (!wait_for_line()) {
+  }
+}
+
+void TimeLine::begin_delay(std::uint16_t ms) {
+  delay_start_us_ = line_us_;
   line_us_ += static_cast<std::int64_t>(ms) * 1000;
+}
+
+bool TimeLine::wait_for_line() {
   // The deadline is taken from the line, not from "now", so time spent between waits is absorbed.
-  if (real_waits_) clock_.sleep_until_us(origin_us_ + line_us_);
+  return !real_waits_ || clock_.sleep_until_us(origin_us_ + line_us_);
+}
+
+void TimeLine::end_delay_now() {
+  if (real_waits_) line_us_ = std::clamp(real_now_us(), delay_start_us_, line_us_);
 }
 
 void TimeLine::resync() {

@@ -20,8 +20,18 @@ class TimeLine {
   // Decided once the sound output is known: nobody listens live, so nothing need wait.
   void set_real_waits(bool real_waits) { real_waits_ = real_waits; }
 
-  // Advances the line by ms and, with real waits, sleeps until the real clock has reached it.
+  // Advances the line by ms and, with real waits, sleeps until the real clock has reached it,
+  // whatever signals come meanwhile.
   void delay(std::uint16_t ms);
+
+  // The same delay in steps, for a caller that sees to signals while it waits:
+  // begin_delay() advances the line; wait_for_line() sleeps toward it and returns false when a
+  // signal woke it first; end_delay_now() then ends the delay where the real clock stands (never
+  // before the delay began), so that what is written next is stamped with the moment it happens.
+  void begin_delay(std::uint16_t ms);
+  bool wait_for_line();
+  void end_delay_now();
+
   // After a key read that had to block: the line catches up with the real clock (never goes back).
   // Without real waits the line stays where it is.
   void resync();
@@ -31,6 +41,7 @@ class TimeLine {
   bool real_waits_;
   std::int64_t origin_us_;
   std::int64_t line_us_ = 0;
+  std::int64_t delay_start_us_ = 0;
 };
 
 }  // namespace taston

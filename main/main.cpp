@@ -16,6 +16,8 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/key_decoder.h"
+#include "console/resize_request.h"
+#include "console/stop_request.h"
 #include "console/stream_keys.h"
 #include "console/terminal_caps.h"
 #include "console/terminal_display.h"
@@ -32,6 +34,7 @@ namespace taston {
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kSignalStatusBase = 128;
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "taston: %s\n", message.c_str());
@@ -54,6 +57,11 @@ bool stdin_is_batch_input() {
 }
 
 int run(const Environment& env) {
+  // First of all, so that no library takes these signals over and a stop that comes during the
+  // start-up is seen at the first wait.
+  install_stop_handlers();
+  install_resize_handler();
+
   const bool keys_from_terminal = isatty(STDIN_FILENO);
   const int draw_fd = open_drawing_terminal(keys_from_terminal);
   if (draw_fd < 0 && !stdin_is_batch_input()) {
@@ -115,7 +123,6 @@ int run(const Environment& env) {
     display = std::make_unique<TerminalDisplay>(draw_fd, caps, size.columns, size.rows);
   }
   TerminalMode mode(STDIN_FILENO, draw_fd, caps);
-  restore_terminal_on_signals();
 
   std::unique_ptr<KeySource> keys;
   if (keys_from_terminal) {
@@ -127,7 +134,7 @@ int run(const Environment& env) {
   Console con(screen, *keys, time, display.get(), isatty(STDOUT_FILENO) ? nullptr : stdout);
   RealFileSystem fs;
   Platform platform{con, *bus, fs, env};
-  const int status = run_program(platform);
+  int status = run_program(platform);
 
   if (sound) sound->finish(time.now_us());
   mode.restore();
@@ -141,6 +148,10 @@ int run(const Environment& env) {
       std::fprintf(stderr, "taston: cannot write the screen to %s: %s\n", path,
                    std::strerror(errno));
     }
+  }
+  // A stop that came after the flow had ended (while the sound played out) still tells.
+  if (const int signal_number = stop_signal(); signal_number != 0) {
+    status = kSignalStatusBase + signal_number;
   }
   return status;
 }

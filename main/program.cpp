@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "config/config_reader.h"
+#include "console/stop_request.h"
 #include "fm/card.h"
 #include "fm/chip.h"
 #include "fm/playback.h"
@@ -14,6 +15,7 @@ namespace taston {
 namespace {
 
 constexpr int kEsc = 27;
+constexpr int kSignalStatusBase = 128;  // the shell's status for a program a signal ended
 
 void key_loop(Console& con, FmChip& chip, const ConfigTables& tables) {
   std::uint8_t c = 0;
@@ -34,13 +36,9 @@ void key_loop(Console& con, FmChip& chip, const ConfigTables& tables) {
   }
 }
 
-}  // namespace
-
-int run_program(Platform& platform) {
-  Console& con = platform.con;
+// From the start-up message to the exit screen.
+int run_flow(Console& con, FmChip& chip, Platform& platform) {
   auto tables = std::make_unique<ConfigTables>();
-  FmChip chip(platform.bus, con);
-
   startup_message(con);
   const int i = ausl(*tables, con, platform.fs, platform.env);
   int status = 1;
@@ -59,6 +57,20 @@ int run_program(Platform& platform) {
   exit_screen(con);
   con.present();
   return status;
+}
+
+}  // namespace
+
+int run_program(Platform& platform) {
+  FmChip chip(platform.bus, platform.con);
+  try {
+    return run_flow(platform.con, chip, platform);
+  } catch (const StopRequested& stop) {
+    // Stopped by a signal: the chip is silenced (once it has been found at all) and the program
+    // ends without an exit screen.
+    if (chip.ioadr != 0) tonaus(chip);
+    return kSignalStatusBase + stop.signal_number;
+  }
 }
 
 }  // namespace taston

@@ -17,7 +17,8 @@ struct Platform {
 };
 
 // The whole program, from the start-up message to the exit screen. Returns the exit status:
-// 0 after ESC, 1 after a configuration fault.
+// 0 after ESC, 1 after a configuration fault, 128 + the signal after a stop signal (the chip
+// keyed off, no exit screen).
 int run_program(Platform& platform);
 
 }  // namespace taston

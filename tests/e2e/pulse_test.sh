@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # The sound through a real sound server: a private PulseAudio daemon with a null sink, taston
-# in tmux playing through SDL's audio into it, the sink's monitor recorded with parec and decoded
-# by multimon-ng. The keys pressed must come out as exactly their sequences.
-# Usage: pulse_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
+# in tmux playing through SDL's audio into it, the sink's monitor recorded with parec.
+#   short: keys pressed as soon as the program lets them (the first one right after the card
+#          screen) must come out as exactly their sequences (multimon-ng decodes the recording);
+#   long:  eight keys typed ahead play a minute of tones without a pause; the recording must
+#          decode as their sequences.
+# Either way the server must have played exactly what the program handed to the device (its own
+# recording, TASTON_WAV): every tone edge the same time later, no dropout inside a tone.
+# Usage: pulse_test.sh DIR [short|long]   (DIR is the build directory: taston, TASTON.cfg and
+# audio/sound_check)
 set -euo pipefail
-TASTON_DIR=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd)
+mode=${2:-short}
 source "$(dirname "$0")/tmux_lib.sh"
 
 work=$(mktemp -d)
@@ -13,49 +20,97 @@ mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 pulse_pid=
 parec_pid=
+watch_pid=
 stop_all() {
   e2e_cleanup
   [ -n "$parec_pid" ] && kill "$parec_pid" 2>/dev/null || true
   [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
   [ -n "$pulse_pid" ] && wait "$pulse_pid" 2>/dev/null || true
+  [ -n "$watch_pid" ] && kill "$watch_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap stop_all EXIT
+trap 'exit 1' INT TERM HUP
 
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
   -L "module-null-sink sink_name=taston_line rate=48000 channels=1" \
   -L module-native-protocol-unix >"$work/pulse.log" 2>&1 &
 pulse_pid=$!
+# Should this script be killed outright (a test timeout), the daemon and tmux go with it.
+script_pid=$$
+(
+  trap '' HUP
+  while kill -0 "$script_pid" 2>/dev/null; do sleep 1; done
+  kill "$pulse_pid" 2>/dev/null
+  tmux_cmd kill-server 2>/dev/null
+) >/dev/null 2>&1 &
+watch_pid=$!
+
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl info >/dev/null 2>&1 || { cat "$work/pulse.log" >&2; echo "FAIL: PulseAudio did not start" >&2; exit 1; }
 pactl set-default-sink taston_line
 
-parec -d taston_line.monitor --rate=22050 --channels=1 --format=s16le --latency-msec=20 \
+# The program with the sample configuration, or for the long run a copy of it beside eight
+# slots of 35 symbols each (35 x 210 ms: 7.35 s a key).
+if [ "$mode" = long ]; then
+  dir="$work/long"
+  mkdir -p "$dir"
+  cp "$build/taston" "$dir/"
+  rows=("123A456B789C*0#D123A456B789C*0#D123" "D#0*C987B654A321D#0*C987B654A321D#0"
+        "147*2580369#ABCD147*2580369#ABCD147" "ABCD0123456789*#ABCD0123456789*#ABC"
+        "*#*#*#1212121234343434ABABABABCDCDC" "9876543210DCBA#*9876543210DCBA#*987"
+        "D1D2D3D4D5D6D7D8D9D0DADBDCD*D#DDD1D" "00000111112222233333444445555566666")
+  sed_script=
+  for i in "${!rows[@]}"; do sed_script+="s/^0$((i + 1))=[^\r]*/0$((i + 1))=${rows[$i]}/;"; done
+  sed "$sed_script" "$build/TASTON.cfg" >"$dir/TASTON.cfg"
+  keys=(1 2 3 4 5 6 7 8)
+  expected=$(printf '%s' "${rows[@]}")
+  play_s=90
+else
+  dir="$build"
+  keys=(5 J)
+  expected=089987654ABCD
+  play_s=10
+fi
+
+parec -d taston_line.monitor --rate=48000 --channels=1 --format=s16le --latency-msec=10 \
   >"$work/line.raw" &
 parec_pid=$!
 
 start_shell
-send "cd '$TASTON_DIR' && XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' SDL_AUDIODRIVER=pulseaudio ./taston; echo \"STATUS=\$?\"" Enter
+send "cd '$dir' && SDL_AUDIODRIVER=pulseaudio TASTON_WAV='$work/device.wav' ./taston; echo \"STATUS=\$?\"" Enter
 wait_for 'Soundkarte gefunden und initialisiert' 10
 send Space
 wait_for 'Bitte jetzt Tontaste' 5
-send 5
-wait_for 'ausgegeben ==>089987654' 10
-wait_for 'Bitte jetzt Tontaste' 5
-send J
-wait_for 'ausgegeben ==>ABCD' 10
-wait_for 'Bitte jetzt Tontaste' 5
-send Escape
-wait_for 'STATUS=0' 10
+if [ "$mode" = long ]; then
+  # Typed ahead: each key waits until the sequence before it has ended.
+  send "${keys[@]}" Escape
+else
+  send 5
+  wait_for 'ausgegeben ==>089987654' 10
+  wait_for 'Bitte jetzt Tontaste' 5
+  send J
+  wait_for 'ausgegeben ==>ABCD' 10
+  wait_for 'Bitte jetzt Tontaste' 5
+  send Escape
+fi
+wait_for 'STATUS=0' "$play_s"
 sleep 0.3
 kill "$parec_pid"
 wait "$parec_pid" 2>/dev/null || true
 parec_pid=
 
-heard=$(multimon-ng -q -t raw -a DTMF "$work/line.raw" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
-expected=089987654ABCD
+sox -t raw -r 48000 -e signed -b 16 -c 1 "$work/line.raw" -t raw -r 22050 "$work/line22.raw"
+heard=$(multimon-ng -q -t raw -a DTMF "$work/line22.raw" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
 if [ "$heard" != "$expected" ]; then
-  echo "FAIL: the sound server carried '$heard', expected '$expected'" >&2
+  echo "FAIL: the sound server carried '$heard'" >&2
+  echo "      expected                  '$expected'" >&2
   exit 1
 fi
-echo "pulse test passed: heard $heard"
+echo "heard all ${#expected} symbols: $heard"
+
+if ! "$build/audio/sound_check" "$work/device.wav" "$work/line.raw" 48000; then
+  echo "FAIL: the sound server did not play the device stream as it was handed over" >&2
+  exit 1
+fi
+echo "pulse test ($mode) passed"

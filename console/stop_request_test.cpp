@@ -1,0 +1,97 @@
+#include "console/stop_request.h"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "console/resize_request.h"
+#include "console/terminal_mode.h"
+#include "console/test_pty.h"
+#include "console/test_signal_fixture.h"
+
+namespace taston {
+namespace {
+
+TerminalCaps marked_caps() {
+  TerminalCaps caps;
+  caps.keypad_on = "<smkx>";
+  caps.keypad_off = "<rmkx>";
+  caps.reset_attributes = "<sgr0>";
+  caps.show_cursor = "<cnorm>";
+  return caps;
+}
+
+using StopRequestTest = SignalTest;
+using StopRequestDeathTest = SignalTest;
+
+TEST_F(StopRequestTest, EachStopSignalIsRecordedAndLeavesTheTerminalAsItIs) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalMode mode(pty.terminal, pty.terminal, marked_caps());
+  ASSERT_EQ(pty.output_before_marker(), "<smkx>");
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    EXPECT_EQ(stop_signal(), 0);
+    ASSERT_EQ(raise(signal_number), 0);
+    EXPECT_EQ(stop_signal(), signal_number);
+    forget_signals();
+  }
+  // The program restores the terminal itself once the chip is silent.
+  EXPECT_TRUE(mode.active());
+  EXPECT_EQ(pty.output_before_marker(), "");
+}
+
+TEST_F(StopRequestDeathTest, SecondStopSignalRestoresTheTerminalAndEndsByIt) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.terminal, &before), 0);
+  EXPECT_EXIT(
+      {
+        TerminalMode mode(pty.terminal, pty.terminal, marked_caps());
+        raise(SIGTERM);
+        raise(SIGINT);
+        _exit(0);  // not reached
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+  EXPECT_EQ(pty.output_before_marker(), "<smkx><rmkx><sgr0><cnorm>");
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.terminal, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+TEST_F(StopRequestTest, HangUpAfterAStopLetsTheShutdownGoOn) {
+  for (int first : {SIGHUP, SIGTERM}) {
+    forget_signals();
+    raise(first);
+    raise(SIGHUP);
+    raise(SIGHUP);
+    EXPECT_EQ(stop_signal(), first);  // still running, and the first signal still counts
+  }
+}
+
+TEST_F(StopRequestTest, WriteToAClosedPipeFailsInsteadOfEndingTheProgram) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  errno = 0;
+  EXPECT_EQ(write(fds[1], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  close(fds[1]);
+  EXPECT_EQ(stop_signal(), 0);
+}
+
+TEST_F(StopRequestTest, ResizeIsTakenOnceAndIsNoStop) {
+  EXPECT_FALSE(take_resize_request());
+  raise(SIGWINCH);
+  raise(SIGWINCH);
+  EXPECT_TRUE(take_resize_request());
+  EXPECT_FALSE(take_resize_request());
+  EXPECT_EQ(stop_signal(), 0);
+}
+
+}  // namespace
+}  // namespace taston

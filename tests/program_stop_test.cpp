@@ -1,0 +1,170 @@
+// The program stopped by a signal: wherever it waits, the chip is keyed off through the normal
+// register write, no exit screen is drawn, and the status is 128 + the signal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/config_file_builder.h"
+#include "config/memory_file_system.h"
+#include "console/test_console_fixture.h"
+#include "console/test_signal_fixture.h"
+#include "main/program.h"
+#include "ports/emulated_card.h"
+#include "tests/support/null_sink.h"
+#include "tests/support/recording_bus.h"
+
+namespace taston {
+namespace {
+
+using testing::NullSink;
+using testing::PortOp;
+using testing::RecordingBus;
+
+// The scripted keys, then a wait for the next key that the signal ends.
+class KeysThenSignal final : public KeySource {
+ public:
+  KeysThenSignal(std::initializer_list<int> codes, int signal_number)
+      : keys_(codes), signal_number_(signal_number) {}
+  int read_key(bool& blocked) override {
+    if (!keys_.empty()) return keys_.read_key(blocked);
+    blocked = true;
+    raise(signal_number_);
+    return kInterrupted;
+  }
+
+ private:
+  ScriptedKeys keys_;
+  int signal_number_;
+};
+
+// Passes everything on; when channel 0 is keyed on, a signal is set to come delay_us later.
+class SignalDuringTone final : public PortBus {
+ public:
+  SignalDuringTone(PortBus& inner, VirtualClock& clock, std::int64_t delay_us, int signal_number)
+      : inner_(inner), clock_(clock), delay_us_(delay_us), signal_number_(signal_number) {}
+  void out(std::uint16_t port, std::uint8_t value) override {
+    if (index_ == 0xB0 && (value & 0x20) && !armed_) {
+      armed_ = true;
+      const int signal_number = signal_number_;
+      clock_.interrupt_at_us(clock_.now_us() + delay_us_,
+                             [signal_number] { raise(signal_number); });
+    }
+    index_ = value;
+    inner_.out(port, value);
+  }
+  std::uint8_t in(std::uint16_t port) override { return inner_.in(port); }
+
+ private:
+  PortBus& inner_;
+  VirtualClock& clock_;
+  std::int64_t delay_us_;
+  int signal_number_;
+  std::uint8_t index_ = 0;
+  bool armed_ = false;
+};
+
+const std::string kCredit =
+    "           TASTON - DTMF-Wahltastensender auf dem FM-Chip. Auf Wiedersehen!";
+
+struct StopRig {
+  explicit StopRig(KeySource& keys)
+      : time(clock, true),
+        console(screen, keys, time),
+        card(time, sink, std::nullopt),
+        tone_signal(card, clock, 250'000, SIGTERM),
+        bus(tone_signal, time) {
+    fs.set_current_directory("/opt/taston");
+    fs.add_file("/opt/taston/taston", "program");
+  }
+
+  int run() {
+    Platform platform{console, bus, fs, env};
+    return run_program(platform);
+  }
+
+  // Index and data writes as (register, value) pairs.
+  std::vector<std::pair<int, int>> register_writes() const {
+    std::vector<std::pair<int, int>> pairs;
+    const std::vector<PortOp> writes = bus.writes();
+    for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
+      pairs.emplace_back(writes[i].value, writes[i + 1].value);
+    }
+    return pairs;
+  }
+
+  VirtualClock clock;
+  Screen screen;
+  TimeLine time;
+  Console console;
+  NullSink sink;
+  EmulatedCard card;
+  SignalDuringTone tone_signal;
+  RecordingBus bus;
+  MemoryFileSystem fs;
+  MapEnvironment env;
+};
+
+using ProgramStopTest = SignalTest;
+
+TEST_F(ProgramStopTest, StopDuringAToneKeysTheChipOffAtThatMoment) {
+  ScriptedKeys keys{' ', '1', 27};
+  StopRig rig(keys);
+  ConfigFileBuilder config;
+  config.set("TL:", "0\r\n").set("01=", "55\r\n");  // two tones of 1000 ms
+  rig.fs.add_file("/opt/taston/TASTON.cfg", config.build());
+
+  EXPECT_EQ(rig.run(), 128 + SIGTERM);
+
+  const std::vector<PortOp> writes = rig.bus.writes();
+  ASSERT_GE(writes.size(), 4u);
+  const std::vector<std::pair<int, int>> pairs = rig.register_writes();
+  const std::vector<std::pair<int, int>> last(pairs.end() - 2, pairs.end());
+  EXPECT_EQ(last, (std::vector<std::pair<int, int>>{{0xB0, 0x00}, {0xB1, 0x00}}));
+  int key_ons = 0;
+  std::int64_t key_on_us = -1;
+  for (std::size_t i = 1; i < writes.size(); ++i) {
+    if (writes[i - 1].value == 0xB0 && (writes[i].value & 0x20)) {
+      ++key_ons;
+      key_on_us = writes[i].time_us;
+    }
+  }
+  EXPECT_EQ(key_ons, 1);  // the second tone never started
+  // The key-off follows the signal at once, not the end of the tone.
+  EXPECT_EQ(writes[writes.size() - 4].time_us - key_on_us, 250'000);
+  EXPECT_EQ(row_text(rig.screen, 25), "    Folgender Ton wird ausgegeben ==>5");
+  EXPECT_NE(row_text(rig.screen, 13), kCredit);
+}
+
+TEST_F(ProgramStopTest, StopAtThePromptKeysTheChipOffWithoutAnExitScreen) {
+  KeysThenSignal keys({' '}, SIGINT);
+  StopRig rig(keys);
+  rig.fs.add_file("/opt/taston/TASTON.cfg", ConfigFileBuilder().build());
+
+  EXPECT_EQ(rig.run(), 128 + SIGINT);
+
+  const std::vector<std::pair<int, int>> pairs = rig.register_writes();
+  ASSERT_GE(pairs.size(), 2u);
+  const std::vector<std::pair<int, int>> last(pairs.end() - 2, pairs.end());
+  EXPECT_EQ(last, (std::vector<std::pair<int, int>>{{0xB0, 0x00}, {0xB1, 0x00}}));
+  EXPECT_EQ(row_text(rig.screen, 25),
+            "                   Bitte jetzt Tontaste bet\x84tigen!  ESC- zum DOS");
+  EXPECT_NE(row_text(rig.screen, 13), kCredit);
+}
+
+TEST_F(ProgramStopTest, StopBeforeTheCardIsFoundTouchesNoPort) {
+  ScriptedKeys keys;
+  StopRig rig(keys);  // no configuration file: its fault is shown for 5 s
+  rig.clock.interrupt_at_us(1'000'000, [] { raise(SIGHUP); });
+
+  EXPECT_EQ(rig.run(), 128 + SIGHUP);
+
+  EXPECT_TRUE(rig.bus.ops.empty());
+  EXPECT_EQ(rig.time.now_us(), 1'000'000);
+  EXPECT_NE(row_text(rig.screen, 13), kCredit);
+}
+
+}  // namespace
+}  // namespace taston

@@ -59,7 +59,9 @@ std::unique_ptr<HardwareBus> HardwareBus::open(std::optional<std::uint16_t> blas
   for (const auto& range : ranges) {
     if (const int failure = permission(range.first, range.last - range.first + 1u, 1)) {
       error = "no access to I/O ports " + hex(range.first) + "-" + hex(range.last) + " (" +
-              std::strerror(failure) + "); direct port access needs root (CAP_SYS_RAWIO)";
+              std::strerror(failure) + "); " +
+              (failure == EPERM ? "direct port access needs root (CAP_SYS_RAWIO)"
+                                : "this system does not allow direct port access");
       return nullptr;
     }
   }

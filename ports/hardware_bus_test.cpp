@@ -21,6 +21,7 @@ int refused(unsigned long first, unsigned long count, int) {
   requests.push_back({first, count});
   return EPERM;
 }
+int not_supported(unsigned long, unsigned long, int) { return ENOSYS; }
 
 TEST(HardwareBus, AsksOnlyForTheChipsPorts) {
   requests.clear();
@@ -39,6 +40,9 @@ TEST(HardwareBus, WithoutTheRightToThePortsItSaysSo) {
   EXPECT_EQ(HardwareBus::open(std::nullopt, error, refused), nullptr);
   EXPECT_NE(error.find("no access to I/O ports 388h-389h"), std::string::npos) << error;
   EXPECT_NE(error.find("root"), std::string::npos) << error;
+
+  EXPECT_EQ(HardwareBus::open(std::nullopt, error, not_supported), nullptr);
+  EXPECT_NE(error.find("does not allow direct port access"), std::string::npos) << error;
 }
 
 TEST(HardwareBus, BlasterPortOutsideTheChipsPortsIsRefusedBeforeAnyAccess) {

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libadplug-dev libsdl2-dev libsndfile1-dev libncurses-dev libspandsp-dev
   tmux multimon-ng pulseaudio pulseaudio-utils sox
-  clang-format
+  clang-format libclang-rt-14-dev python3
 )
 
 missing=()

@@ -116,5 +116,34 @@ TEST(ChipTiming, WriteStampedInThePastTakesEffectAtTheNextSample) {
   EXPECT_EQ(late.samples(), key_on_reference(kKeyOnSample, late.samples().size()));
 }
 
+// A copy goes on exactly as the chip it was taken from would, and on its own: writes to one do
+// not reach the other.
+TEST(ChipTiming, ACopyGoesOnFromTheSameState) {
+  OplCore original;
+  for (const RegisterWrite& w : kSineChannel0) original.write(w.reg, w.value);
+  original.write(0xA0, 0x95);
+  original.write(0xB0, 0x33);
+  std::vector<std::int16_t> before(3000);
+  original.generate(before.data(), before.size());
+
+  OplCore copy(original);
+  copy.write(0xB0, 0x13);  // key off in the copy only
+  std::vector<std::int16_t> from_original(5000);
+  std::vector<std::int16_t> from_copy(5000);
+  original.generate(from_original.data(), from_original.size());
+  copy.generate(from_copy.data(), from_copy.size());
+  EXPECT_NE(from_copy, from_original);
+
+  OplCore again(original);
+  std::vector<std::int16_t> from_original_again(5000);
+  std::vector<std::int16_t> from_again(5000);
+  original.generate(from_original_again.data(), from_original_again.size());
+  again.generate(from_again.data(), from_again.size());
+  EXPECT_EQ(from_again, from_original_again);
+  int loud = 0;
+  for (std::int16_t x : from_again) loud += std::abs(x) > 3000;
+  EXPECT_GT(loud, 1000);  // still the tone the original keyed on
+}
+
 }  // namespace
 }  // namespace taston

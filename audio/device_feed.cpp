@@ -14,6 +14,7 @@ DeviceFeed::DeviceFeed(PulledRenderer& renderer, const TimeLine& line, SampleSin
 void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
   renderer_.renumber(pacer_.before_block(renderer_.position(), sample_at_us(line_.real_now_us()),
                                          static_cast<std::int64_t>(count)));
+  steady_.store(pacer_.steady(), std::memory_order_release);
   renderer_.fill(samples, count);
   if (recording_ != nullptr) recording_->write_samples(samples, count);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,11 +21,15 @@ class DeviceFeed final : public SampleSource {
 
   void fill(std::int16_t* samples, std::size_t count) override;
 
+  // Whether the device plays steadily (see StreamPacer::steady); any thread.
+  bool steady() const { return steady_.load(std::memory_order_acquire); }
+
  private:
   PulledRenderer& renderer_;
   const TimeLine& line_;
   SampleSink* recording_;
   StreamPacer pacer_;
+  std::atomic<bool> steady_{false};
 };
 
 }  // namespace taston

@@ -16,7 +16,9 @@ class OplCore {
 
   OplCore();
   ~OplCore();
-  OplCore(const OplCore&) = delete;
+  // The chip as it is now, to go on from here in more than one way (a test tries the writes
+  // of several timings from one state).
+  OplCore(const OplCore& other);
   OplCore& operator=(const OplCore&) = delete;
 
   // Power-on state: every register 0, every envelope fully attenuated.

@@ -78,15 +78,19 @@ TEST(PulledRenderer, LateWriteTakesEffectAtTheFirstSampleOfTheNextBlock) {
   EXPECT_EQ(out, expected);
 }
 
-// The device thread and the program on one simulated real clock: the program makes each write
-// when the clock reaches its stamp; the device plays at exactly the chip rate from its first
-// block on and asks for each block while two are still queued. It gets the stream it would get
-// with every write known in advance, the line's sample 0 coming out a latency after the start.
+// The device thread and the program on one simulated real clock: the device plays at exactly the
+// chip rate, fills its queue of two blocks at once and then asks for each block while two are
+// still queued. Once it is steady (a settling time after its first block) the program makes each
+// write when the clock reaches its stamp. The device gets the stream it would get with every
+// write known in advance, numbered so that the first steady block starts a latency behind the
+// real clock.
 TEST(DeviceFeed, WritesMadeOnTimeLandOnTheirSamples) {
   constexpr std::int64_t kLatencyUs = 30000;
   constexpr std::size_t kBlock = 256;
   constexpr std::int64_t kDeviceStartUs = 3210;
-  const std::vector<StampedWrite> script = tone_script();
+  constexpr std::int64_t kProgramStartUs = 100000;
+  std::vector<StampedWrite> script = tone_script();
+  for (StampedWrite& w : script) w.time_us += kProgramStartUs;
 
   VirtualClock clock;
   TimeLine line(clock, true);
@@ -96,13 +100,16 @@ TEST(DeviceFeed, WritesMadeOnTimeLandOnTheirSamples) {
 
   std::size_t next_write = 0;
   std::int64_t blocks = 0;
+  std::int64_t first_steady_block = -1;
+  std::int64_t first_steady_us = 0;
   std::vector<std::int16_t> block(kBlock);
-  const std::int64_t end_sample = sample_at_us(400000);
-  while (renderer.position() < end_sample || blocks == 0) {
+  const std::int64_t end_sample = sample_at_us(kProgramStartUs + 400000);
+  while (renderer.position() < end_sample || first_steady_block < 0) {
     // The device asks for block b when block b - 2 starts to play.
     const std::int64_t ask_us =
         kDeviceStartUs + std::max<std::int64_t>(0, blocks - 2) * kBlock * 1000000 / 49716;
     while (next_write < script.size() && script[next_write].time_us <= ask_us) {
+      ASSERT_TRUE(feed.steady()) << "the program writes only once the device is steady";
       clock.sleep_until_us(script[next_write].time_us);
       renderer.write_register(script[next_write].time_us, script[next_write].reg,
                               script[next_write].value);
@@ -110,10 +117,18 @@ TEST(DeviceFeed, WritesMadeOnTimeLandOnTheirSamples) {
     }
     clock.sleep_until_us(ask_us);
     feed.fill(block.data(), kBlock);
+    if (feed.steady() && first_steady_block < 0) {
+      first_steady_block = blocks;
+      first_steady_us = ask_us;
+    }
     ++blocks;
   }
+  EXPECT_GE(sample_at_us(first_steady_us),
+            sample_at_us(kDeviceStartUs) + StreamPacer::kSettleSamples);
+  EXPECT_LT(first_steady_us - kDeviceStartUs, 60000);
 
-  const std::int64_t first_sample = sample_at_us(kDeviceStartUs) - sample_at_us(kLatencyUs);
+  const std::int64_t first_sample = sample_at_us(first_steady_us) - sample_at_us(kLatencyUs) -
+                                    first_steady_block * static_cast<std::int64_t>(kBlock);
   PulledRenderer known_in_advance(first_sample);
   for (const StampedWrite& w : script) known_in_advance.write_register(w.time_us, w.reg, w.value);
   std::vector<std::int16_t> expected(device.samples().size());

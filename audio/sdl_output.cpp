@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "audio/opl_core.h"
 
 namespace taston {
 
 std::unique_ptr<SdlOutput> SdlOutput::open(SampleSource& source, std::string& error) {
+  // libpulse's own setting for a stream's buffer; one the user has set is kept.
+  setenv("PULSE_LATENCY_MSEC", std::to_string(kServerBufferMs).c_str(), 0);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = std::string("no sound: ") + SDL_GetError();
     return nullptr;

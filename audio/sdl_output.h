@@ -16,6 +16,10 @@ class SdlOutput {
   // The block the device thread asks for at a time (about 5 ms): small, so that the few blocks
   // a device holds stay well inside the stream's latency.
   static constexpr int kBlockSamples = 256;
+  // What a PulseAudio server is asked to buffer ahead of the device. SDL would ask for a single
+  // block, which a busy machine cannot keep filled: the server then plays silence in the middle
+  // of a tone.
+  static constexpr int kServerBufferMs = 20;
 
   // nullptr and a message in error when no device could be opened.
   static std::unique_ptr<SdlOutput> open(SampleSource& source, std::string& error);

@@ -21,6 +21,9 @@ constexpr std::chrono::milliseconds kDeviceDrain{60};
 constexpr std::chrono::milliseconds kPollInterval{5};
 // A device that stopped asking for blocks is given up on after this much more than it needs.
 constexpr std::chrono::milliseconds kStallGrace{1000};
+// How long a device may take to start playing steadily before the program goes on without
+// waiting for it (PulseAudio's null sink, for one, keeps a new stream waiting up to 2 s).
+constexpr std::chrono::milliseconds kDeviceStartLimit{3000};
 
 }  // namespace
 
@@ -50,7 +53,15 @@ void SoundOutput::open_device() {
                                        kMaxDeviceLatencyUs);
   device_ = SdlOutput::open(*feed_, device_error_);
   device_opened_ = device_ != nullptr;
-  if (device_opened_) return;
+  if (device_opened_) {
+    // Writes made before the device plays steadily would be caught up in its start: a tone of
+    // the first key could be lost.
+    const auto give_up = std::chrono::steady_clock::now() + kDeviceStartLimit;
+    while (!feed_->steady() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    return;
+  }
   feed_.reset();
   tap_.reset();
   pulled_.reset();

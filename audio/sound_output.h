@@ -29,15 +29,18 @@ class WavRecorder;
 class SoundOutput : public RegisterSink {
  public:
   // How far the device's stream runs behind the real clock, so that a write, made when the real
-  // clock reaches its stamp, is always queued before its sample is rendered; more (up to the
-  // maximum) if the device turns out to hold more than that.
-  static constexpr std::int64_t kDeviceLatencyUs = 30000;
+  // clock reaches its stamp, is always queued before its sample is rendered: a device block
+  // (5 ms) and room for the program's thread to wake late (7 ms). More (up to the maximum) if
+  // the device asks for blocks in bursts. The sound server adds its own buffer (about 10 ms
+  // of the 20 ms asked for, see SdlOutput) before a key's tone is heard.
+  static constexpr std::int64_t kDeviceLatencyUs = 12000;
   static constexpr std::int64_t kMaxDeviceLatencyUs = 50000;
   // What finish() plays after the last write: the release of a tone just keyed off.
   static constexpr std::int64_t kTailUs = 100000;
 
   // Opens the device (when use_device; failure to open is not an error, device_open() says) and
-  // the recording (when wav_path is set; failure -> nullptr and error text).
+  // waits until it plays steadily (a few tens of ms mostly, 3 s at most), and opens the recording
+  // (when wav_path is set; failure -> nullptr and error text).
   static std::unique_ptr<SoundOutput> open(const SoundOptions& options, const TimeLine& line,
                                            std::string& error);
   ~SoundOutput() override;

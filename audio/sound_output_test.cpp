@@ -119,7 +119,8 @@ TEST(SoundOutput, DevicePlaysWhatTheLineStamps) {
   sound->finish(line.now_us());
 
   const std::vector<std::int16_t> recorded = read_wav(path);
-  // From 30 ms before the line's start to the end of the tail at least.
+  // From before the line's start (the device's first blocks run a latency behind the real clock)
+  // to the end of the tail at least.
   EXPECT_GE(static_cast<std::int64_t>(recorded.size()),
             sample_at_us(line.now_us() + SoundOutput::kTailUs + SoundOutput::kDeviceLatencyUs));
   EXPECT_EQ(decode_dtmf(recorded, OplCore::kRateHz), "1");

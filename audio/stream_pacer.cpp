@@ -10,6 +10,7 @@ std::int64_t StreamPacer::before_block(std::int64_t position, std::int64_t now_s
   if (!started_) {
     started_ = true;
     delta = now_sample - latency_samples_ - position;
+    start_settling(now_sample);
   }
   std::int64_t lead = position + delta - (now_sample - latency_samples_);
   if (lead < -latency_samples_) {
@@ -17,6 +18,14 @@ std::int64_t StreamPacer::before_block(std::int64_t position, std::int64_t now_s
     // meanwhile is past; go on from now.
     delta -= lead;
     lead = 0;
+    start_settling(now_sample);
+  }
+  if (!steady_) {
+    if (now_sample < settled_at_sample_) return delta;
+    // The device's burst is over and it asks at its own pace now: this block sets the lead.
+    delta -= lead;
+    lead = 0;
+    steady_ = true;
     start_window();
   }
   if (window_filled_ == 0 || lead < window_min_lead_) window_min_lead_ = lead;
@@ -40,6 +49,11 @@ std::int64_t StreamPacer::end_window() {
 void StreamPacer::start_window() {
   window_filled_ = 0;
   window_reach_ = 0;
+}
+
+void StreamPacer::start_settling(std::int64_t now_sample) {
+  steady_ = false;
+  settled_at_sample_ = now_sample + kSettleSamples;
 }
 
 }  // namespace taston

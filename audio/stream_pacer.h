@@ -14,13 +14,19 @@ namespace taston {
 // writes land moves.
 //
 // The lead of a block is how far its first sample is ahead of the real clock less the latency.
-// The first block starts with lead 0. A device asks for blocks in bursts, so the pacer looks at
-// windows of a quarter second: the lowest lead of each is brought back to 0, and if the blocks
-// reach further ahead than the latency allows, the latency grows (up to a limit). A block more
-// than a whole latency late (the device has stalled) is caught up at once.
+// A device starts with a burst of blocks that fill its buffer (and some sound servers then stop
+// asking for a second or two before they really start); after a stall it refills in a burst
+// again. So after the first block and after a stall the pacer waits until the device has been
+// asking for a settling time, then puts the lead of the next block at 0: from then on the stream
+// is steady. A device asks for blocks in bursts, so the steady pacer looks at windows of a
+// quarter second: the lowest lead of each is brought back to 0, and if the blocks reach further
+// ahead than the latency allows, the latency grows (up to a limit). A block more than a whole
+// latency late (the device has stalled) is caught up at once.
 class StreamPacer {
  public:
   static constexpr std::int64_t kWindowSamples = OplCore::kRateHz / 4;
+  // How long a device may fill its buffer in a burst after its start or a stall (50 ms).
+  static constexpr std::int64_t kSettleSamples = OplCore::kRateHz / 20;
   // Kept between the furthest sample rendered and the real clock, against jitter of the device
   // thread (about 1 ms).
   static constexpr std::int64_t kMarginSamples = 50;
@@ -36,6 +42,9 @@ class StreamPacer {
   // the block. Returns the delta to renumber the stream by (0 mostly).
   std::int64_t before_block(std::int64_t position, std::int64_t now_sample, std::int64_t count);
 
+  // Whether the device has settled since its start or its last stall: only then do writes land
+  // a steady latency behind their stamps.
+  bool steady() const { return steady_; }
   // How far the stream's numbering runs behind the real clock at the lowest lead.
   std::int64_t latency_samples() const { return latency_samples_; }
 
@@ -43,10 +52,13 @@ class StreamPacer {
   // The renumbering at the end of a window.
   std::int64_t end_window();
   void start_window();
+  void start_settling(std::int64_t now_sample);
 
   std::int64_t latency_samples_;
   std::int64_t max_latency_samples_;
   bool started_ = false;
+  bool steady_ = false;
+  std::int64_t settled_at_sample_ = 0;  // while not steady: when settling ends (real clock)
   std::int64_t window_filled_ = 0;
   std::int64_t window_min_lead_ = 0;
   // The furthest any block of the window reached beyond the lowest lead seen before it: what the

@@ -15,60 +15,92 @@ constexpr std::int64_t kLatencySamples = 1492;     // 30 ms
 constexpr std::int64_t kMaxLatencySamples = 2486;  // 50 ms
 
 // A device that plays by its own clock (off by ppm from the real one), stops playing for
-// stall_s seconds at stall_at_s, and asks for block b when block b - queued_blocks starts to
-// play; each ask comes up to 0.3 ms early or late.
+// stall_s seconds at stall_at_s, and keeps queued_blocks queued: when its queue runs down to
+// that, it asks for the next burst_blocks blocks at once. Each ask comes up to 0.3 ms early or
+// late.
 struct Device {
   std::int64_t block_samples;
   std::int64_t queued_blocks;
+  std::int64_t burst_blocks = 1;
   double ppm = 0.0;
   double stall_at_s = 1e9;
   double stall_s = 0.0;
 };
 
 struct PacedRun {
-  // From the third window on (once the start has settled).
-  std::int64_t min_slack = std::numeric_limits<std::int64_t>::max();  // must stay >= 0
+  // While steady: how far the end of each block stayed behind the real clock (a write made on
+  // time is queued before its sample is rendered while this is >= 0).
+  std::int64_t min_slack = std::numeric_limits<std::int64_t>::max();
+  // From the third window after the device settled on.
+  std::int64_t late_min_slack = std::numeric_limits<std::int64_t>::max();
   std::int64_t max_behind = 0;  // how far the stream's numbering ran behind the real clock
   std::int64_t corrections = 0;
   std::int64_t final_latency_samples = 0;
+  double steady_from_s = -1.0;  // when the pacer last became steady
+  bool steady_at_end = false;
 };
+
+constexpr double kStartS = 0.005;
 
 PacedRun simulate(const Device& device, double seconds) {
   StreamPacer pacer(kLatencySamples, kMaxLatencySamples);
   std::int64_t position = 777;  // wherever the stream happened to be numbered
   PacedRun run;
   const double device_rate_hz = OplCore::kRateHz * (1.0 + device.ppm * 1e-6);
-  const double start_s = 0.005;
-  const double settled_s = start_s + 2.5 * StreamPacer::kWindowSamples / OplCore::kRateHz;
   std::uint32_t noise = 12345;
   for (std::int64_t b = 0;; ++b) {
     noise = noise * 1103515245u + 12345u;
     const double jitter_s = (static_cast<double>(noise >> 16) / 65536.0 * 0.6 - 0.3) * 1e-3;
-    const auto playing = static_cast<double>(std::max<std::int64_t>(0, b - device.queued_blocks));
+    const std::int64_t burst_start = b - b % device.burst_blocks;
+    const auto playing =
+        static_cast<double>(std::max<std::int64_t>(0, burst_start - device.queued_blocks));
     double play_s = playing * static_cast<double>(device.block_samples) / device_rate_hz;
     if (play_s >= device.stall_at_s) play_s += device.stall_s;
-    const double ask_s = start_s + play_s + (b > 0 ? jitter_s : 0.0);
+    const double ask_s = kStartS + play_s + (b > 0 ? jitter_s : 0.0);
     if (ask_s > seconds) break;
     const std::int64_t now_sample = sample_at_us(static_cast<std::int64_t>(ask_s * 1e6));
+    const bool was_steady = pacer.steady();
     const std::int64_t delta = pacer.before_block(position, now_sample, device.block_samples);
     position += delta;
-    if (ask_s > settled_s) {
-      run.corrections += delta;
+    if (pacer.steady() && !was_steady) run.steady_from_s = ask_s;
+    const double settled_s =
+        run.steady_from_s + 2.5 * StreamPacer::kWindowSamples / OplCore::kRateHz;
+    if (pacer.steady()) {
       run.min_slack = std::min(run.min_slack, now_sample - (position + device.block_samples));
+    }
+    if (pacer.steady() && ask_s > settled_s) {
+      run.corrections += delta;
+      run.late_min_slack =
+          std::min(run.late_min_slack, now_sample - (position + device.block_samples));
       run.max_behind = std::max(run.max_behind, now_sample - position);
     }
     position += device.block_samples;
   }
   run.final_latency_samples = pacer.latency_samples();
+  run.steady_at_end = pacer.steady();
   return run;
 }
 
-TEST(StreamPacer, AtTheRealRateNothingMovesOnceStarted) {
+TEST(StreamPacer, AtTheRealRateNothingMovesOnceSteady) {
   const PacedRun run = simulate({.block_samples = 256, .queued_blocks = 2}, 120);
+  EXPECT_TRUE(run.steady_at_end);
   EXPECT_EQ(run.corrections, 0);
   EXPECT_EQ(run.final_latency_samples, kLatencySamples);
   EXPECT_GE(run.min_slack, StreamPacer::kMarginSamples);
   EXPECT_LE(run.max_behind, kLatencySamples + StreamPacer::kToleranceSamples);
+}
+
+// Once the burst that fills the device is over, the stream settles within a block of the settling
+// time; a device that holds many blocks but asks for one at a time needs no more latency.
+TEST(StreamPacer, SettlesAfterTheStartingBurst) {
+  for (std::int64_t queued : {0, 2, 8}) {
+    const PacedRun run = simulate({.block_samples = 256, .queued_blocks = queued}, 10);
+    const double settle_s = static_cast<double>(StreamPacer::kSettleSamples) / OplCore::kRateHz;
+    EXPECT_GE(run.steady_from_s, kStartS + settle_s) << queued;
+    EXPECT_LE(run.steady_from_s, kStartS + settle_s + 0.006) << queued;
+    EXPECT_EQ(run.final_latency_samples, kLatencySamples) << queued;
+    EXPECT_GE(run.min_slack, StreamPacer::kMarginSamples) << queued;
+  }
 }
 
 // Ten minutes of a device 200 ppm off: the corrections add up to its drift (about 6000 samples),
@@ -86,31 +118,35 @@ TEST(StreamPacer, FollowsADriftingDeviceClock) {
   }
 }
 
-// A device that stops for 800 ms (as some do right after opening) or 300 ms later on: the stream
-// does not stay behind by the stall even for a block, nor does the latency grow.
+// A device that stops for 1.8 s right after opening (as PulseAudio's null sink does) or for
+// 300 ms later on: the pacer is not steady before the device plays again and settles soon after;
+// the stream does not stay behind by the stall, nor does the latency grow.
 TEST(StreamPacer, CatchesUpAfterAStall) {
   for (double stall_at_s : {0.001, 20.0}) {
-    const PacedRun run = simulate({.block_samples = 256,
-                                   .queued_blocks = 2,
-                                   .stall_at_s = stall_at_s,
-                                   .stall_s = stall_at_s < 1 ? 0.8 : 0.3},
-                                  40);
+    const double stall_s = stall_at_s < 1 ? 1.8 : 0.3;
+    const PacedRun run = simulate(
+        {.block_samples = 256, .queued_blocks = 2, .stall_at_s = stall_at_s, .stall_s = stall_s},
+        40);
+    const double settle_s = static_cast<double>(StreamPacer::kSettleSamples) / OplCore::kRateHz;
+    EXPECT_GE(run.steady_from_s, kStartS + stall_at_s + stall_s + settle_s) << stall_at_s;
+    EXPECT_LE(run.steady_from_s, kStartS + stall_at_s + stall_s + settle_s + 0.011) << stall_at_s;
     EXPECT_LE(run.max_behind, kLatencySamples + StreamPacer::kToleranceSamples) << stall_at_s;
     EXPECT_GE(run.min_slack, 0) << stall_at_s;
     EXPECT_EQ(run.final_latency_samples, kLatencySamples) << stall_at_s;
   }
 }
 
-// A device holding 2304 samples (46 ms) needs more than 30 ms of latency.
-TEST(StreamPacer, GivesADeepDeviceTheLatencyItNeeds) {
-  const PacedRun run = simulate({.block_samples = 256, .queued_blocks = 8}, 30);
+// A device that asks for 8 blocks (41 ms) at a time reaches further ahead than 30 ms allow; the
+// pacer learns that in its first window.
+TEST(StreamPacer, GivesABurstingDeviceTheLatencyItNeeds) {
+  const PacedRun run = simulate({.block_samples = 256, .queued_blocks = 2, .burst_blocks = 8}, 30);
   EXPECT_GT(run.final_latency_samples, kLatencySamples);
   EXPECT_LT(run.final_latency_samples, kMaxLatencySamples);
-  EXPECT_GE(run.min_slack, 0);
+  EXPECT_GE(run.late_min_slack, 0);
 }
 
 TEST(StreamPacer, LatencyStopsAtItsLimit) {
-  const PacedRun run = simulate({.block_samples = 256, .queued_blocks = 12}, 30);
+  const PacedRun run = simulate({.block_samples = 256, .queued_blocks = 2, .burst_blocks = 12}, 30);
   EXPECT_EQ(run.final_latency_samples, kMaxLatencySamples);
 }
 

@@ -86,6 +86,7 @@ int Console::getch() {
     bool blocked = false;
     const int code = keys_.read_key(blocked);
     if (blocked) time_.resync();
+    time_.align_to_chip_samples();
     if (code != KeySource::kInterrupted) return code & 0xFF;
   }
 }

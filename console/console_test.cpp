@@ -101,7 +101,25 @@ TEST(ConsoleGetch, BlockedReadCatchesTheTimeLineUpWithTheClock) {
   Console console(screen, typist, time);
   console.delay(100);
   EXPECT_EQ(console.getch(), 0x41);
-  EXPECT_EQ(time.now_us(), 2'600'000);
+  // Caught up, then on to the chip's sample grid.
+  EXPECT_EQ(time.now_us(), TimeLine::aligned_to_chip_samples(2'600'000));
+  EXPECT_GT(TimeLine::aligned_to_chip_samples(2'600'000), 2'600'000);
+}
+
+TEST(ConsoleGetch, EveryKeyReadPutsTheLineOnTheChipsSampleGrid) {
+  // From there every whole-millisecond wait ends on the same sample offset as from the line's
+  // start, whatever the moment of the key.
+  ConsoleRig rig;
+  rig.keys.push('a');
+  rig.console.delay(7);
+  rig.console.getch();
+  const std::int64_t key_us = rig.time.now_us();
+  EXPECT_GE(key_us, 7'000);
+  EXPECT_LE(key_us, 7'000 + 523);
+  auto sample = [](std::int64_t us) { return (us * 49716 + 500000) / 1000000; };
+  for (std::int64_t ms = 1; ms <= 20000; ++ms) {
+    ASSERT_EQ(sample(key_us + ms * 1000) - sample(key_us), sample(ms * 1000)) << ms;
+  }
 }
 
 TEST(ConsoleGetch, ScriptedKeysDoNotMoveTheTimeLine) {
@@ -127,7 +145,7 @@ TEST(ConsolePresent, DrawsOnlyAfterAChange) {
   console.getch();
   EXPECT_EQ(display.presents, 2);
   EXPECT_EQ(display.bells, 1);
-  EXPECT_EQ(rig.time.now_us(), 1002'000);
+  EXPECT_EQ(rig.time.now_us(), TimeLine::aligned_to_chip_samples(1002'000));
 }
 
 using ConsoleSignalTest = SignalTest;

@@ -2,8 +2,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/stream_keys.h"
@@ -110,6 +112,21 @@ TEST_F(StreamKeysTest, EveryByteIsAKeyAsItIsThenEscForever) {
   EXPECT_EQ(read_keys(keys, 9, blocked),
             (std::vector<int>{'5', 27, '[', 'A', 13, 0, 0xFF, 27, 27}));
   EXPECT_FALSE(blocked);
+}
+
+TEST_F(StreamKeysTest, AReadThatWaitsForThePipeCountsAsBlocked) {
+  // With keys from a pipe and a sound device the line must catch up after such a wait, or the
+  // next tones would all be stamped in the past.
+  Pipe input;
+  StreamKeys keys(input.reader());
+  std::thread writer([&input] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    input.write("7");
+  });
+  bool blocked = false;
+  EXPECT_EQ(keys.read_key(blocked), '7');
+  writer.join();
+  EXPECT_TRUE(blocked);
 }
 
 using InterruptedKeysTest = SignalTest;

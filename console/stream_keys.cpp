@@ -16,7 +16,11 @@ int StreamKeys::read_key(bool& blocked) {
     // The read only starts once there is something to read, so a signal handled on another
     // thread still ends the wait.
     pollfd ready[2] = {{fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
-    const int n_ready = poll(ready, 2, -1);
+    int n_ready = poll(ready, 2, 0);
+    if (n_ready == 0) {
+      blocked = true;  // nothing in the pipe yet: the line catches up with the clock afterwards
+      n_ready = poll(ready, 2, -1);
+    }
     if ((n_ready < 0 && errno == EINTR) || (n_ready > 0 && ready[1].revents != 0)) {
       drain_signal_wake();
       return kInterrupted;

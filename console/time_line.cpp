@@ -1,6 +1,7 @@
 #include "console/time_line.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace taston {
 
@@ -31,6 +32,26 @@ void TimeLine::end_delay_now() {
 
 void TimeLine::resync() {
   if (real_waits_) line_us_ = std::max(line_us_, real_now_us());
+}
+
+}  // namespace taston
+
+namespace taston {
+
+namespace {
+
+constexpr std::int64_t kUsPerSecond = 1000000;
+// How far one millisecond moves a stamp's remainder on the sample grid (stamp x rate, modulo a
+// second) is always a multiple of this step; a remainder below it rounds every whole-millisecond
+// offset exactly as the start of the line does.
+constexpr std::int64_t kMillisecondStep =
+    std::gcd(TimeLine::kChipRateHz * 1000 % kUsPerSecond, kUsPerSecond);
+
+}  // namespace
+
+std::int64_t TimeLine::aligned_to_chip_samples(std::int64_t time_us) {
+  while (time_us * kChipRateHz % kUsPerSecond >= kMillisecondStep) ++time_us;
+  return time_us;
 }
 
 }  // namespace taston

@@ -36,6 +36,16 @@ class TimeLine {
   // Without real waits the line stays where it is.
   void resync();
 
+  // The chip's sample rate; the line's stamps become samples of its stream.
+  static constexpr std::int64_t kChipRateHz = 49716;
+  // After every key read: moves the line on (by at most 0.53 ms) to a moment with the same
+  // position between two chip samples as the line's start. Every whole-millisecond wait from
+  // there then ends on the same sample offset, so a key's writes reach the chip at the same
+  // offsets from its first write whenever the key came.
+  void align_to_chip_samples() { line_us_ = aligned_to_chip_samples(line_us_); }
+  // The first such moment at or after time_us.
+  static std::int64_t aligned_to_chip_samples(std::int64_t time_us);
+
  private:
   Clock& clock_;
   bool real_waits_;

@@ -93,7 +93,8 @@ TEST_F(CardTest, NoChipProbesFiftyEightPairsThenOffersTheChoice) {
   EXPECT_EQ(bus->ops.size(), 58u * 10u);  // no set-up without a card
   EXPECT_EQ(chip->ioadr, 0x270);
   EXPECT_EQ(chip->datadr, 0x271);
-  EXPECT_EQ(rig.time.now_us(), 58 * 8 * 1000);  // eight 1 ms waits a probe
+  // Eight 1 ms waits a probe, then the key read puts the line on the chip's sample grid.
+  EXPECT_EQ(rig.time.now_us(), TimeLine::aligned_to_chip_samples(58 * 8 * 1000));
   EXPECT_EQ(row_text(rig.screen, 8), "           Keine funktionsf\x84hige Soundkarte gefunden !!!");
   EXPECT_EQ(row_text(rig.screen, 9), "           Es wurde nach einer Blaster-Karte gesucht und");
   EXPECT_EQ(row_text(rig.screen, 10),

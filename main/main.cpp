@@ -108,6 +108,8 @@ int run(const Environment& env) {
     if (!keys_from_terminal && !sound->device_open() && sound->recording()) {
       time.set_real_waits(false);
     }
+    // Opening a device can take a while; the line starts from where the clock stands after it.
+    time.resync();
   }
   const bool card_present = sound && (sound->device_open() || sound->recording());
 

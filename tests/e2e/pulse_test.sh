@@ -13,42 +13,22 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 mode=${2:-short}
 source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/pulse_lib.sh"
+
+# A build with the sanitizers: what libpulse itself leaves allocated is not reported.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_pulse.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d)
-export XDG_RUNTIME_DIR="$work/run" HOME="$work"
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-pulse_pid=
 parec_pid=
-watch_pid=
 stop_all() {
   e2e_cleanup
   [ -n "$parec_pid" ] && kill "$parec_pid" 2>/dev/null || true
-  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
-  [ -n "$pulse_pid" ] && wait "$pulse_pid" 2>/dev/null || true
-  [ -n "$watch_pid" ] && kill "$watch_pid" 2>/dev/null || true
+  pulse_stop
   rm -rf "$work"
 }
 trap stop_all EXIT
 trap 'exit 1' INT TERM HUP
-
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-  -L "module-null-sink sink_name=taston_line rate=48000 channels=1" \
-  -L module-native-protocol-unix >"$work/pulse.log" 2>&1 &
-pulse_pid=$!
-# Should this script be killed outright (a test timeout), the daemon and tmux go with it.
-script_pid=$$
-(
-  trap '' HUP
-  while kill -0 "$script_pid" 2>/dev/null; do sleep 1; done
-  kill "$pulse_pid" 2>/dev/null
-  tmux_cmd kill-server 2>/dev/null
-) >/dev/null 2>&1 &
-watch_pid=$!
-
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { cat "$work/pulse.log" >&2; echo "FAIL: PulseAudio did not start" >&2; exit 1; }
-pactl set-default-sink taston_line
+pulse_start "$work"
 
 # The program with the sample configuration, or for the long run a copy of it beside eight
 # slots of 35 symbols each (35 x 210 ms: 7.35 s a key).

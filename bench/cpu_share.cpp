@@ -1,0 +1,85 @@
+// cpu_share: the CPU time the program takes, as a share of the wall time, idle at its prompt and
+// while it plays about 30 s of sequences through the sound device.
+//   cpu_share TASTON
+// Needs a sound device SDL can open (bench/with_pulse.sh sets up a private PulseAudio server).
+// The program runs on a terminal of its own, so its waits are real. Reads utime + stime from
+// /proc/PID/stat.
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "bench/child_process.h"
+
+namespace {
+
+using taston::bench::monotonic_us;
+
+// utime + stime of a process, in seconds.
+double cpu_s(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name may hold spaces: the fields are counted from after its closing ')'.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long long utime = 0;
+  long long stime = 0;
+  for (int n = 3; fields >> field; ++n) {
+    if (n == 14) utime = std::stoll(field);
+    if (n == 15) {
+      stime = std::stoll(field);
+      break;
+    }
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void press(int fd, const std::string& keys) {
+  if (write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    std::perror("cpu_share: write");
+    std::exit(2);
+  }
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void report(const char* what, pid_t pid, int ms) {
+  const double cpu_before = cpu_s(pid);
+  const std::int64_t wall_before = monotonic_us();
+  sleep_ms(ms);
+  const double cpu = cpu_s(pid) - cpu_before;
+  const double wall = static_cast<double>(monotonic_us() - wall_before) / 1e6;
+  std::printf("%s: %.2f s of CPU in %.2f s: %.2f %%\n", what, cpu, wall, 100.0 * cpu / wall);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: cpu_share TASTON\n");
+    return 2;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::string program = taston::bench::absolute_path(argv[1]);
+  int terminal = -1;
+  taston::bench::ChildProcess taston = taston::bench::start_on_terminal(
+      {program}, taston::bench::directory_of(program), {"SDL_AUDIODRIVER=pulseaudio"}, terminal);
+  std::thread screen([terminal] { taston::bench::drain_terminal(terminal); });
+  sleep_ms(3000);
+  press(terminal, " ");
+  sleep_ms(1000);
+  report("idle at the prompt", taston.pid, 10000);
+  // Slot 1 holds ten symbols: 2.11 s a key, fourteen keys typed ahead.
+  press(terminal, std::string(14, '1'));
+  report("playing 29.5 s of sequences", taston.pid, 29500);
+  press(terminal, "\x1b");
+  const int status = taston::bench::wait_child(taston);
+  close(terminal);
+  screen.join();
+  return status == 0 ? 0 : 1;
+}

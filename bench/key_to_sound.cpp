@@ -1,0 +1,142 @@
+// key_to_sound: from a key press to the first sample of its sound at the sound server.
+//   key_to_sound TASTON [PRESSES]
+// Needs a PulseAudio server whose default sink is taston_line (bench/with_pulse.sh sets one up).
+// Records the sink's monitor with parec in 1 ms fragments, starts TASTON on a terminal of its own
+// (the device on, its waits real), and types L (slot 24: "112") every 1.5 s. For
+// each press it takes the first sample louder than 100 in the monitor's stream; that sample was
+// played no later than its fragment arrived, less the samples after it in the fragment. Prints
+// each latency, the median and the worst.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bench/child_process.h"
+
+namespace {
+
+using taston::bench::monotonic_us;
+
+constexpr int kMonitorRateHz = 48000;
+constexpr int kLoud = 100;
+
+struct Fragment {
+  std::int64_t arrived_us;
+  std::size_t end;  // index after its last sample
+};
+
+struct Monitor {
+  std::mutex mutex;
+  std::vector<std::int16_t> samples;
+  std::vector<Fragment> fragments;
+};
+
+void record(int fd, Monitor& monitor) {
+  std::vector<unsigned char> pending;
+  unsigned char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    const std::int64_t now = monotonic_us();
+    pending.insert(pending.end(), buffer, buffer + n);
+    std::lock_guard lock(monitor.mutex);
+    std::size_t i = 0;
+    for (; i + 1 < pending.size(); i += 2) {
+      monitor.samples.push_back(static_cast<std::int16_t>(pending[i] | (pending[i + 1] << 8)));
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(i));
+    monitor.fragments.push_back({now, monitor.samples.size()});
+  }
+}
+
+void press(int fd, char key) {
+  if (write(fd, &key, 1) != 1) {
+    std::perror("key_to_sound: write");
+    std::exit(2);
+  }
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: key_to_sound TASTON [PRESSES]\n");
+    return 2;
+  }
+  const int presses = argc > 2 ? std::atoi(argv[2]) : 20;
+  std::signal(SIGPIPE, SIG_IGN);
+
+  taston::bench::ChildProcess parec =
+      taston::bench::start_child({"parec", "-d", "taston_line.monitor", "--rate=48000",
+                                  "--channels=1", "--format=s16le", "--latency-msec=1"},
+                                 ".", {}, false, true);
+  Monitor monitor;
+  std::thread recorder([&] { record(parec.stdout_fd, monitor); });
+  sleep_ms(500);
+
+  const std::string program = taston::bench::absolute_path(argv[1]);
+  int terminal = -1;
+  taston::bench::ChildProcess taston = taston::bench::start_on_terminal(
+      {program}, taston::bench::directory_of(program), {"SDL_AUDIODRIVER=pulseaudio"}, terminal);
+  std::thread screen([terminal] { taston::bench::drain_terminal(terminal); });
+  sleep_ms(3000);        // the device starts (PulseAudio's null sink may hold a new stream for 2 s)
+  press(terminal, ' ');  // the card screen
+  sleep_ms(1000);
+  std::vector<std::int64_t> pressed_us;
+  for (int i = 0; i < presses; ++i) {
+    press(terminal, 'L');
+    pressed_us.push_back(monotonic_us());
+    sleep_ms(1500);
+  }
+  press(terminal, 27);
+  taston::bench::wait_child(taston);
+  close(terminal);
+  screen.join();
+  sleep_ms(300);
+  kill(parec.pid, SIGTERM);
+  taston::bench::wait_child(parec);
+  recorder.join();
+
+  std::vector<double> latencies_ms;
+  std::lock_guard lock(monitor.mutex);
+  std::size_t from = 0;  // the first sample not yet looked at
+  for (std::int64_t t : pressed_us) {
+    bool found = false;
+    for (const Fragment& f : monitor.fragments) {
+      if (f.end <= from) continue;
+      if (f.arrived_us < t) {
+        from = f.end;  // arrived before the key: the sound cannot be in it
+        continue;
+      }
+      std::size_t i = from;
+      while (i < f.end && std::abs(monitor.samples[i]) <= kLoud) ++i;
+      if (i < f.end) {
+        const double played_us = static_cast<double>(f.arrived_us) -
+                                 static_cast<double>(f.end - 1 - i) * 1e6 / kMonitorRateHz;
+        latencies_ms.push_back((played_us - static_cast<double>(t)) / 1000.0);
+        from = i + kMonitorRateHz;  // past this press's sound
+        found = true;
+        break;
+      }
+      from = f.end;
+    }
+    if (!found) {
+      std::printf("press at %lld us: no sound heard\n", static_cast<long long>(t));
+      return 1;
+    }
+    std::printf("press %zu: %.1f ms\n", latencies_ms.size(), latencies_ms.back());
+  }
+  std::vector<double> sorted = latencies_ms;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("key to sound over %zu presses: median %.1f ms, worst %.1f ms\n", sorted.size(),
+              sorted[sorted.size() / 2], sorted.back());
+  return 0;
+}

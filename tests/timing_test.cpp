@@ -1,0 +1,246 @@
+// The sound of a sequence, recorded without a device, is exactly what a bare chip gives with
+// every register write at the sample of its time by the sequence timing: each tone's key-on
+// (tl + tp + 10) ms after the one before, a pause adding zp, rounded to the nearest sample.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio/sample_stream.h"
+#include "audio/sync_renderer.h"
+#include "config/memory_file_system.h"
+#include "console/test_console_fixture.h"
+#include "fm/card.h"
+#include "fm/playback.h"
+#include "main/program.h"
+#include "ports/emulated_card.h"
+#include "tests/support/recording_bus.h"
+#include "tests/timing_reference.h"
+
+namespace taston {
+namespace {
+
+using testing::PortOp;
+using testing::RecordingBus;
+using timing::chip_sample;
+using timing::TimedWrite;
+
+// The data writes the program made, with the register each one went to.
+std::vector<TimedWrite> data_writes(const std::vector<PortOp>& ops) {
+  std::vector<TimedWrite> writes;
+  for (std::size_t i = 1; i < ops.size(); ++i) {
+    const PortOp& index = ops[i - 1];
+    const PortOp& data = ops[i];
+    if (!index.is_read && !data.is_read && data.port == index.port + 1) {
+      writes.push_back({data.time_us, index.value, data.value});
+    }
+  }
+  return writes;
+}
+
+struct SequenceCase {
+  const char* name;
+  int tl_ms;
+  int tp_ms;
+  int zp_ms;
+  const char* row;
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
+// The card set up after its screen's key, then one slot played from where the line stands.
+struct PlaybackRig {
+  PlaybackRig()
+      : card(rig.time, renderer, std::nullopt), bus(card, rig.time), chip(bus, rig.console) {
+    vor(chip.table);
+    rig.keys.push(' ');
+    initon(chip, env);
+  }
+
+  ConsoleRig rig;
+  SampleBuffer sound;
+  SyncRenderer renderer{sound};
+  EmulatedCard card;
+  RecordingBus bus;
+  FmChip chip;
+  MapEnvironment env;
+};
+
+class SequenceTiming : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(SequenceTiming, EveryWriteLandsOnTheSampleOfItsTime) {
+  const SequenceCase& c = GetParam();
+  PlaybackRig rig;
+  const std::vector<TimedWrite> setup = data_writes(rig.bus.ops);
+  ConfigTables tables;
+  tables.tl = static_cast<std::int16_t>(c.tl_ms);
+  tables.tp = static_cast<std::int16_t>(c.tp_ms);
+  tables.zp = static_cast<std::int16_t>(c.zp_ms);
+  const std::string row = std::string(c.row) + "\r";
+  std::memcpy(tables.t[3].data(), row.data(), row.size());
+
+  // A start between two samples, off the millisecond grid, so that the rounding of every later
+  // time matters.
+  const std::int64_t start_us = rig.rig.time.now_us() + 37;
+  rig.rig.clock.advance_us(37);
+  rig.rig.time.resync();
+  ASSERT_EQ(rig.rig.time.now_us(), start_us);
+  tonausg(rig.chip, tables, 3);
+  const std::int64_t end_us = rig.rig.time.now_us();
+  rig.renderer.render_until_us(end_us + 300000);
+
+  std::vector<TimedWrite> expected = setup;
+  std::vector<std::int64_t> key_on_us;
+  const std::int64_t expected_end_us = timing::append_sequence(
+      expected, start_us, c.row, {c.tl_ms, c.tp_ms, c.zp_ms}, rig.chip.table, &key_on_us);
+  EXPECT_EQ(end_us, expected_end_us);
+
+  const std::vector<std::int16_t>& recorded = rig.sound.samples();
+  const std::vector<std::int16_t> reference = timing::render(expected, recorded.size());
+  EXPECT_EQ(timing::first_difference(recorded, reference), recorded.size());
+
+  // One write a sample late is a different sound.
+  ASSERT_GT(expected.size(), setup.size() + 3);
+  std::vector<TimedWrite> one_late = expected;
+  one_late[setup.size() + 2].time_us += 1000000 / 49716 + 1;  // the first key-on
+  EXPECT_LT(timing::first_difference(recorded, timing::render(one_late, recorded.size())),
+            recorded.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SequenceTiming,
+    ::testing::Values(SequenceCase{"SampleTimings", 100, 100, 1000, "089987654"},
+                      SequenceCase{"PauseBetweenTones", 130, 270, 1500, "12P3"},
+                      SequenceCase{"PausesFirstAndLast", 100, 1000, 2000, "PD*P#P"},
+                      SequenceCase{"LongTonesShortSilences", 1000, 100, 1000, "A0B"},
+                      SequenceCase{"StopsAtALowerCaseLetter", 100, 100, 1000, "12a3"},
+                      SequenceCase{"PlaysTheFirst35Of37", 100, 100, 1000,
+                                   "1234567890*#ABCD1234567890*#ABCD123"
+                                   "45"}),
+    [](const ::testing::TestParamInfo<SequenceCase>& param) {
+      return std::string(param.param.name);
+    });
+
+// The reference itself: key-ons (tl + tp + 10) ms apart, a pause adding zp, and a sequence of
+// nothing but pauses writing nothing.
+TEST(TimingReference, KeyOnsFollowTheSequenceTiming) {
+  DtmfTable table;
+  vor(table);
+  std::vector<TimedWrite> writes;
+  std::vector<std::int64_t> key_on_us;
+  const timing::Timings timings{120, 230, 1700};
+  const std::int64_t end_us =
+      timing::append_sequence(writes, 1000, "1P23", timings, table, &key_on_us);
+  ASSERT_EQ(key_on_us.size(), 3u);
+  EXPECT_EQ(key_on_us[0], 1000 + 5000);
+  EXPECT_EQ(key_on_us[1] - key_on_us[0], (120 + 230 + 10) * 1000 + 1700 * 1000);
+  EXPECT_EQ(key_on_us[2] - key_on_us[1], (120 + 230 + 10) * 1000);
+  EXPECT_EQ(end_us, 1000 + 3 * (120 + 230 + 10) * 1000 + 1700 * 1000 + 10000);
+  EXPECT_EQ(writes.size(), 18u);
+
+  std::vector<TimedWrite> none;
+  EXPECT_EQ(timing::append_sequence(none, 0, "PP", timings, table), 2 * 1700 * 1000 + 10000);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(chip_sample(10), 0);
+  EXPECT_EQ(chip_sample(11), 1);
+  EXPECT_EQ(chip_sample(125000), 6215);  // 6214.5 rounds up
+}
+
+std::string sample_config() {
+  std::ifstream in(TASTON_SAMPLE_CFG, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A whole run of the program, keys typed ahead, recorded without a device.
+struct SessionRun {
+  SessionRun() : card(rig.time, renderer, std::nullopt), bus(card, rig.time) {
+    fs.set_current_directory("/opt/taston");
+    fs.add_file("/opt/taston/taston", "program");
+    fs.add_file("/opt/taston/TASTON.cfg", sample_config());
+    env.set("PATH", "/opt/taston");
+  }
+
+  void run(std::initializer_list<int> keys) {
+    for (int key : keys) rig.keys.push(key);
+    Platform platform{rig.console, bus, fs, env};
+    ASSERT_EQ(run_program(platform), 0);
+    renderer.render_until_us(rig.time.now_us() + 100000);
+  }
+
+  ConsoleRig rig;
+  SampleBuffer sound;
+  SyncRenderer renderer{sound};
+  EmulatedCard card;
+  RecordingBus bus;
+  MemoryFileSystem fs;
+  MapEnvironment env;
+};
+
+timing::Session sample_session(std::vector<std::string> rows) {
+  timing::Session session;
+  session.setup = timing::card_setup();
+  session.rows = std::move(rows);
+  session.timings = {100, 100, 1000};
+  vor(session.table);
+  return session;
+}
+
+// What the test of the built program relies on: for a run whose key times nobody knows, the
+// search finds the times that reproduce the recording, and they are the true ones.
+TEST(SessionFit, FindsTheTimesOfARun) {
+  SessionRun run;
+  run.run({' ', '5', 'J', '0', 27});
+  const std::vector<TimedWrite> writes = data_writes(run.bus.ops);
+  // The set-up's third register is the first 20h write (the probe's timer registers come before
+  // it); the first sequence starts 1 ms before its first A0h write after the set-up.
+  std::optional<std::int64_t> setup_us;
+  std::optional<std::int64_t> sequence_us;
+  for (const TimedWrite& w : writes) {
+    if (!setup_us && w.reg == 0x20) setup_us = w.time_us - 5000;
+    if (!sequence_us && w.reg == 0xA0 && setup_us && w.time_us > *setup_us + 44000) {
+      sequence_us = w.time_us - 1000;
+    }
+  }
+  ASSERT_TRUE(setup_us && sequence_us);
+
+  const timing::SessionFit fit =
+      timing::fit_session(run.sound.samples(), sample_session({"089987654", "ABCD", "0P11833"}));
+  ASSERT_TRUE(fit.found) << fit.failure;
+  EXPECT_LE(fit.first_sequence_us, *sequence_us);
+  EXPECT_GT(fit.first_sequence_us + fit.first_sequence_range_us, *sequence_us);
+  // Set-up times a few samples apart sound the same up to the first tone; the earliest is found.
+  EXPECT_LE(fit.setup_us, *setup_us);
+  EXPECT_GT(fit.setup_us + fit.setup_range_us + 100, *setup_us);
+  EXPECT_EQ(fit.key_on_samples.size(), 9u + 4u + 6u);
+  EXPECT_GT(fit.compared, static_cast<std::size_t>(chip_sample(*sequence_us + 5000000)));
+}
+
+// The search does not make a wrong timing fit: a pause 1 ms longer, a silence 1 ms shorter or a
+// symbol left out are told apart from the run.
+TEST(SessionFit, NoOtherTimingFits) {
+  SessionRun run;
+  run.run({' ', 'J', '0', 27});
+  const std::vector<std::int16_t>& sound = run.sound.samples();
+  timing::Session right = sample_session({"ABCD", "0P11833"});
+  ASSERT_TRUE(timing::fit_session(sound, right).found);
+
+  timing::Session longer_pause = right;
+  longer_pause.timings.zp_ms += 1;
+  EXPECT_FALSE(timing::fit_session(sound, longer_pause).found);
+  timing::Session shorter_silence = right;
+  shorter_silence.timings.tp_ms -= 1;
+  EXPECT_FALSE(timing::fit_session(sound, shorter_silence).found);
+  timing::Session other_rows = right;
+  other_rows.rows = {"ABCD", "0P1833"};
+  EXPECT_FALSE(timing::fit_session(sound, other_rows).found);
+}
+
+}  // namespace
+}  // namespace taston

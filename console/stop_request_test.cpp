@@ -15,15 +15,6 @@
 namespace taston {
 namespace {
 
-TerminalCaps marked_caps() {
-  TerminalCaps caps;
-  caps.keypad_on = "<smkx>";
-  caps.keypad_off = "<rmkx>";
-  caps.reset_attributes = "<sgr0>";
-  caps.show_cursor = "<cnorm>";
-  return caps;
-}
-
 using StopRequestTest = SignalTest;
 using StopRequestDeathTest = SignalTest;
 

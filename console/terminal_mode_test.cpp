@@ -11,22 +11,13 @@
 namespace taston {
 namespace {
 
-TerminalCaps small_caps() {
-  TerminalCaps caps;
-  caps.keypad_on = "<smkx>";
-  caps.keypad_off = "<rmkx>";
-  caps.reset_attributes = "<sgr0>";
-  caps.show_cursor = "<cnorm>";
-  return caps;
-}
-
 TEST(TerminalMode, RawKeysWithSignalsThenEverythingBack) {
   TestPty pty;
   ASSERT_TRUE(pty.ok());
   termios before{};
   ASSERT_EQ(tcgetattr(pty.terminal, &before), 0);
   {
-    TerminalMode mode(pty.terminal, pty.terminal, small_caps());
+    TerminalMode mode(pty.terminal, pty.terminal, marked_caps());
     ASSERT_TRUE(mode.active());
     termios raw{};
     ASSERT_EQ(tcgetattr(pty.terminal, &raw), 0);
@@ -55,12 +46,12 @@ TEST(TerminalMode, DestructorAndRestoreCurrentRestore) {
   TestPty pty;
   ASSERT_TRUE(pty.ok());
   {
-    TerminalMode mode(pty.terminal, pty.terminal, small_caps());
+    TerminalMode mode(pty.terminal, pty.terminal, marked_caps());
     pty.output_before_marker();
   }
   EXPECT_EQ(pty.output_before_marker(), "<rmkx><sgr0><cnorm>");
 
-  TerminalMode mode(pty.terminal, pty.terminal, small_caps());
+  TerminalMode mode(pty.terminal, pty.terminal, marked_caps());
   pty.output_before_marker();
   TerminalMode::restore_current();
   EXPECT_FALSE(mode.active());
@@ -71,7 +62,7 @@ TEST(TerminalMode, NotATerminalIsLeftAlone) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   {
-    TerminalMode mode(pipe_fds[0], pipe_fds[1], small_caps());
+    TerminalMode mode(pipe_fds[0], pipe_fds[1], marked_caps());
     EXPECT_FALSE(mode.active());
   }
   close(pipe_fds[1]);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "console/terminal_caps.h"
+
 namespace taston {
 
 // A pseudo-terminal: the program side (`terminal`) behaves as a real terminal; what the program
@@ -42,5 +44,15 @@ struct TestPty {
   int master = -1;
   int terminal = -1;
 };
+
+// Restore strings that name themselves, so a test can read what a terminal was sent.
+inline TerminalCaps marked_caps() {
+  TerminalCaps caps;
+  caps.keypad_on = "<smkx>";
+  caps.keypad_off = "<rmkx>";
+  caps.reset_attributes = "<sgr0>";
+  caps.show_cursor = "<cnorm>";
+  return caps;
+}
 
 }  // namespace taston

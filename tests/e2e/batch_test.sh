@@ -44,4 +44,22 @@ grep -q "TASTON - DTMF-Wahltastensender auf dem FM-Chip. Auf Wiedersehen!" "$wor
 awk '{ if (length($0) != 80) bad = 1 } END { exit bad }' "$work/screen.txt" ||
   { echo "FAIL: screen rows are not 80 columns" >&2; exit 1; }
 [ ! -s "$work/stderr.txt" ] || { echo "FAIL: messages on stderr:" >&2; cat "$work/stderr.txt" >&2; exit 1; }
+# Keys from a pipe that stays open: the program waits at the prompt like at a terminal. Stopped
+# there, it leaves the screen an operator would see: the title box, the menu and the prompt.
+mkfifo "$work/keys"
+(cd "$dir" && TASTON_SCREEN="$work/prompt.txt" exec ./taston <"$work/keys" >/dev/null 2>&1) &
+pid=$!
+exec 3>"$work/keys"
+printf ' ' >&3
+sleep 4  # the probe (half a second), the card screen's key, then the prompt
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+exec 3>&-
+[ "$status" = 143 ] || { echo "FAIL: stopped at the prompt, status $status" >&2; exit 1; }
+grep -q "WAHLTAST-SENDUNG FÜR ALLGEMEINE ANWENDUNG" "$work/prompt.txt" &&
+  grep -q "Zentrale" "$work/prompt.txt" &&
+  [ "$(sed -n 25p "$work/prompt.txt" | sed 's/ *$//')" = \
+    "                   Bitte jetzt Tontaste betätigen!  ESC- zum DOS" ] ||
+  { echo "FAIL: screen file at the prompt:" >&2; cat "$work/prompt.txt" >&2; exit 1; }
 echo "batch test passed"

@@ -34,9 +34,8 @@ void key_on_pair(OplCore& chip) {
   chip.write(0xB1, 0x37);
 }
 
-void BM_ChipSounding(benchmark::State& state) {
-  OplCore chip;
-  key_on_pair(chip);
+// Renders 4096-sample blocks from the chip as it stands, for as long as the benchmark runs.
+void render_blocks(benchmark::State& state, OplCore& chip) {
   std::vector<std::int16_t> block(4096);
   std::int64_t samples = 0;
   for (auto _ : state) {
@@ -46,18 +45,17 @@ void BM_ChipSounding(benchmark::State& state) {
   }
   set_real_time_counter(state, samples);
 }
+
+void BM_ChipSounding(benchmark::State& state) {
+  OplCore chip;
+  key_on_pair(chip);
+  render_blocks(state, chip);
+}
 BENCHMARK(BM_ChipSounding);
 
 void BM_ChipSilent(benchmark::State& state) {
   OplCore chip;
-  std::vector<std::int16_t> block(4096);
-  std::int64_t samples = 0;
-  for (auto _ : state) {
-    chip.generate(block.data(), block.size());
-    benchmark::DoNotOptimize(block.data());
-    samples += static_cast<std::int64_t>(block.size());
-  }
-  set_real_time_counter(state, samples);
+  render_blocks(state, chip);
 }
 BENCHMARK(BM_ChipSilent);
 
@@ -85,7 +83,6 @@ BENCHMARK(BM_DeviceBlock);
 
 // A recording without a device: one symbol (100 ms tone, 100 ms silence) a round.
 void BM_RecordingSymbol(benchmark::State& state) {
-  std::int64_t samples = 0;
   std::int64_t t_us = 0;
   SampleBuffer sink;
   SyncRenderer renderer(sink);
@@ -100,8 +97,7 @@ void BM_RecordingSymbol(benchmark::State& state) {
     t_us += 210000;
     renderer.render_until_us(t_us);
   }
-  samples = renderer.position();
-  set_real_time_counter(state, samples);
+  set_real_time_counter(state, renderer.position());
 }
 BENCHMARK(BM_RecordingSymbol);
 

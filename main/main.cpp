@@ -34,7 +34,6 @@ namespace taston {
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr int kSignalStatusBase = 128;
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "taston: %s\n", message.c_str());

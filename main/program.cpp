@@ -15,7 +15,6 @@ namespace taston {
 namespace {
 
 constexpr int kEsc = 27;
-constexpr int kSignalStatusBase = 128;  // the shell's status for a program a signal ended
 
 void key_loop(Console& con, FmChip& chip, const ConfigTables& tables) {
   std::uint8_t c = 0;

@@ -16,6 +16,9 @@ struct Platform {
   const Environment& env;
 };
 
+// The exit status of a program that a signal ended: 128 + the signal's number, as the shell has it.
+constexpr int kSignalStatusBase = 128;
+
 // The whole program, from the start-up message to the exit screen. Returns the exit status:
 // 0 after ESC, 1 after a configuration fault, 128 + the signal after a stop signal (the chip
 // keyed off, no exit screen).

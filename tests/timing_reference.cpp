@@ -23,7 +23,9 @@ constexpr int kMaxSymbols = 35;
 constexpr int kPause = -2;
 constexpr int kNotASymbol = -1;
 
-// The symbols a row may hold and the table row each one sounds.
+// The symbols a row may hold and the table row each one sounds. Written here again on purpose:
+// the reference lays out the writes from the timing rules alone, so that it cannot share a
+// mistake of the playback code it checks.
 int table_row(char symbol) {
   if (symbol >= '1' && symbol <= '9') return symbol - '0';
   switch (symbol) {

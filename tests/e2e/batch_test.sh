@@ -5,6 +5,7 @@
 # Usage: batch_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -euo pipefail
 dir=$(cd "$1" && pwd)
+source "$(dirname "$0")/dtmf_lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -22,8 +23,7 @@ printf ' %s\033' "$keys" |
     TASTON_SCREEN="$work/screen.txt" ./taston >"$work/stdout.txt" 2>"$work/stderr.txt")
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 
-sox "$work/all.wav" -t raw -r 22050 -e signed -b 16 -c 1 "$work/all.raw"
-heard=$(multimon-ng -q -t raw -a DTMF "$work/all.raw" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
+heard=$(dtmf_heard "$work/all.wav")
 if [ "$heard" != "$expected" ]; then
   echo "FAIL: decoded  '$heard'" >&2
   echo "      expected '$expected'" >&2

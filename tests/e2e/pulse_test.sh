@@ -14,6 +14,7 @@ build=$(cd "$1" && pwd)
 mode=${2:-short}
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/pulse_lib.sh"
+source "$(dirname "$0")/dtmf_lib.sh"
 
 # A build with the sanitizers: what libpulse itself leaves allocated is not reported.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_pulse.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -80,8 +81,7 @@ kill "$parec_pid"
 wait "$parec_pid" 2>/dev/null || true
 parec_pid=
 
-sox -t raw -r 48000 -e signed -b 16 -c 1 "$work/line.raw" -t raw -r 22050 "$work/line22.raw"
-heard=$(multimon-ng -q -t raw -a DTMF "$work/line22.raw" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
+heard=$(dtmf_heard -t raw -r 48000 -e signed -b 16 -c 1 "$work/line.raw")
 if [ "$heard" != "$expected" ]; then
   echo "FAIL: the sound server carried '$heard'" >&2
   echo "      expected                  '$expected'" >&2

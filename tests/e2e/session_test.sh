@@ -6,6 +6,7 @@
 set -euo pipefail
 TASTON_DIR=$(cd "$1" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/dtmf_lib.sh"
 
 work=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$work"' EXIT
@@ -52,12 +53,9 @@ grep -q "TASTON - DTMF-Wahltastensender auf dem FM-Chip. Auf Wiedersehen!" <<<"$
 grep -q "Zentrale" <<<"$screen" && fail "exit screen not cleared"
 
 # The shell's terminal is usable again: canonical mode and echo, and the cursor is shown.
-send "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo | tr '\\n' ' '; echo" Enter
-wait_for '^(icanon echo|echo icanon) *$' 5
-[ "$(tmux_cmd display -p -t e2e '#{cursor_flag}')" = 1 ] || fail "cursor hidden after exit"
+check_shell_works
 [ -s "$work/session.wav" ] || fail "no recording"
 # The recording holds exactly the sequences of the keys pressed, in order.
-sox "$work/session.wav" -t raw -r 22050 -e signed -b 16 -c 1 "$work/session.raw"
-heard=$(multimon-ng -q -t raw -a DTMF "$work/session.raw" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n')
+heard=$(dtmf_heard "$work/session.wav")
 [ "$heard" = 0301234567ABCD ] || fail "recording decodes as '$heard'"
 echo "session test passed"

@@ -9,6 +9,7 @@
 set -euo pipefail
 TASTON_DIR=$(cd "$1" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/dtmf_lib.sh"
 
 work=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$work"' EXIT
@@ -73,19 +74,8 @@ assert peak < 100, "the last 50 ms are not quiet"
 assert 200 <= tone_ms <= 900, "the last tone was not cut short by the signal"
 assert after_ms <= 300, "the recording went on long after the tone"
 EOF
-  sox "$wav" -t raw -r 22050 -e signed -b 16 -c 1 "$work/decode.raw" ||
-    fail "sox cannot read $wav"
-  heard=$(multimon-ng -q -t raw -a DTMF "$work/decode.raw" 2>/dev/null | sed -n 's/^DTMF: //p' |
-    tr -d '\n')
+  heard=$(dtmf_heard "$wav") || fail "sox cannot read $wav"
   [ "$heard" = 05 ] || fail "$wav decodes as '$heard', not '05'"
-}
-
-check_shell_works() {
-  send "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo | tr '\\n' ' '; echo" Enter
-  wait_for '^icanon echo ?$|^echo icanon ?$' 5
-  [ "$(tmux_cmd display -p -t e2e '#{cursor_flag}')" = 1 ] || fail "cursor hidden after the stop"
-  send clear Enter
-  wait_for '^READY\$ ?$' 5
 }
 
 start_shell

@@ -34,3 +34,13 @@ wait_for() {
 }
 
 send() { tmux_cmd send-keys -t e2e "$@"; }
+
+# After the program has ended: the shell's terminal is usable again (canonical mode and echo on,
+# the cursor shown), and the screen is cleared for what comes next.
+check_shell_works() {
+  send "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo | tr '\\n' ' '; echo" Enter
+  wait_for '^(icanon echo|echo icanon) *$' 5
+  [ "$(tmux_cmd display -p -t e2e '#{cursor_flag}')" = 1 ] || fail "cursor hidden after the program"
+  send clear Enter
+  wait_for '^READY\$ ?$' 5
+}

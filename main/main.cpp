@@ -25,6 +25,7 @@
 #include "console/terminal_mode.h"
 #include "console/terminal_size.h"
 #include "fm/blaster.h"
+#include "main/exit_notes.h"
 #include "main/program.h"
 #include "main/screen_file.h"
 #include "ports/emulated_card.h"
@@ -144,12 +145,13 @@ int run(const Environment& env) {
     [[maybe_unused]] const ssize_t written = write(draw_fd, "\r\n", 2);
   }
   std::fflush(stdout);
+  ExitNotes notes;
   if (const char* path = env.get("TASTON_SCREEN")) {
     if (!write_screen_file(screen, path)) {
-      std::fprintf(stderr, "taston: cannot write the screen to %s: %s\n", path,
-                   std::strerror(errno));
+      notes.add(std::string("cannot write the screen to ") + path + ": " + std::strerror(errno));
     }
   }
+  notes.print(stderr);
   // A stop that came after the flow had ended (while the sound played out) still tells.
   if (const int signal_number = stop_signal(); signal_number != 0) {
     status = kSignalStatusBase + signal_number;

@@ -1,37 +1,43 @@
 #include "audio/sdl_output.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 
 #include "audio/opl_core.h"
+#include "audio/sdl_device.h"
 
 namespace taston {
 
-std::unique_ptr<SdlOutput> SdlOutput::open(SampleSource& source, std::string& error) {
+std::unique_ptr<SdlOutput> SdlOutput::open(SampleSource& source, const std::string& device_name,
+                                           SdlOpenFailure& failure, std::string& error) {
   // libpulse's own setting for a stream's buffer; one the user has set is kept.
   setenv("PULSE_LATENCY_MSEC", std::to_string(kServerBufferMs).c_str(), 0);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = std::string("no sound: ") + SDL_GetError();
-    return nullptr;
-  }
   std::unique_ptr<SdlOutput> output(new SdlOutput(source));
-  SDL_AudioSpec wanted{};
-  wanted.freq = OplCore::kRateHz;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 1;
-  wanted.samples = kBlockSamples;
-  wanted.callback = &SdlOutput::fill_block;
-  wanted.userdata = output.get();
-  SDL_AudioSpec obtained{};
-  // No changes allowed: SDL converts our format and rate to the device's itself.
-  output->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (output->device_ == 0) {
-    error = std::string("no sound: ") + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  const BoundedSdlDevice opened = open_sdl_device_within({.name = device_name,
+                                                          .rate_hz = OplCore::kRateHz,
+                                                          .block_samples = kBlockSamples,
+                                                          .fill = &SdlOutput::fill_block,
+                                                          .userdata = output.get()});
+  if (opened.device.id == 0) {
+    switch (opened.end) {
+      case BoundedCallEnd::kTimedOut:
+        failure = SdlOpenFailure::kNoAnswer;
+        break;
+      case BoundedCallEnd::kStopped:
+        failure = SdlOpenFailure::kStopped;
+        break;
+      case BoundedCallEnd::kReturned:
+        failure =
+            opened.device.unknown_name ? SdlOpenFailure::kUnknownName : SdlOpenFailure::kNoDevice;
+        break;
+    }
+    // The other texts say themselves what they are about.
+    error = failure == SdlOpenFailure::kNoDevice ? "no sound: " + opened.device.error
+                                                 : opened.device.error;
     return nullptr;
   }
-  SDL_PauseAudioDevice(output->device_, 0);
+  output->device_ = opened.device.id;
+  output->driver_ = opened.device.driver;
+  start_sdl_device(output->device_);
   return output;
 }
 
@@ -39,14 +45,8 @@ SdlOutput::~SdlOutput() { close(); }
 
 void SdlOutput::close() {
   if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);  // waits for a running callback to return
+  close_sdl_device(device_);
   device_ = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-std::string SdlOutput::driver_name() const {
-  const char* name = SDL_GetCurrentAudioDriver();
-  return name != nullptr ? name : "";
 }
 
 void SdlOutput::fill_block(void* self, std::uint8_t* stream, int length_bytes) {

@@ -8,9 +8,17 @@
 
 namespace taston {
 
+// Why SdlOutput::open gave no device.
+enum class SdlOpenFailure {
+  kNoDevice,     // no driver opened one
+  kUnknownName,  // the device asked for is none the drivers offer
+  kNoAnswer,     // a sound server did not answer in time
+  kStopped,      // a stop signal came while it opened
+};
+
 // An SDL2 audio device playing mono 16-bit samples at the chip rate; SDL converts to whatever
-// the device takes. SDL_AUDIODRIVER picks the driver as usual. The source is asked for each
-// block on SDL's audio thread.
+// the device takes. The driver is chosen as open_sdl_device says (audio/sdl_device.h). The source
+// is asked for each block on SDL's audio thread.
 class SdlOutput {
  public:
   // The block the device thread asks for at a time (about 5 ms): small, so that the few blocks
@@ -21,15 +29,18 @@ class SdlOutput {
   // of a tone.
   static constexpr int kServerBufferMs = 20;
 
-  // nullptr and a message in error when no device could be opened.
-  static std::unique_ptr<SdlOutput> open(SampleSource& source, std::string& error);
+  // The device named device_name (empty: the default device); nullptr, why in failure and a
+  // message in error when none opened.
+  static std::unique_ptr<SdlOutput> open(SampleSource& source, const std::string& device_name,
+                                         SdlOpenFailure& failure, std::string& error);
   ~SdlOutput();
   SdlOutput(const SdlOutput&) = delete;
   SdlOutput& operator=(const SdlOutput&) = delete;
 
   // Stops the device; once it returns the source is not asked again. Idempotent.
   void close();
-  std::string driver_name() const;
+  // The driver it plays through.
+  const std::string& driver() const { return driver_; }
 
  private:
   SdlOutput(SampleSource& source) : source_(source) {}
@@ -37,6 +48,7 @@ class SdlOutput {
 
   SampleSource& source_;
   std::uint32_t device_ = 0;
+  std::string driver_;
 };
 
 }  // namespace taston

@@ -12,6 +12,7 @@
 #include "audio/stderr_silencer.h"
 #include "audio/sync_renderer.h"
 #include "audio/wav_recorder.h"
+#include "console/stop_request.h"
 
 namespace taston {
 namespace {
@@ -38,34 +39,42 @@ std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, cons
     output->recorder_ = WavRecorder::open(options.wav_path, error);
     if (!output->recorder_) return nullptr;
   }
-  if (options.use_device) output->open_device();
+  if (options.use_device && !output->open_device(options.device_name)) {
+    error = output->device_error_;
+    return nullptr;
+  }
   if (!output->device_ && output->recorder_) {
     output->sync_ = std::make_unique<SyncRenderer>(*output->recorder_);
   }
   return output;
 }
 
-void SoundOutput::open_device() {
+bool SoundOutput::open_device(const std::string& name) {
   silencer_ = std::make_unique<StderrSilencer>();
   pulled_ = std::make_unique<PulledRenderer>(0);
   if (recorder_) tap_ = std::make_unique<RecordingTap>(*recorder_);
   feed_ = std::make_unique<DeviceFeed>(*pulled_, line_, tap_.get(), kDeviceLatencyUs,
                                        kMaxDeviceLatencyUs);
-  device_ = SdlOutput::open(*feed_, device_error_);
+  SdlOpenFailure failure{};
+  device_ = SdlOutput::open(*feed_, name, failure, device_error_);
   device_opened_ = device_ != nullptr;
   if (device_opened_) {
+    device_driver_ = device_->driver();
     // Writes made before the device plays steadily would be caught up in its start: a tone of
     // the first key could be lost.
     const auto give_up = std::chrono::steady_clock::now() + kDeviceStartLimit;
-    while (!feed_->steady() && std::chrono::steady_clock::now() < give_up) {
+    while (!feed_->steady() && std::chrono::steady_clock::now() < give_up && stop_signal() == 0) {
       std::this_thread::sleep_for(kPollInterval);
     }
-    return;
+    return true;
   }
+  device_unanswered_ = failure == SdlOpenFailure::kNoAnswer;
   feed_.reset();
   tap_.reset();
   pulled_.reset();
-  silencer_.reset();
+  // A server that did not answer may still have the library write to stderr when it does.
+  if (!device_unanswered_) silencer_.reset();
+  return failure != SdlOpenFailure::kUnknownName;
 }
 
 bool SoundOutput::device_open() const { return device_opened_; }
@@ -89,6 +98,7 @@ void SoundOutput::finish(std::int64_t time_us) {
   if (device_) finish_device(end_us);
   if (sync_) sync_->render_until_us(end_us);
   if (recorder_) recorder_->close();
+  silencer_.reset();
 }
 
 void SoundOutput::finish_device(std::int64_t end_us) {

@@ -12,6 +12,9 @@ namespace taston {
 struct SoundOptions {
   bool use_device = true;
   std::string wav_path;  // empty: no recording
+  // The output device by the name the sound library lists it under (list_sound_devices);
+  // empty: the default device.
+  std::string device_name;
 };
 
 class DeviceFeed;
@@ -38,9 +41,10 @@ class SoundOutput : public RegisterSink {
   // What finish() plays after the last write: the release of a tone just keyed off.
   static constexpr std::int64_t kTailUs = 100000;
 
-  // Opens the device (when use_device; failure to open is not an error, device_open() says) and
-  // waits until it plays steadily (a few tens of ms mostly, 3 s at most), and opens the recording
-  // (when wav_path is set; failure -> nullptr and error text).
+  // Opens the device (when use_device; failure to open is not an error, device_open() says,
+  // unless a device_name is no device's name) and waits until it plays steadily (a few tens of
+  // ms mostly, 3 s at most), and opens the recording (when wav_path is set). Failure -> nullptr
+  // and error text. Neither the open nor the wait lasts past a stop signal (stop_signal()).
   static std::unique_ptr<SoundOutput> open(const SoundOptions& options, const TimeLine& line,
                                            std::string& error);
   ~SoundOutput() override;
@@ -57,17 +61,25 @@ class SoundOutput : public RegisterSink {
 
   // Why the device did not open (empty when it did or was not asked for).
   const std::string& device_error() const { return device_error_; }
+  // Whether the sound server did not answer while the device opened (device_error() tells which;
+  // a line for after the end).
+  bool device_unanswered() const { return device_unanswered_; }
+  // The driver the device plays through (empty without one).
+  const std::string& device_driver() const { return device_driver_; }
 
  private:
   explicit SoundOutput(const TimeLine& line);
-  void open_device();
+  // False when the device asked for by name is unknown.
+  bool open_device(const std::string& name);
   void finish_device(std::int64_t end_us);
 
   const TimeLine& line_;
   std::int64_t last_write_us_ = 0;
   bool finished_ = false;
   bool device_opened_ = false;
+  bool device_unanswered_ = false;
   std::string device_error_;
+  std::string device_driver_;
 
   std::unique_ptr<WavRecorder> recorder_;
   std::unique_ptr<SyncRenderer> sync_;        // no device: writes render the recording

@@ -57,7 +57,7 @@ TEST(SoundOutput, RecordsWithoutADevice) {
   TimeLine line(clock, false);
   std::string error;
   std::unique_ptr<SoundOutput> sound =
-      SoundOutput::open({.use_device = false, .wav_path = path}, line, error);
+      SoundOutput::open({.use_device = false, .wav_path = path, .device_name = ""}, line, error);
   ASSERT_NE(sound, nullptr) << error;
   EXPECT_FALSE(sound->device_open());
   EXPECT_TRUE(sound->recording());
@@ -84,7 +84,7 @@ TEST(SoundOutput, NeitherDeviceNorRecording) {
   TimeLine line(clock, false);
   std::string error;
   std::unique_ptr<SoundOutput> sound =
-      SoundOutput::open({.use_device = false, .wav_path = ""}, line, error);
+      SoundOutput::open({.use_device = false, .wav_path = "", .device_name = ""}, line, error);
   ASSERT_NE(sound, nullptr);
   EXPECT_FALSE(sound->device_open());
   EXPECT_FALSE(sound->recording());
@@ -96,9 +96,11 @@ TEST(SoundOutput, UnwritableRecordingFailsToOpen) {
   VirtualClock clock;
   TimeLine line(clock, false);
   std::string error;
-  EXPECT_EQ(SoundOutput::open({.use_device = false, .wav_path = "/nonexistent-directory/a.wav"},
-                              line, error),
-            nullptr);
+  EXPECT_EQ(
+      SoundOutput::open(
+          {.use_device = false, .wav_path = "/nonexistent-directory/a.wav", .device_name = ""},
+          line, error),
+      nullptr);
   EXPECT_FALSE(error.empty());
 }
 
@@ -111,7 +113,7 @@ TEST(SoundOutput, DevicePlaysWhatTheLineStamps) {
   TimeLine line(clock, true);
   std::string error;
   std::unique_ptr<SoundOutput> sound =
-      SoundOutput::open({.use_device = true, .wav_path = path}, line, error);
+      SoundOutput::open({.use_device = true, .wav_path = path, .device_name = ""}, line, error);
   ASSERT_NE(sound, nullptr) << error;
   ASSERT_TRUE(sound->device_open()) << sound->device_error();
   line.delay(20);

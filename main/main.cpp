@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "audio/bounded_call.h"
 #include "audio/sound_output.h"
 #include "config/environment.h"
 #include "config/file_system.h"
@@ -104,6 +105,10 @@ int run(const Environment& env) {
     std::string error;
     sound = SoundOutput::open(options, time, error);
     if (!sound) return fail(error);
+    // Stopped while the device opened: nothing is drawn yet.
+    if (const int signal_number = stop_signal(); signal_number != 0) {
+      return kSignalStatusBase + signal_number;
+    }
     // Keys from a pipe and nobody listening: the recording need not take real time.
     if (!keys_from_terminal && !sound->device_open() && sound->recording()) {
       time.set_real_waits(false);
@@ -146,6 +151,7 @@ int run(const Environment& env) {
   }
   std::fflush(stdout);
   ExitNotes notes;
+  if (sound && sound->device_unanswered()) notes.add(sound->device_error());
   if (const char* path = env.get("TASTON_SCREEN")) {
     if (!write_screen_file(screen, path)) {
       notes.add(std::string("cannot write the screen to ") + path + ": " + std::strerror(errno));
@@ -164,5 +170,11 @@ int run(const Environment& env) {
 
 int main() {
   taston::ProcessEnvironment env;
-  return taston::run(env);
+  const int status = taston::run(env);
+  // A sound library call that never returned may hold what exit()'s handlers wait for.
+  if (taston::call_left_running()) {
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  return status;
 }

@@ -1,0 +1,81 @@
+#include "audio/bounded_call.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <thread>
+
+#include "console/signal_wake.h"
+#include "console/stop_request.h"
+
+namespace taston {
+namespace {
+
+std::atomic<bool> left_running{false};
+
+// The pipe the call's thread writes a byte to when the call has returned; shared with the thread,
+// since it may outlive the wait.
+struct DonePipe {
+  int read_fd = -1;
+  int write_fd = -1;
+  DonePipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    read_fd = fds[0];
+    write_fd = fds[1];
+  }
+  ~DonePipe() {
+    if (read_fd >= 0) close(read_fd);
+    if (write_fd >= 0) close(write_fd);
+  }
+  DonePipe(const DonePipe&) = delete;
+  DonePipe& operator=(const DonePipe&) = delete;
+};
+
+BoundedCallEnd wait_for(const DonePipe& done, std::chrono::milliseconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (stop_signal() != 0) return BoundedCallEnd::kStopped;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return BoundedCallEnd::kTimedOut;
+    pollfd fds[2] = {{done.read_fd, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) return BoundedCallEnd::kTimedOut;
+    if (ready > 0 && (fds[0].revents & POLLIN) != 0) return BoundedCallEnd::kReturned;
+    if (ready > 0 && fds[1].revents != 0) drain_signal_wake();
+  }
+}
+
+}  // namespace
+
+BoundedCallEnd call_within(std::function<void()> work, std::chrono::milliseconds limit) {
+  auto done = std::make_shared<DonePipe>();
+  if (done->read_fd < 0) {
+    // Without a pipe there is no bounded wait; the call is made as it stands.
+    work();
+    return BoundedCallEnd::kReturned;
+  }
+  std::thread thread([done, work = std::move(work)]() mutable {
+    work();
+    work = nullptr;  // what it holds goes before the caller hears of the return
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(done->write_fd, &byte, 1);
+  });
+  const BoundedCallEnd end = wait_for(*done, limit);
+  if (end == BoundedCallEnd::kReturned) {
+    thread.join();
+  } else {
+    left_running.store(true);
+    thread.detach();
+  }
+  return end;
+}
+
+bool call_left_running() { return left_running.load(); }
+
+}  // namespace taston

@@ -1,0 +1,72 @@
+#include "audio/bounded_call.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "console/stop_request.h"
+#include "console/test_signal_fixture.h"
+
+namespace taston {
+namespace {
+
+using namespace std::chrono_literals;
+using BoundedCallTest = SignalTest;
+
+// A call that returns only when the test lets it, so that no thread outlives the test.
+struct Gate {
+  std::promise<void> open;
+  std::shared_future<void> opened = open.get_future().share();
+};
+
+TEST_F(BoundedCallTest, CallThatReturnsIsWaitedFor) {
+  int result = 0;
+  EXPECT_EQ(call_within(
+                [&result] {
+                  std::this_thread::sleep_for(20ms);
+                  result = 42;
+                },
+                10s),
+            BoundedCallEnd::kReturned);
+  EXPECT_EQ(result, 42);
+  EXPECT_FALSE(call_left_running());
+}
+
+TEST_F(BoundedCallTest, StopSignalEndsTheWaitAtOnce) {
+  auto gate = std::make_shared<Gate>();
+  std::thread stopper([] {
+    std::this_thread::sleep_for(50ms);
+    kill(getpid(), SIGTERM);  // to the process: any thread may take it
+  });
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(call_within([gate] { gate->opened.wait(); }, 20s), BoundedCallEnd::kStopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
+  EXPECT_EQ(stop_signal(), SIGTERM);
+  EXPECT_TRUE(call_left_running());
+  stopper.join();
+  gate->open.set_value();
+}
+
+TEST_F(BoundedCallTest, CallThatDoesNotReturnIsLeftAtTheLimit) {
+  auto gate = std::make_shared<Gate>();
+  auto returned = std::make_shared<std::promise<void>>();
+  std::future<void> returned_later = returned->get_future();
+  EXPECT_EQ(call_within(
+                [gate, returned] {
+                  gate->opened.wait();
+                  returned->set_value();
+                },
+                100ms),
+            BoundedCallEnd::kTimedOut);
+  EXPECT_TRUE(call_left_running());
+  // The call goes on by itself and finishes on what it shares.
+  gate->open.set_value();
+  EXPECT_EQ(returned_later.wait_for(10s), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace taston

@@ -1,0 +1,198 @@
+#include "audio/sdl_device.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace taston {
+namespace {
+
+// Tried in this order after the default found no device; the other output drivers follow in
+// SDL's own order.
+constexpr std::string_view kPreferredDrivers[] = {"pipewire", "pulseaudio", "alsa"};
+// Drivers that play to no one.
+constexpr std::string_view kSilentDrivers[] = {"dummy", "disk"};
+
+bool is_silent(std::string_view driver) {
+  return std::find(std::begin(kSilentDrivers), std::end(kSilentDrivers), driver) !=
+         std::end(kSilentDrivers);
+}
+
+std::vector<std::string> built_drivers() {
+  std::vector<std::string> built;
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+    if (const char* name = SDL_GetAudioDriver(i); name != nullptr) built.emplace_back(name);
+  }
+  return built;
+}
+
+std::vector<std::string> output_device_names() {
+  std::vector<std::string> names;
+  const int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i) {
+    if (const char* name = SDL_GetAudioDeviceName(i, 0); name != nullptr) names.emplace_back(name);
+  }
+  return names;
+}
+
+std::string sdl_error() {
+  const char* error = SDL_GetError();
+  return error != nullptr && *error != '\0' ? error : "unknown error";
+}
+
+// Starts SDL's audio on driver (nullptr: SDL's choice) and opens the device there. On failure
+// SDL's audio is stopped again and why is in error.
+bool open_on(const char* driver, const SdlDeviceRequest& request, const SdlDriverReport& report,
+             SdlDevice& device, bool& name_offered, std::string& error) {
+  report(driver != nullptr ? driver : "");
+  if (driver != nullptr) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+  const int started = SDL_InitSubSystem(SDL_INIT_AUDIO);
+  if (driver != nullptr) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  if (started != 0) {
+    error = sdl_error();
+    return false;
+  }
+  const char* current = SDL_GetCurrentAudioDriver();
+  device.driver = current != nullptr ? current : "";
+  report(device.driver);
+  device.names = output_device_names();
+  if (!request.name.empty()) {
+    if (std::find(device.names.begin(), device.names.end(), request.name) == device.names.end()) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      error = "no device named \"" + request.name + "\"";
+      return false;
+    }
+    name_offered = true;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = request.rate_hz;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = static_cast<Uint16>(request.block_samples);
+  wanted.callback = request.fill;
+  wanted.userdata = request.userdata;
+  SDL_AudioSpec obtained{};
+  // No changes allowed: SDL converts our format and rate to the device's itself.
+  device.id = SDL_OpenAudioDevice(request.name.empty() ? nullptr : request.name.c_str(), 0, &wanted,
+                                  &obtained, 0);
+  if (device.id != 0) return true;
+  error = sdl_error();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> sdl_fallback_order(const std::vector<std::string>& built,
+                                            const std::string& defaulted) {
+  const auto wanted = [&](std::string_view driver) {
+    return driver != defaulted && !is_silent(driver) &&
+           std::find(built.begin(), built.end(), driver) != built.end();
+  };
+  std::vector<std::string> order;
+  for (std::string_view preferred : kPreferredDrivers) {
+    if (wanted(preferred)) order.emplace_back(preferred);
+  }
+  for (const std::string& driver : built) {
+    if (wanted(driver) && std::find(order.begin(), order.end(), driver) == order.end()) {
+      order.push_back(driver);
+    }
+  }
+  return order;
+}
+
+SdlDevice open_sdl_device(const SdlDeviceRequest& request, const SdlDriverReport& report) {
+  SdlDevice device;
+  bool name_offered = false;
+  std::string first_error;
+  // SDL's own choice: the driver SDL_AUDIODRIVER names, else the first that starts.
+  if (open_on(nullptr, request, report, device, name_offered, first_error)) return device;
+  const char* named = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  std::string tried;
+  if (named == nullptr || *named == '\0') {
+    for (const std::string& driver : sdl_fallback_order(built_drivers(), device.driver)) {
+      std::string error;
+      if (open_on(driver.c_str(), request, report, device, name_offered, error)) return device;
+      tried += (tried.empty() ? "" : ", ") + driver + ": " + error;
+    }
+  }
+  device = SdlDevice{};
+  device.unknown_name = !request.name.empty() && !name_offered;
+  if (device.unknown_name) {
+    device.error =
+        "no sound device named \"" + request.name + "\" (taston --list-devices lists them)";
+  } else {
+    device.error = first_error;
+    if (!tried.empty()) device.error += " (then " + tried + ")";
+  }
+  return device;
+}
+
+BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
+                                        std::chrono::milliseconds limit) {
+  BoundedSdlDevice bounded;
+  if (call_left_running()) {
+    bounded.device.error = "the sound library is still busy with an earlier open";
+    return bounded;
+  }
+  // Shared with the opening thread, which may outlive this call.
+  struct Opening {
+    std::mutex mutex;
+    SdlDeviceRequest request;
+    SdlDevice device;
+    std::string trying;
+    bool finished = false;
+    bool abandoned = false;
+  };
+  auto opening = std::make_shared<Opening>();
+  opening->request = request;
+  bounded.end = call_within(
+      [opening] {
+        SdlDevice device = open_sdl_device(opening->request, [&opening](const std::string& d) {
+          const std::lock_guard lock(opening->mutex);
+          opening->trying = d;
+        });
+        std::unique_lock lock(opening->mutex);
+        if (!opening->abandoned) {
+          opening->device = std::move(device);
+          opening->finished = true;
+          return;
+        }
+        lock.unlock();
+        close_sdl_device(device.id);  // paused all along: its callback never ran
+      },
+      limit);
+  const std::lock_guard lock(opening->mutex);
+  if (bounded.end == BoundedCallEnd::kReturned) {
+    bounded.device = std::move(opening->device);
+    return bounded;
+  }
+  opening->abandoned = true;
+  // Returned just as the wait ended: what it opened is not used.
+  if (opening->finished) close_sdl_device(opening->device.id);
+  bounded.silent_driver = opening->trying;
+  bounded.device.error = bounded.end == BoundedCallEnd::kTimedOut
+                             ? no_answer_text(bounded.silent_driver, limit)
+                             : "stopped while the sound device opened";
+  return bounded;
+}
+
+std::string no_answer_text(const std::string& silent_driver, std::chrono::milliseconds limit) {
+  const std::string driver = silent_driver.empty() ? "the sound library's default driver"
+                                                   : "SDL's " + silent_driver + " driver";
+  return "the sound server behind " + driver + " did not answer within " +
+         std::to_string(limit.count()) + " ms; went on without a sound device";
+}
+
+void close_sdl_device(std::uint32_t id) {
+  if (id == 0) return;
+  SDL_CloseAudioDevice(id);  // waits for a running callback to return
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void start_sdl_device(std::uint32_t id) { SDL_PauseAudioDevice(id, 0); }
+
+}  // namespace taston

@@ -1,0 +1,28 @@
+#include "audio/sound_devices.h"
+
+#include "audio/opl_core.h"
+#include "audio/sdl_device.h"
+#include "audio/sdl_output.h"
+#include "audio/stderr_silencer.h"
+
+namespace taston {
+
+SoundDevices list_sound_devices() {
+  const StderrSilencer quiet;  // ALSA's complaints about missing cards
+  const BoundedSdlDevice opened = open_sdl_device_within({.name = "",
+                                                          .rate_hz = OplCore::kRateHz,
+                                                          .block_samples = SdlOutput::kBlockSamples,
+                                                          .fill = nullptr,
+                                                          .userdata = nullptr});
+  SoundDevices devices;
+  if (opened.device.id == 0) {
+    devices.error = opened.device.error;
+    return devices;
+  }
+  devices.driver = opened.device.driver;
+  devices.names = opened.device.names;
+  close_sdl_device(opened.device.id);
+  return devices;
+}
+
+}  // namespace taston

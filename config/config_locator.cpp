@@ -76,4 +76,13 @@ std::optional<std::string> find_config_file(FileSystem& fs, const Environment& e
   return find_config_in(fs, *dir);
 }
 
+ConfigLocation named_config(const std::string& path) { return ConfigLocation{path, {}}; }
+
+ConfigLocation locate_config(FileSystem& fs, const Environment& env) {
+  ConfigLocation location;
+  location.searched.push_back("beside the program file (the current folder, then PATH)");
+  location.path = find_config_file(fs, env);
+  return location;
+}
+
 }  // namespace taston

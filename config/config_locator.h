@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/environment.h"
 #include "config/file_system.h"
@@ -22,5 +23,17 @@ std::optional<std::string> find_config_in(FileSystem& fs, const std::string& dir
 
 // The configuration file beside the program file, or nullopt when there is none.
 std::optional<std::string> find_config_file(FileSystem& fs, const Environment& env);
+
+// Where the configuration is read from, and where it was looked for.
+struct ConfigLocation {
+  std::optional<std::string> path;    // the file to read; nullopt when none was found
+  std::vector<std::string> searched;  // the places looked in, in order; empty for a named file
+};
+
+// A file named by the user: read as it is, without a search.
+ConfigLocation named_config(const std::string& path);
+
+// The program's search for its configuration file.
+ConfigLocation locate_config(FileSystem& fs, const Environment& env);
 
 }  // namespace taston

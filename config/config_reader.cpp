@@ -1,20 +1,20 @@
 #include "config/config_reader.h"
 
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "config/config_faults.h"
 #include "config/config_file_reader.h"
-#include "config/config_locator.h"
 
 namespace taston {
 
 std::uint8_t ausl(ConfigTables& tables, Console& con, FileSystem& fs, const Environment& env) {
+  return ausl(tables, con, fs, locate_config(fs, env));
+}
+
+std::uint8_t ausl(ConfigTables& tables, Console& con, FileSystem& fs,
+                  const ConfigLocation& location) {
   std::unique_ptr<ByteReader> file;
-  if (const std::optional<std::string> path = find_config_file(fs, env)) {
-    file = fs.open_read(*path);
-  }
+  if (location.path) file = fs.open_read(*location.path);
   if (file == nullptr) {
     show_file_missing(con);
     return 1;

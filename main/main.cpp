@@ -4,14 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "audio/bounded_call.h"
 #include "audio/sound_output.h"
+#include "config/config_locator.h"
 #include "config/environment.h"
 #include "config/file_system.h"
 #include "console/clock.h"
@@ -25,30 +26,29 @@
 #include "console/terminal_keys.h"
 #include "console/terminal_mode.h"
 #include "console/terminal_size.h"
-#include "fm/blaster.h"
 #include "main/exit_notes.h"
+#include "main/options.h"
 #include "main/program.h"
 #include "main/screen_file.h"
+#include "main/settings.h"
 #include "ports/emulated_card.h"
 #include "ports/hardware_bus.h"
 
 namespace taston {
 namespace {
 
-constexpr int kUsageError = 2;
-
 int fail(const std::string& message) {
   std::fprintf(stderr, "taston: %s\n", message.c_str());
-  return kUsageError;
+  return kUsageStatus;
 }
 
-// Where the screen is drawn: standard output when it is a terminal, else the controlling
-// terminal when the keys come from it; -1 when there is none.
-int open_drawing_terminal(bool keys_from_terminal) {
-  if (isatty(STDOUT_FILENO)) return STDOUT_FILENO;
-  if (keys_from_terminal) return open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  return -1;
-}
+// Where the keys come from and where the screen is drawn.
+struct TerminalPlan {
+  bool keys_from_terminal = false;
+  int draw_fd = -1;  // -1: nothing to draw on
+  TerminalCaps caps;
+  TerminalSize size{Screen::kMaxColumns, Screen::kRows};
+};
 
 // Keys can come from a pipe or a file as well as from the terminal.
 bool stdin_is_batch_input() {
@@ -57,105 +57,90 @@ bool stdin_is_batch_input() {
          (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
-int run(const Environment& env) {
-  // First of all, so that no library takes these signals over and a stop that comes during the
-  // start-up is seen at the first wait.
-  install_stop_handlers();
-  install_resize_handler();
-
-  const bool keys_from_terminal = isatty(STDIN_FILENO);
-  const int draw_fd = open_drawing_terminal(keys_from_terminal);
-  if (draw_fd < 0 && !stdin_is_batch_input()) {
-    return fail(
+// The screen goes to standard output when it is a terminal, else to the controlling terminal
+// when the keys come from it. Without either the keys must come from a pipe or a file.
+bool plan_terminal(TerminalPlan& plan, std::string& error) {
+  plan.keys_from_terminal = isatty(STDIN_FILENO);
+  if (isatty(STDOUT_FILENO)) {
+    plan.draw_fd = STDOUT_FILENO;
+  } else if (plan.keys_from_terminal) {
+    plan.draw_fd = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  }
+  if (plan.draw_fd < 0) {
+    if (stdin_is_batch_input()) return true;
+    error =
         "no terminal to draw on and no keys from a pipe or file; start it in a terminal "
-        "or pipe the keys in (see README)");
+        "or pipe the keys in (see README)";
+    return false;
   }
+  if (!load_terminal_caps(nullptr, plan.draw_fd, plan.caps, error)) return false;
+  read_terminal_size(plan.draw_fd, plan.size);
+  return true;
+}
 
-  TerminalCaps caps;
-  TerminalSize size{Screen::kMaxColumns, Screen::kRows};
-  if (draw_fd >= 0) {
-    std::string error;
-    if (!load_terminal_caps(nullptr, draw_fd, caps, error)) return fail(error);
-    read_terminal_size(draw_fd, size);
+// The emulated card's sound: the device and the recording. Null when the card is not wanted.
+bool open_sound(const Settings& settings, const TerminalPlan& terminal, TimeLine& time,
+                std::unique_ptr<SoundOutput>& sound, std::string& error) {
+  if (settings.opl != OplChoice::kEmulated) return true;
+  SoundOptions options;
+  options.use_device = settings.use_device;
+  options.wav_path = settings.wav_path;
+  sound = SoundOutput::open(options, time, error);
+  if (!sound) return false;
+  // Keys from a pipe and nobody listening: the recording need not take real time.
+  if (!terminal.keys_from_terminal && !sound->device_open() && sound->recording()) {
+    time.set_real_waits(false);
   }
+  // Opening a device can take a while; the line starts from where the clock stands after it.
+  time.resync();
+  return true;
+}
 
-  std::optional<std::uint16_t> blaster_port;
-  if (const std::uint16_t port = blaster_address(env.get("BLASTER")); port != 0) {
-    blaster_port = port;
+// What the ports lead to: the real chip, the emulated card when its sound can go somewhere,
+// else a bus with no card on it.
+std::unique_ptr<PortBus> open_bus(const Settings& settings, TimeLine& time, SoundOutput* sound,
+                                  std::string& error) {
+  if (settings.opl == OplChoice::kHardware) return HardwareBus::open(settings.blaster_port, error);
+  if (sound != nullptr && (sound->device_open() || sound->recording())) {
+    return std::make_unique<EmulatedCard>(time, *sound, settings.blaster_port);
   }
+  return std::make_unique<EmptyBus>();
+}
 
-  const std::string opl = env.get("TASTON_OPL") ? env.get("TASTON_OPL") : "";
-  const bool card_wanted = opl.empty() || opl == "emulated";
-  std::unique_ptr<PortBus> bus;
-  if (opl == "hardware") {
-    std::string error;
-    bus = HardwareBus::open(blaster_port, error);
-    if (!bus) return fail(error);
-  } else if (!card_wanted && opl != "none") {
-    return fail("TASTON_OPL must be \"emulated\", \"hardware\" or \"none\", not \"" + opl + "\"");
-  }
+// The console on the terminal of the plan, or on standard input and output alone.
+struct ConsoleParts {
+  ConsoleParts(const TerminalPlan& plan, int escape_delay_ms, TimeLine& time)
+      : screen(std::clamp(plan.size.columns, 1, Screen::kMaxColumns)),
+        display(plan.draw_fd >= 0 ? std::make_unique<TerminalDisplay>(
+                                        plan.draw_fd, plan.caps, plan.size.columns, plan.size.rows)
+                                  : nullptr),
+        mode(STDIN_FILENO, plan.draw_fd, plan.caps),
+        keys(plan.keys_from_terminal
+                 ? std::unique_ptr<KeySource>(std::make_unique<TerminalKeys>(
+                       STDIN_FILENO, KeyDecoder(plan.caps.keys), escape_delay_ms))
+                 : std::make_unique<StreamKeys>(STDIN_FILENO)),
+        con(screen, *keys, time, display.get(), isatty(STDOUT_FILENO) ? nullptr : stdout) {}
 
-  SteadyClock clock;
-  TimeLine time(clock, /*real_waits=*/true);
-
-  std::unique_ptr<SoundOutput> sound;
-  if (card_wanted) {
-    SoundOptions options;
-    if (const char* wav = env.get("TASTON_WAV")) options.wav_path = wav;
-    std::string error;
-    sound = SoundOutput::open(options, time, error);
-    if (!sound) return fail(error);
-    // Stopped while the device opened: nothing is drawn yet.
-    if (const int signal_number = stop_signal(); signal_number != 0) {
-      return kSignalStatusBase + signal_number;
-    }
-    // Keys from a pipe and nobody listening: the recording need not take real time.
-    if (!keys_from_terminal && !sound->device_open() && sound->recording()) {
-      time.set_real_waits(false);
-    }
-    // Opening a device can take a while; the line starts from where the clock stands after it.
-    time.resync();
-  }
-  const bool card_present = sound && (sound->device_open() || sound->recording());
-
-  if (card_present) {
-    bus = std::make_unique<EmulatedCard>(time, *sound, blaster_port);
-  } else if (!bus) {
-    bus = std::make_unique<EmptyBus>();
-  }
-
-  Screen screen(std::clamp(size.columns, 1, Screen::kMaxColumns));
+  Screen screen;
   std::unique_ptr<TerminalDisplay> display;
-  if (draw_fd >= 0) {
-    display = std::make_unique<TerminalDisplay>(draw_fd, caps, size.columns, size.rows);
-  }
-  TerminalMode mode(STDIN_FILENO, draw_fd, caps);
-
+  TerminalMode mode;
   std::unique_ptr<KeySource> keys;
-  if (keys_from_terminal) {
-    keys = std::make_unique<TerminalKeys>(STDIN_FILENO, KeyDecoder(caps.keys));
-  } else {
-    keys = std::make_unique<StreamKeys>(STDIN_FILENO);
-  }
+  Console con;
+};
 
-  Console con(screen, *keys, time, display.get(), isatty(STDOUT_FILENO) ? nullptr : stdout);
-  RealFileSystem fs;
-  Platform platform{con, *bus, fs, env};
-  int status = run_program(platform);
-
-  if (sound) sound->finish(time.now_us());
-  mode.restore();
+// After the program: the sound played out, the terminal restored, then what is left to tell.
+int finish(int status, const Settings& settings, const TerminalPlan& terminal, TimeLine& time,
+           SoundOutput* sound, ConsoleParts& console, ExitNotes& notes) {
+  if (sound != nullptr) sound->finish(time.now_us());
+  console.mode.restore();
   // The shell's prompt goes on the line below the exit text, not into it.
-  if (draw_fd >= 0 && !(display && display->failed())) {
-    [[maybe_unused]] const ssize_t written = write(draw_fd, "\r\n", 2);
+  if (terminal.draw_fd >= 0 && !(console.display && console.display->failed())) {
+    [[maybe_unused]] const ssize_t written = write(terminal.draw_fd, "\r\n", 2);
   }
   std::fflush(stdout);
-  ExitNotes notes;
-  if (sound && sound->device_unanswered()) notes.add(sound->device_error());
-  if (const char* path = env.get("TASTON_SCREEN")) {
-    if (!write_screen_file(screen, path)) {
-      notes.add(std::string("cannot write the screen to ") + path + ": " + std::strerror(errno));
-    }
+  if (sound != nullptr && sound->device_unanswered()) notes.add(sound->device_error());
+  if (settings.screen_path && !write_screen_file(console.screen, *settings.screen_path)) {
+    notes.add("cannot write the screen to " + *settings.screen_path + ": " + std::strerror(errno));
   }
   notes.print(stderr);
   // A stop that came after the flow had ended (while the sound played out) still tells.
@@ -165,14 +150,71 @@ int run(const Environment& env) {
   return status;
 }
 
+int run(const Settings& settings, const Environment& env) {
+  // First of all, so that no library takes these signals over and a stop that comes during the
+  // start-up is seen at the first wait.
+  install_stop_handlers();
+  install_resize_handler();
+
+  std::string error;
+  TerminalPlan terminal;
+  if (!plan_terminal(terminal, error)) return fail(error);
+
+  SteadyClock clock;
+  TimeLine time(clock, /*real_waits=*/true);
+  std::unique_ptr<SoundOutput> sound;
+  if (!open_sound(settings, terminal, time, sound, error)) return fail(error);
+  // Stopped while the device opened: nothing is drawn yet.
+  if (const int signal_number = stop_signal(); signal_number != 0) {
+    return kSignalStatusBase + signal_number;
+  }
+  std::unique_ptr<PortBus> bus = open_bus(settings, time, sound.get(), error);
+  if (!bus) return fail(error);
+
+  RealFileSystem fs;
+  const ConfigLocation config =
+      settings.config_file ? named_config(*settings.config_file) : locate_config(fs, env);
+
+  ConsoleParts console(terminal, settings.escape_delay_ms, time);
+  Platform platform{console.con, *bus, fs, env};
+  const int status = run_program(platform, ProgramStart{&config});
+
+  ExitNotes notes;
+  return finish(status, settings, terminal, time, sound.get(), console, notes);
+}
+
+// Options that answer and end before anything starts; -1 when the program is to run.
+int answer_options(const Options& options) {
+  if (options.help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(version_text().c_str(), stdout);
+    return 0;
+  }
+  return -1;
+}
+
 }  // namespace
 }  // namespace taston
 
-int main() {
-  taston::ProcessEnvironment env;
-  const int status = taston::run(env);
+int main(int argc, char* argv[]) {
+  using namespace taston;
+  const ParsedOptions parsed = parse_options(argc, argv);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "taston: %s\n%s\n", parsed.error.c_str(), kUsageHint);
+    return kUsageStatus;
+  }
+  if (const int status = answer_options(parsed.options); status >= 0) return status;
+
+  ProcessEnvironment env;
+  Settings settings;
+  std::string error;
+  if (!resolve_settings(parsed.options, env, settings, error)) return fail(error);
+  const int status = run(settings, env);
   // A sound library call that never returned may hold what exit()'s handlers wait for.
-  if (taston::call_left_running()) {
+  if (call_left_running()) {
     std::fflush(nullptr);
     _exit(status);
   }

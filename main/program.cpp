@@ -36,10 +36,11 @@ void key_loop(Console& con, FmChip& chip, const ConfigTables& tables) {
 }
 
 // From the start-up message to the exit screen.
-int run_flow(Console& con, FmChip& chip, Platform& platform) {
+int run_flow(Console& con, FmChip& chip, Platform& platform, const ProgramStart& start) {
   auto tables = std::make_unique<ConfigTables>();
   startup_message(con);
-  const int i = ausl(*tables, con, platform.fs, platform.env);
+  const int i = start.config != nullptr ? ausl(*tables, con, platform.fs, *start.config)
+                                        : ausl(*tables, con, platform.fs, platform.env);
   int status = 1;
   if (i == 0) {
     vor(chip.table);
@@ -60,10 +61,12 @@ int run_flow(Console& con, FmChip& chip, Platform& platform) {
 
 }  // namespace
 
-int run_program(Platform& platform) {
+int run_program(Platform& platform) { return run_program(platform, ProgramStart{}); }
+
+int run_program(Platform& platform, const ProgramStart& start) {
   FmChip chip(platform.bus, platform.con);
   try {
-    return run_flow(platform.con, chip, platform);
+    return run_flow(platform.con, chip, platform, start);
   } catch (const StopRequested& stop) {
     // Stopped by a signal: the chip is silenced (once it has been found at all) and the program
     // ends without an exit screen.

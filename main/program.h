@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/config_locator.h"
 #include "config/environment.h"
 #include "config/file_system.h"
 #include "console/console.h"
@@ -23,5 +24,13 @@ constexpr int kSignalStatusBase = 128;
 // 0 after ESC, 1 after a configuration fault, 128 + the signal after a stop signal (the chip
 // keyed off, no exit screen).
 int run_program(Platform& platform);
+
+// What the start-up is given beyond the platform.
+struct ProgramStart {
+  // Where the configuration file is; nullptr: it is searched for when it is read.
+  const ConfigLocation* config = nullptr;
+};
+
+int run_program(Platform& platform, const ProgramStart& start);
 
 }  // namespace taston

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace taston {
+
+// The command line as given. Every option is one row of the table in options.cpp: its names,
+// its argument, its line of the usage text and what it sets here; adding an option is adding a
+// row there (and a member here when it carries something new).
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> config_file;  // -c: exactly this file, no search
+  std::optional<std::string> wav_path;     // overrides TASTON_WAV
+  std::optional<std::string> screen_path;  // overrides TASTON_SCREEN
+  std::optional<std::string> opl;          // overrides TASTON_OPL
+};
+
+struct ParsedOptions {
+  Options options;
+  // Empty when the command line is good; else the one line telling what is wrong with it.
+  std::string error;
+};
+
+// Parses argv with getopt_long. Writes nothing: the caller tells the error.
+ParsedOptions parse_options(int argc, char* const argv[]);
+
+// The usage text for --help, one option a line.
+std::string usage_text();
+// What follows an error line: how to get the usage.
+inline constexpr const char* kUsageHint = "Try 'taston --help' for more information.";
+// "taston VERSION" and a newline.
+std::string version_text();
+
+// The status of a command line that cannot be used, and of a program that cannot start.
+inline constexpr int kUsageStatus = 2;
+
+}  // namespace taston

@@ -1,0 +1,234 @@
+#include "main/options.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/environment.h"
+#include "main/settings.h"
+
+namespace taston {
+namespace {
+
+// argv as getopt_long takes it: writable strings, the program name first.
+class CommandLine {
+ public:
+  CommandLine(const std::vector<std::string>& args) {
+    words_.emplace_back("taston");
+    words_.insert(words_.end(), args.begin(), args.end());
+    for (std::string& word : words_) argv_.push_back(word.data());
+    argv_.push_back(nullptr);
+  }
+  ParsedOptions parse() { return parse_options(static_cast<int>(words_.size()), argv_.data()); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
+};
+
+// Each option in its short, long and long= forms: what it sets.
+struct GoodCase {
+  const char* name;
+  std::vector<std::string> args;
+  Options expected;
+};
+
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
+
+Options with(void (*set)(Options&)) {
+  Options options;
+  set(options);
+  return options;
+}
+
+class GoodCommandLine : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodCommandLine, SetsWhatTheOptionSays) {
+  const GoodCase& c = GetParam();
+  CommandLine line(c.args);
+  const ParsedOptions parsed = line.parse();
+  ASSERT_EQ(parsed.error, "");
+  const Options& o = parsed.options;
+  EXPECT_EQ(o.help, c.expected.help);
+  EXPECT_EQ(o.version, c.expected.version);
+  EXPECT_EQ(o.config_file, c.expected.config_file);
+  EXPECT_EQ(o.wav_path, c.expected.wav_path);
+  EXPECT_EQ(o.screen_path, c.expected.screen_path);
+  EXPECT_EQ(o.opl, c.expected.opl);
+}
+
+const GoodCase kGoodCases[] = {
+    {"Nothing", {}, {}},
+    {"HelpShort", {"-h"}, with([](Options& o) { o.help = true; })},
+    {"HelpLong", {"--help"}, with([](Options& o) { o.help = true; })},
+    {"VersionShort", {"-V"}, with([](Options& o) { o.version = true; })},
+    {"VersionAbbreviated", {"--vers"}, with([](Options& o) { o.version = true; })},
+    {"ConfigShort", {"-c", "my.cfg"}, with([](Options& o) { o.config_file = "my.cfg"; })},
+    {"ConfigJoined", {"-cmy.cfg"}, with([](Options& o) { o.config_file = "my.cfg"; })},
+    {"ConfigLongEquals", {"--config=/a b/x"}, with([](Options& o) { o.config_file = "/a b/x"; })},
+    {"WavShort", {"-o", "out.wav"}, with([](Options& o) { o.wav_path = "out.wav"; })},
+    {"WavLong", {"--wav", "out.wav"}, with([](Options& o) { o.wav_path = "out.wav"; })},
+    {"Screen", {"--screen", "s.txt"}, with([](Options& o) { o.screen_path = "s.txt"; })},
+    {"OplNone", {"--opl=none"}, with([](Options& o) { o.opl = "none"; })},
+    {"OplHardware", {"--opl", "hardware"}, with([](Options& o) { o.opl = "hardware"; })},
+    {"LastOfTwoWins", {"-o", "a.wav", "--wav=b.wav"}, with([](Options& o) {
+       o.wav_path = "b.wav";
+     })},
+    {"ArgumentLooksLikeAnOption", {"-c", "--help"}, with([](Options& o) {
+       o.config_file = "--help";
+     })},
+    {"GroupedShorts", {"-hV"}, with([](Options& o) { o.help = o.version = true; })},
+};
+
+INSTANTIATE_TEST_SUITE_P(Options, GoodCommandLine, ::testing::ValuesIn(kGoodCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Bad forms: each gives one line saying what is wrong (main adds the hint and status 2).
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* error;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadCommandLine : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCommandLine, NamesTheFault) {
+  const BadCase& c = GetParam();
+  CommandLine line(c.args);
+  const ParsedOptions parsed = line.parse();
+  EXPECT_EQ(parsed.error, c.error);
+  EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
+}
+
+const BadCase kBadCases[] = {
+    {"UnknownLong", {"--bogus"}, "unrecognized option '--bogus'"},
+    {"UnknownLongWithValue", {"--bogus=1"}, "unrecognized option '--bogus'"},
+    {"UnknownShort", {"-x"}, "invalid option -- 'x'"},
+    {"UnknownInGroup", {"-hx"}, "invalid option -- 'x'"},
+    {"MissingShortArgument", {"-c"}, "option requires an argument -- 'c'"},
+    {"MissingLongArgument", {"--wav"}, "option '--wav' requires an argument"},
+    {"MissingLongOnlyArgument", {"--screen"}, "option '--screen' requires an argument"},
+    {"ArgumentNotTaken", {"--help=yes"}, "option '--help' doesn't allow an argument"},
+    {"Stray", {"TASTON.cfg"}, "unexpected argument 'TASTON.cfg'"},
+    {"StrayAfterOptions", {"-o", "x.wav", "extra"}, "unexpected argument 'extra'"},
+    {"StrayAfterDoubleDash", {"--", "-h"}, "unexpected argument '-h'"},
+    {"OplUnknown", {"--opl", "adlib"}, "--opl must be emulated, none or hardware, not 'adlib'"},
+    {"EmptyWav", {"--wav="}, "--wav must not be empty"},
+    {"EmptyConfig", {"-c", ""}, "--config must not be empty"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Options, BadCommandLine, ::testing::ValuesIn(kBadCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(OptionParser, RunsAgainFromTheStart) {
+  CommandLine bad({"--bogus"});
+  EXPECT_NE(bad.parse().error, "");
+  CommandLine good({"-o", "x.wav"});
+  EXPECT_EQ(good.parse().options.wav_path, "x.wav");
+}
+
+TEST(OptionParser, UsageNamesEveryOptionAndVersionIsTheProjects) {
+  const std::string usage = usage_text();
+  for (const char* name : {"-h, --help", "-V, --version", "-c, --config=FILE", "-o, --wav=FILE",
+                           "--screen=FILE", "--opl=KIND"}) {
+    EXPECT_NE(usage.find(name), std::string::npos) << name;
+  }
+  EXPECT_EQ(version_text(), "taston 1.0.0\n");
+}
+
+// Each option against the variable it stands for: the option wins, the variable serves alone.
+struct OverrideCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> variables;
+  std::string wav_path;
+  std::optional<std::string> screen_path;
+  OplChoice opl;
+};
+
+void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionOverVariable : public ::testing::TestWithParam<OverrideCase> {};
+
+TEST_P(OptionOverVariable, OptionWins) {
+  const OverrideCase& c = GetParam();
+  CommandLine line(c.args);
+  const ParsedOptions parsed = line.parse();
+  ASSERT_EQ(parsed.error, "");
+  const MapEnvironment env(c.variables);
+  Settings settings;
+  std::string error;
+  ASSERT_TRUE(resolve_settings(parsed.options, env, settings, error)) << error;
+  EXPECT_EQ(settings.wav_path, c.wav_path);
+  EXPECT_EQ(settings.screen_path, c.screen_path);
+  EXPECT_EQ(settings.opl, c.opl);
+}
+
+const OverrideCase kOverrideCases[] = {
+    {"NeitherGiven", {}, {}, "", std::nullopt, OplChoice::kEmulated},
+    {"WavVariable", {}, {{"TASTON_WAV", "v.wav"}}, "v.wav", std::nullopt, OplChoice::kEmulated},
+    {"WavOption",
+     {"-o", "o.wav"},
+     {{"TASTON_WAV", "v.wav"}},
+     "o.wav",
+     std::nullopt,
+     OplChoice::kEmulated},
+    {"ScreenVariable", {}, {{"TASTON_SCREEN", "v.txt"}}, "", "v.txt", OplChoice::kEmulated},
+    {"ScreenOption",
+     {"--screen=o.txt"},
+     {{"TASTON_SCREEN", "v.txt"}},
+     "",
+     "o.txt",
+     OplChoice::kEmulated},
+    {"OplVariable", {}, {{"TASTON_OPL", "none"}}, "", std::nullopt, OplChoice::kNone},
+    {"OplOption",
+     {"--opl=hardware"},
+     {{"TASTON_OPL", "none"}},
+     "",
+     std::nullopt,
+     OplChoice::kHardware},
+    // A variable the option replaces is not even looked at.
+    {"OplOptionOverBadVariable",
+     {"--opl=emulated"},
+     {{"TASTON_OPL", "adlib"}},
+     "",
+     std::nullopt,
+     OplChoice::kEmulated},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, OptionOverVariable, ::testing::ValuesIn(kOverrideCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Settings, UnknownOplVariableIsAStartError) {
+  const MapEnvironment env(std::map<std::string, std::string>{{"TASTON_OPL", "adlib"}});
+  Settings settings;
+  std::string error;
+  EXPECT_FALSE(resolve_settings(Options{}, env, settings, error));
+  EXPECT_EQ(error, "TASTON_OPL must be \"emulated\", \"hardware\" or \"none\", not \"adlib\"");
+}
+
+TEST(Settings, EscDelayInMillisecondsAsNcursesReadsIt) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    int expected_ms;
+  };
+  for (const Case& c :
+       {Case{nullptr, 100}, Case{"25", 25}, Case{"0", 0}, Case{"1000", 1000}, Case{"", 100},
+        Case{"-5", 100}, Case{"25ms", 100}, Case{"x", 100}, Case{"99999999999", 100}}) {
+    MapEnvironment env;
+    if (c.value != nullptr) env.set("ESCDELAY", c.value);
+    Settings settings;
+    std::string error;
+    ASSERT_TRUE(resolve_settings(Options{}, env, settings, error));
+    EXPECT_EQ(settings.escape_delay_ms, c.expected_ms) << (c.value ? c.value : "unset");
+  }
+}
+
+}  // namespace
+}  // namespace taston

@@ -1,0 +1,58 @@
+#include "main/settings.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include "fm/blaster.h"
+
+namespace taston {
+namespace {
+
+// The option when given, else the variable; nullopt when neither is set.
+std::optional<std::string> option_or_variable(const std::optional<std::string>& option,
+                                              const Environment& env, const char* variable) {
+  if (option) return option;
+  if (const char* value = env.get(variable)) return std::string(value);
+  return std::nullopt;
+}
+
+// ESCDELAY as ncurses reads it: whole milliseconds; anything else keeps the default.
+int escape_delay_ms(const char* value, int fallback) {
+  if (value == nullptr || *value == '\0') return fallback;
+  constexpr int kLongest = 10000;
+  int ms = 0;
+  const char* end = value + std::strlen(value);
+  const auto [stop, failure] = std::from_chars(value, end, ms);
+  if (failure != std::errc() || stop != end || ms < 0 || ms > kLongest) return fallback;
+  return ms;
+}
+
+}  // namespace
+
+bool resolve_settings(const Options& options, const Environment& env, Settings& settings,
+                      std::string& error) {
+  settings.config_file = options.config_file;
+  settings.wav_path = option_or_variable(options.wav_path, env, "TASTON_WAV").value_or("");
+  settings.screen_path = option_or_variable(options.screen_path, env, "TASTON_SCREEN");
+
+  const std::string opl = option_or_variable(options.opl, env, "TASTON_OPL").value_or("");
+  if (opl.empty() || opl == "emulated") {
+    settings.opl = OplChoice::kEmulated;
+  } else if (opl == "none") {
+    settings.opl = OplChoice::kNone;
+  } else if (opl == "hardware") {
+    settings.opl = OplChoice::kHardware;
+  } else {
+    error = "TASTON_OPL must be \"emulated\", \"hardware\" or \"none\", not \"" + opl + "\"";
+    return false;
+  }
+
+  if (const std::uint16_t port = blaster_address(env.get("BLASTER")); port != 0) {
+    settings.blaster_port = port;
+  }
+  settings.escape_delay_ms = escape_delay_ms(env.get("ESCDELAY"), settings.escape_delay_ms);
+  return true;
+}
+
+}  // namespace taston

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "config/environment.h"
+#include "console/terminal_keys.h"
+#include "main/options.h"
+
+namespace taston {
+
+enum class OplChoice { kEmulated, kNone, kHardware };
+
+// What one run uses: each option, and where an option is not given the variable it stands for.
+struct Settings {
+  std::optional<std::string> config_file;  // read exactly this file; nullopt: search
+  std::string wav_path;                    // empty: no recording
+  std::optional<std::string> screen_path;  // the final screen as text
+  OplChoice opl = OplChoice::kEmulated;
+  bool use_device = true;  // false: no sound device at all
+  std::optional<std::uint16_t> blaster_port;
+  // How long the rest of an escape sequence may take before a lone ESC counts as the ESC key.
+  int escape_delay_ms = TerminalKeys::kEscapeTimeoutMs;
+};
+
+// The settings of a run; false and the reason in error when a value cannot be used.
+bool resolve_settings(const Options& options, const Environment& env, Settings& settings,
+                      std::string& error);
+
+}  // namespace taston

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The command line of the built program: --help and --version answer and end; every bad form
+# ends with status 2, one line and the usage hint on standard error, before anything is drawn
+# (run at a terminal, the terminal stays as it was); each option wins over its variable; -c reads
+# exactly the file it names.
+# Usage: options_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
+set -euo pipefail
+TASTON_DIR=$(cd "$1" && pwd)
+source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/dtmf_lib.sh"
+work=$(mktemp -d)
+trap 'e2e_cleanup; rm -rf "$work"' EXIT
+taston="$TASTON_DIR/taston"
+
+# Answers on standard output, nothing on standard error, status 0.
+"$taston" --help >"$work/out" 2>"$work/err" || fail "--help: status $?"
+grep -q '^Usage: taston \[OPTION\]' "$work/out" || fail "--help: no usage"
+[ ! -s "$work/err" ] || fail "--help wrote to stderr"
+[ "$("$taston" -V 2>&1)" = "taston 1.0.0" ] || fail "-V: $("$taston" -V 2>&1)"
+echo "ok   --help and --version"
+
+# Bad forms, at a terminal: status 2, the fault and the hint on stderr, the screen untouched.
+start_shell
+send "cd '$work'; T='$taston'" Enter
+for args in "--bogus" "-x" "-c" "--wav" "stray" "--opl adlib" "--help=1" "--screen="; do
+  send clear Enter
+  wait_for '^READY\$ ?$' 5
+  send "\$T $args 2>err; echo \"STATUS=\$?\"" Enter
+  wait_for 'STATUS=[0-9]+' 5
+  grep -q 'STATUS=2$' <<<"$(screen_text)" || fail "$args: not status 2"
+  # Only the command line, its status and the next prompt on the screen.
+  [ "$(screen_text | grep -cv '^$')" = 3 ] || fail "$args: the program drew on the terminal"
+  [ "$(wc -l <"$work/err")" = 2 ] || fail "$args: stderr $(cat "$work/err")"
+  sed -n 1p "$work/err" | grep -q '^taston: ' || fail "$args: first line $(cat "$work/err")"
+  sed -n 2p "$work/err" | grep -qx "Try 'taston --help' for more information." ||
+    fail "$args: no usage hint"
+  echo "ok   $args: $(head -n 1 "$work/err")"
+done
+check_shell_works
+
+# Each option over its variable: the recording and the screen go where the option says.
+printf ' 1\033' >"$work/keys"
+(cd "$TASTON_DIR" && TASTON_WAV="$work/variable.wav" TASTON_SCREEN="$work/variable.txt" \
+  TASTON_OPL=none SDL_AUDIODRIVER=dummy_but_absent \
+  ./taston -o "$work/option.wav" --screen "$work/option.txt" --opl emulated \
+  <"$work/keys" >/dev/null 2>"$work/err") || fail "options over variables: status $?"
+[ ! -e "$work/variable.wav" ] && [ ! -e "$work/variable.txt" ] || fail "a variable won"
+[ "$(dtmf_heard "$work/option.wav")" = "0301234567" ] || fail "--wav: $(dtmf_heard "$work/option.wav")"
+grep -q "Auf Wiedersehen" "$work/option.txt" || fail "--screen: no exit screen"
+# --opl none over TASTON_OPL=emulated: no card, no recording.
+(cd "$TASTON_DIR" && TASTON_OPL=emulated ./taston --opl=none --wav "$work/none.wav" \
+  <"$work/keys" >"$work/none.txt" 2>&1) || fail "--opl none: status $?"
+LC_ALL=C grep -aq "Keine funktionsf.hige Soundkarte gefunden" "$work/none.txt" || fail "--opl none: a card"
+[ ! -e "$work/none.wav" ] || fail "--opl none recorded"
+echo "ok   options win over their variables"
+
+# -c FILE: exactly this file, from any folder; a missing one is "not present", status 1.
+mkdir "$work/elsewhere"
+sed 's/^01=[^[:space:]]*/01=987/' "$TASTON_DIR/TASTON.cfg" >"$work/mine.cfg"
+(cd "$work/elsewhere" && SDL_AUDIODRIVER=dummy_but_absent "$taston" -c "$work/mine.cfg" \
+  -o "$work/mine.wav" <"$work/keys" >/dev/null 2>&1) || fail "-c: status $?"
+[ "$(dtmf_heard "$work/mine.wav")" = "987" ] || fail "-c: played $(dtmf_heard "$work/mine.wav")"
+status=0
+(cd "$TASTON_DIR" && "$taston" -c "$work/absent.cfg" <"$work/keys" >"$work/absent.txt" 2>&1) ||
+  status=$?
+[ "$status" = 1 ] || fail "-c missing file: status $status"
+grep -q 'Datei "TASTON.cfg" nicht vorhanden!!!' "$work/absent.txt" || fail "-c missing: screen"
+echo "ok   -c reads exactly its file"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "audio/bounded_call.h"
+#include "audio/sound_devices.h"
 #include "audio/sound_output.h"
 #include "config/config_locator.h"
 #include "config/environment.h"
@@ -85,6 +86,7 @@ bool open_sound(const Settings& settings, const TerminalPlan& terminal, TimeLine
   SoundOptions options;
   options.use_device = settings.use_device;
   options.wav_path = settings.wav_path;
+  options.device_name = settings.device_name;
   sound = SoundOutput::open(options, time, error);
   if (!sound) return false;
   // Keys from a pipe and nobody listening: the recording need not take real time.
@@ -193,14 +195,17 @@ int answer_options(const Options& options) {
     std::fputs(version_text().c_str(), stdout);
     return 0;
   }
+  if (options.list_devices) {
+    const SoundDevices devices = list_sound_devices();
+    if (!devices.error.empty()) return fail("no sound device: " + devices.error);
+    for (const std::string& name : devices.names) std::printf("%s\n", name.c_str());
+    return 0;
+  }
   return -1;
 }
 
-}  // namespace
-}  // namespace taston
-
-int main(int argc, char* argv[]) {
-  using namespace taston;
+// From the command line to the exit status.
+int start(int argc, char* argv[]) {
   const ParsedOptions parsed = parse_options(argc, argv);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "taston: %s\n%s\n", parsed.error.c_str(), kUsageHint);
@@ -212,9 +217,16 @@ int main(int argc, char* argv[]) {
   Settings settings;
   std::string error;
   if (!resolve_settings(parsed.options, env, settings, error)) return fail(error);
-  const int status = run(settings, env);
+  return run(settings, env);
+}
+
+}  // namespace
+}  // namespace taston
+
+int main(int argc, char* argv[]) {
+  const int status = taston::start(argc, argv);
   // A sound library call that never returned may hold what exit()'s handlers wait for.
-  if (call_left_running()) {
+  if (taston::call_left_running()) {
     std::fflush(nullptr);
     _exit(status);
   }

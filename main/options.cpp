@@ -58,6 +58,10 @@ constexpr std::array kRows{
                 o.opl = a;
                 return std::string();
               }},
+    OptionRow{"device", 'd', "NAME", "the sound device by name; none: no sound device",
+              [](Options& o, const char* a) { return set_text(o.device, a, "--device"); }},
+    OptionRow{"list-devices", 0, nullptr, "list the sound devices' names and exit",
+              [](Options& o, const char*) { return set_flag(o.list_devices); }},
 };
 
 // getopt_long's value for row i: its short name, or a number above every character.

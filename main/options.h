@@ -11,10 +11,12 @@ namespace taston {
 struct Options {
   bool help = false;
   bool version = false;
+  bool list_devices = false;
   std::optional<std::string> config_file;  // -c: exactly this file, no search
   std::optional<std::string> wav_path;     // overrides TASTON_WAV
   std::optional<std::string> screen_path;  // overrides TASTON_SCREEN
   std::optional<std::string> opl;          // overrides TASTON_OPL
+  std::optional<std::string> device;       // the sound device by name; "none": no device
 };
 
 struct ParsedOptions {

@@ -59,6 +59,8 @@ TEST_P(GoodCommandLine, SetsWhatTheOptionSays) {
   EXPECT_EQ(o.wav_path, c.expected.wav_path);
   EXPECT_EQ(o.screen_path, c.expected.screen_path);
   EXPECT_EQ(o.opl, c.expected.opl);
+  EXPECT_EQ(o.device, c.expected.device);
+  EXPECT_EQ(o.list_devices, c.expected.list_devices);
 }
 
 const GoodCase kGoodCases[] = {
@@ -75,6 +77,9 @@ const GoodCase kGoodCases[] = {
     {"Screen", {"--screen", "s.txt"}, with([](Options& o) { o.screen_path = "s.txt"; })},
     {"OplNone", {"--opl=none"}, with([](Options& o) { o.opl = "none"; })},
     {"OplHardware", {"--opl", "hardware"}, with([](Options& o) { o.opl = "hardware"; })},
+    {"DeviceShort", {"-d", "Speakers"}, with([](Options& o) { o.device = "Speakers"; })},
+    {"DeviceLong", {"--device=none"}, with([](Options& o) { o.device = "none"; })},
+    {"ListDevices", {"--list-devices"}, with([](Options& o) { o.list_devices = true; })},
     {"LastOfTwoWins", {"-o", "a.wav", "--wav=b.wav"}, with([](Options& o) {
        o.wav_path = "b.wav";
      })},
@@ -121,6 +126,8 @@ const BadCase kBadCases[] = {
     {"OplUnknown", {"--opl", "adlib"}, "--opl must be emulated, none or hardware, not 'adlib'"},
     {"EmptyWav", {"--wav="}, "--wav must not be empty"},
     {"EmptyConfig", {"-c", ""}, "--config must not be empty"},
+    {"EmptyDevice", {"--device="}, "--device must not be empty"},
+    {"MissingDevice", {"-d"}, "option requires an argument -- 'd'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, BadCommandLine, ::testing::ValuesIn(kBadCases),
@@ -136,7 +143,7 @@ TEST(OptionParser, RunsAgainFromTheStart) {
 TEST(OptionParser, UsageNamesEveryOptionAndVersionIsTheProjects) {
   const std::string usage = usage_text();
   for (const char* name : {"-h, --help", "-V, --version", "-c, --config=FILE", "-o, --wav=FILE",
-                           "--screen=FILE", "--opl=KIND"}) {
+                           "--screen=FILE", "--opl=KIND", "-d, --device=NAME", "--list-devices"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(version_text(), "taston 1.0.0\n");
@@ -204,6 +211,25 @@ const OverrideCase kOverrideCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Settings, OptionOverVariable, ::testing::ValuesIn(kOverrideCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Settings, DeviceNoneMeansNoDeviceAtAll) {
+  struct Case {
+    std::vector<std::string> args;
+    bool use_device;
+    std::string device_name;
+  };
+  for (const Case& c :
+       {Case{{}, true, ""}, Case{{"-d", "none"}, false, ""},
+        Case{{"--device", "Speakers"}, true, "Speakers"}, Case{{"-d", "None"}, true, "None"}}) {
+    CommandLine line(c.args);
+    const ParsedOptions parsed = line.parse();
+    Settings settings;
+    std::string error;
+    ASSERT_TRUE(resolve_settings(parsed.options, MapEnvironment{}, settings, error));
+    EXPECT_EQ(settings.use_device, c.use_device) << c.device_name;
+    EXPECT_EQ(settings.device_name, c.device_name);
+  }
+}
 
 TEST(Settings, UnknownOplVariableIsAStartError) {
   const MapEnvironment env(std::map<std::string, std::string>{{"TASTON_OPL", "adlib"}});

@@ -36,6 +36,12 @@ bool resolve_settings(const Options& options, const Environment& env, Settings& 
   settings.wav_path = option_or_variable(options.wav_path, env, "TASTON_WAV").value_or("");
   settings.screen_path = option_or_variable(options.screen_path, env, "TASTON_SCREEN");
 
+  if (options.device == kNoDevice) {
+    settings.use_device = false;
+  } else if (options.device) {
+    settings.device_name = *options.device;
+  }
+
   const std::string opl = option_or_variable(options.opl, env, "TASTON_OPL").value_or("");
   if (opl.empty() || opl == "emulated") {
     settings.opl = OplChoice::kEmulated;

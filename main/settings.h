@@ -10,6 +10,9 @@
 
 namespace taston {
 
+// The device name that asks for no sound device at all.
+inline constexpr const char* kNoDevice = "none";
+
 enum class OplChoice { kEmulated, kNone, kHardware };
 
 // What one run uses: each option, and where an option is not given the variable it stands for.
@@ -18,7 +21,8 @@ struct Settings {
   std::string wav_path;                    // empty: no recording
   std::optional<std::string> screen_path;  // the final screen as text
   OplChoice opl = OplChoice::kEmulated;
-  bool use_device = true;  // false: no sound device at all
+  bool use_device = true;   // false: no sound device at all
+  std::string device_name;  // empty: the default device
   std::optional<std::uint16_t> blaster_port;
   // How long the rest of an escape sequence may take before a lone ESC counts as the ESC key.
   int escape_delay_ms = TerminalKeys::kEscapeTimeoutMs;

@@ -66,3 +66,28 @@ status=0
 [ "$status" = 1 ] || fail "-c missing file: status $status"
 grep -q 'Datei "TASTON.cfg" nicht vorhanden!!!' "$work/absent.txt" || fail "-c missing: screen"
 echo "ok   -c reads exactly its file"
+
+# --device none: no device even where one opens (SDL's dummy driver), so keys from a pipe render
+# the recording without real waits; with the device the same run waits out the tones.
+timed_run() {
+  local start
+  start=$(date +%s%N)
+  (cd "$TASTON_DIR" && SDL_AUDIODRIVER=dummy ./taston "$@" <"$work/keys" >/dev/null 2>&1)
+  echo $((($(date +%s%N) - start) / 1000000))
+}
+# Slot 1: ten symbols of 210 ms each.
+with_device_ms=$(timed_run -o "$work/device.wav")
+without_device_ms=$(timed_run -d none -o "$work/nodevice.wav")
+echo "slot 1: ${with_device_ms} ms with the dummy device, ${without_device_ms} ms with --device none"
+((with_device_ms >= 2100)) || fail "the dummy device did not play in real time"
+((without_device_ms * 4 < 2100)) || fail "--device none waited in real time"
+[ "$(dtmf_heard "$work/nodevice.wav")" = "0301234567" ] || fail "--device none: recording"
+# A device name the library does not offer: a start-up error; the names it offers are listed.
+status=0
+(cd "$TASTON_DIR" && SDL_AUDIODRIVER=dummy ./taston -d "no such device" <"$work/keys" \
+  >"$work/out" 2>"$work/err") || status=$?
+[ "$status" = 2 ] && grep -q 'no sound device named "no such device"' "$work/err" &&
+  [ ! -s "$work/out" ] || fail "unknown device: status $status, $(cat "$work/err")"
+[ "$(SDL_AUDIODRIVER=dummy "$taston" --list-devices)" = "System audio output device" ] ||
+  fail "--list-devices: $(SDL_AUDIODRIVER=dummy "$taston" --list-devices 2>&1)"
+echo "ok   --device and --list-devices"

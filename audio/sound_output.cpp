@@ -7,6 +7,7 @@
 #include "audio/device_feed.h"
 #include "audio/pulled_renderer.h"
 #include "audio/recording_tap.h"
+#include "audio/resampling_sink.h"
 #include "audio/sample_time.h"
 #include "audio/sdl_output.h"
 #include "audio/stderr_silencer.h"
@@ -36,15 +37,21 @@ std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, cons
                                                std::string& error) {
   std::unique_ptr<SoundOutput> output(new SoundOutput(line));
   if (!options.wav_path.empty()) {
-    output->recorder_ = WavRecorder::open(options.wav_path, error);
+    output->recorder_ = WavRecorder::open(options.wav_path, error, options.wav_rate_hz);
     if (!output->recorder_) return nullptr;
+    output->recording_ = output->recorder_.get();
+    if (options.wav_rate_hz != OplCore::kRateHz) {
+      output->resampler_ = std::make_unique<ResamplingSink>(*output->recorder_, OplCore::kRateHz,
+                                                            options.wav_rate_hz);
+      output->recording_ = output->resampler_.get();
+    }
   }
   if (options.use_device && !output->open_device(options.device_name)) {
     error = output->device_error_;
     return nullptr;
   }
-  if (!output->device_ && output->recorder_) {
-    output->sync_ = std::make_unique<SyncRenderer>(*output->recorder_);
+  if (!output->device_ && output->recording_) {
+    output->sync_ = std::make_unique<SyncRenderer>(*output->recording_);
   }
   return output;
 }
@@ -52,7 +59,7 @@ std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, cons
 bool SoundOutput::open_device(const std::string& name) {
   silencer_ = std::make_unique<StderrSilencer>();
   pulled_ = std::make_unique<PulledRenderer>(0);
-  if (recorder_) tap_ = std::make_unique<RecordingTap>(*recorder_);
+  if (recording_) tap_ = std::make_unique<RecordingTap>(*recording_);
   feed_ = std::make_unique<DeviceFeed>(*pulled_, line_, tap_.get(), kDeviceLatencyUs,
                                        kMaxDeviceLatencyUs);
   SdlOpenFailure failure{};
@@ -97,6 +104,7 @@ void SoundOutput::finish(std::int64_t time_us) {
   const std::int64_t end_us = std::max(time_us, last_write_us_) + kTailUs;
   if (device_) finish_device(end_us);
   if (sync_) sync_->render_until_us(end_us);
+  if (resampler_) resampler_->flush();
   if (recorder_) recorder_->close();
   silencer_.reset();
 }

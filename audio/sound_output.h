@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/opl_core.h"
 #include "console/time_line.h"
 #include "ports/register_sink.h"
 
@@ -15,11 +16,14 @@ struct SoundOptions {
   // The output device by the name the sound library lists it under (list_sound_devices);
   // empty: the default device.
   std::string device_name;
+  int wav_rate_hz = OplCore::kRateHz;  // another rate: the chip's samples resampled to it
 };
 
 class DeviceFeed;
 class PulledRenderer;
 class RecordingTap;
+class SampleSink;
+class ResamplingSink;
 class SdlOutput;
 class StderrSilencer;
 class SyncRenderer;
@@ -82,9 +86,11 @@ class SoundOutput : public RegisterSink {
   std::string device_driver_;
 
   std::unique_ptr<WavRecorder> recorder_;
-  std::unique_ptr<SyncRenderer> sync_;        // no device: writes render the recording
-  std::unique_ptr<StderrSilencer> silencer_;  // while the device is open
-  std::unique_ptr<PulledRenderer> pulled_;    // the device: its thread renders
+  std::unique_ptr<ResamplingSink> resampler_;  // between the chip's samples and the recorder
+  SampleSink* recording_ = nullptr;            // where the chip's samples for the file go
+  std::unique_ptr<SyncRenderer> sync_;         // no device: writes render the recording
+  std::unique_ptr<StderrSilencer> silencer_;   // while the device is open
+  std::unique_ptr<PulledRenderer> pulled_;     // the device: its thread renders
   std::unique_ptr<RecordingTap> tap_;
   std::unique_ptr<DeviceFeed> feed_;
   std::unique_ptr<SdlOutput> device_;

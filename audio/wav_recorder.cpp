@@ -2,13 +2,12 @@
 
 #include <sndfile.h>
 
-#include "audio/opl_core.h"
-
 namespace taston {
 
-std::unique_ptr<WavRecorder> WavRecorder::open(const std::string& path, std::string& error) {
+std::unique_ptr<WavRecorder> WavRecorder::open(const std::string& path, std::string& error,
+                                               int rate_hz) {
   SF_INFO info{};
-  info.samplerate = OplCore::kRateHz;
+  info.samplerate = rate_hz;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);

@@ -5,18 +5,21 @@
 #include <memory>
 #include <string>
 
+#include "audio/opl_core.h"
 #include "audio/sample_stream.h"
 
 typedef struct sf_private_tag SNDFILE;
 
 namespace taston {
 
-// A recording of the chip's output: 16-bit PCM mono WAV at the chip rate. The header is brought
+// A recording of the chip's output: 16-bit PCM mono WAV at the chip rate (or at the rate its
+// samples were resampled to). The header is brought
 // up to date with every write, so the file stays playable even if the program is killed.
 class WavRecorder final : public SampleSink {
  public:
   // nullptr and a message in error when the file cannot be created.
-  static std::unique_ptr<WavRecorder> open(const std::string& path, std::string& error);
+  static std::unique_ptr<WavRecorder> open(const std::string& path, std::string& error,
+                                           int rate_hz = OplCore::kRateHz);
   ~WavRecorder() override;
   WavRecorder(const WavRecorder&) = delete;
   WavRecorder& operator=(const WavRecorder&) = delete;

@@ -6,6 +6,34 @@ namespace {
 
 constexpr int kYellow = 14;
 constexpr int kLightRed = 12;
+// A tone starts with the key-on of its first channel, which comes after the F-number writes of
+// both channels (two register writes of 2 ms each) and its own index write.
+constexpr int kToneStartMs = 5;
+
+// Ends the symbols of a row, in the order the playback tests them.
+bool ends_row(std::uint8_t t1) {
+  return t1 == '\r' || t1 == '\n' || t1 == ' ' || tone_index(t1) < 0;
+}
+
+// Where the tones of a row lie: how long its leading pauses last, and which symbol is its last
+// tone (-1: the row holds none).
+struct RowTones {
+  int before_first_ms = 0;
+  int last = -1;
+};
+
+RowTones row_tones(const ConfigTables& tables, std::uint8_t c) {
+  RowTones span;
+  const auto& row = tables.t[c];
+  for (int g = 0; g < kMaxSymbols && !ends_row(row[g]); ++g) {
+    if (tone_index(row[g]) != kPauseSymbol) {
+      span.last = g;
+    } else if (span.last < 0) {
+      span.before_first_ms += tables.zp;
+    }
+  }
+  return span;
+}
 
 }  // namespace
 
@@ -33,18 +61,27 @@ int tone_index(std::uint8_t symbol) {
   }
 }
 
-void tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c) {
+void tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c, const PttKeying* ptt) {
   Console& con = chip.con;
   PortBus& bus = chip.bus;
   const DtmfTable& table = chip.table;
   const auto& row = tables.t[c];
+  const RowTones span = ptt ? row_tones(tables, c) : RowTones{};
+  const bool keyed = span.last >= 0;
+  std::int64_t unkey_at_us = 0;
 
   con.textcolor(kYellow);
+  if (keyed) {
+    const int lead_left_ms = ptt->lead_ms - span.before_first_ms - kToneStartMs;
+    if (lead_left_ms > 0) con.delay(static_cast<std::uint16_t>(lead_left_ms));
+    const std::int64_t first_tone_us =
+        con.time().now_us() + (span.before_first_ms + kToneStartMs) * std::int64_t{1000};
+    ptt->transmitter.switch_at(true, first_tone_us - ptt->lead_ms * std::int64_t{1000});
+  }
   for (int g = 0; g < kMaxSymbols; ++g) {
     const std::uint8_t t1 = row[g];
-    if (t1 == '\r' || t1 == '\n' || t1 == ' ') break;
+    if (ends_row(t1)) break;
     const int tt = tone_index(t1);
-    if (tt < 0) break;
     con.cprintf("%c", t1);
     if (tt == kPauseSymbol) {
       con.delay(static_cast<std::uint16_t>(tables.zp));
@@ -63,10 +100,19 @@ void tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c) {
     bus.out(chip.ioadr, 0xB1);
     con.delay(1);
     bus.out(chip.datadr, table.aus2[tt]);
+    if (keyed && g == span.last) {
+      // Told now, while the silence after the tone runs: the worker unkeys on the moment.
+      unkey_at_us = con.time().now_us() + ptt->tail_ms * std::int64_t{1000};
+      ptt->transmitter.switch_at(false, unkey_at_us);
+    }
     con.delay(static_cast<std::uint16_t>(tables.tp));
   }
   con.textcolor(kLightRed);
   con.delay(10);
+  if (keyed && con.time().now_us() < unkey_at_us) {
+    // The next key is not read before the transmitter is off.
+    con.delay(static_cast<std::uint16_t>((unkey_at_us - con.time().now_us() + 999) / 1000));
+  }
 }
 
 }  // namespace taston

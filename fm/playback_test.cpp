@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "console/test_console_fixture.h"
+#include "tests/support/fake_transmitter.h"
 #include "tests/support/recording_bus.h"
 
 namespace taston {
 namespace {
 
+using testing::FakeTransmitter;
 using testing::PortOp;
+using testing::PttSwitch;
 using testing::RecordingBus;
 
 constexpr std::int64_t kMs = 1000;
@@ -113,6 +116,73 @@ TEST_F(PlaybackTest, EmptyRowPlaysNothingButStillRestoresTheColour) {
     EXPECT_EQ(rig.screen.attribute() & 0x0F, 12);
   }
   EXPECT_EQ(row_text(rig.screen, 25), "");
+}
+
+// The writes of a row with the transmitter keyed around it are the writes without, moved on by
+// the part of the lead the row does not hold itself; PTT goes on lead ms before the first key-on
+// and off tail ms after the last tone's channel 1 key-off; the next key waits for that.
+TEST_F(PlaybackTest, KeyingWrapsTheSequenceAndLeavesItsTimingAsItIs) {
+  struct Case {
+    const char* row;
+    int lead_ms, tail_ms;
+    std::int64_t shift_ms;     // how much later every write comes than without a transmitter
+    std::int64_t on_ms;        // PTT on, from the start of the call
+    std::int64_t off_ms;       // PTT off
+    std::int64_t duration_ms;  // until the call returns
+  } cases[] = {
+      // tl 100, tp 200, zp 1000: a tone symbol takes 310 ms, its channel 1 is off after 110 ms.
+      {"12", 200, 100, 195, 0, 195 + 310 + 110 + 100, 195 + 620 + 10},
+      {"1", 0, 0, 0, 5, 110, 320},
+      {"1", 3, 0, 0, 2, 110, 320},
+      {"1", 50, 500, 45, 0, 45 + 110 + 500, 45 + 110 + 500},
+      {"P1", 200, 100, 0, 805, 1000 + 110 + 100, 1000 + 310 + 10},
+      {"P1", 1500, 100, 495, 0, 1495 + 110 + 100, 1495 + 310 + 10},
+      {"1P", 200, 100, 195, 0, 195 + 110 + 100, 195 + 310 + 1000 + 10},
+      {"1PP2", 200, 2500, 195, 0, 195 + 2310 + 110 + 2500, 195 + 2310 + 110 + 2500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + " lead " + std::to_string(c.lead_ms) + " tail " +
+                 std::to_string(c.tail_ms));
+    ConfigTables row_tables = tables;
+    std::memset(row_tables.t[3].data(), 0, row_tables.t[3].size());
+    std::memcpy(row_tables.t[3].data(), c.row, std::strlen(c.row));
+
+    const std::int64_t plain_start = rig.time.now_us();
+    tonausg(chip, row_tables, 3);
+    std::vector<PortOp> plain = bus.ops;
+    bus.ops.clear();
+
+    FakeTransmitter transmitter(rig.time);
+    const PttKeying keying{transmitter, c.lead_ms, c.tail_ms};
+    const std::int64_t start = rig.time.now_us();
+    tonausg(chip, row_tables, 3, &keying);
+
+    ASSERT_EQ(bus.ops.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      plain[i].time_us += start - plain_start + c.shift_ms * kMs;
+      EXPECT_EQ(bus.ops[i], plain[i]) << i;
+    }
+    EXPECT_EQ(transmitter.switches,
+              (std::vector<PttSwitch>{{true, start + c.on_ms * kMs, false},
+                                      {false, start + c.off_ms * kMs, false}}));
+    EXPECT_EQ(rig.time.now_us() - start, c.duration_ms * kMs);
+    bus.ops.clear();
+  }
+}
+
+TEST_F(PlaybackTest, ARowWithoutATonesKeysNothingAndTakesItsOwnTime) {
+  for (const char* row : {"PP", " 1", "a1", ""}) {
+    SCOPED_TRACE(row);
+    ConfigTables row_tables = tables;
+    std::memset(row_tables.t[4].data(), 0, row_tables.t[4].size());
+    std::memcpy(row_tables.t[4].data(), row, std::strlen(row));
+    FakeTransmitter transmitter(rig.time);
+    const PttKeying keying{transmitter, 200, 100};
+    const std::int64_t start = rig.time.now_us();
+    tonausg(chip, row_tables, 4, &keying);
+    EXPECT_TRUE(transmitter.switches.empty());
+    EXPECT_EQ(rig.time.now_us() - start, (row[0] == 'P' ? 2 * tables.zp + 10 : 10) * kMs);
+  }
 }
 
 TEST(ToneIndex, MapsOnlyTheSixteenSymbolsAndThePause) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "audio/bounded_call.h"
@@ -34,6 +35,8 @@
 #include "main/settings.h"
 #include "ports/emulated_card.h"
 #include "ports/hardware_bus.h"
+#include "rig/hamlib_ptt.h"
+#include "rig/ptt_worker.h"
 
 namespace taston {
 namespace {
@@ -87,10 +90,13 @@ bool open_sound(const Settings& settings, const TerminalPlan& terminal, TimeLine
   options.use_device = settings.use_device;
   options.wav_path = settings.wav_path;
   options.device_name = settings.device_name;
+  options.wav_rate_hz = settings.wav_rate_hz;
   sound = SoundOutput::open(options, time, error);
   if (!sound) return false;
-  // Keys from a pipe and nobody listening: the recording need not take real time.
-  if (!terminal.keys_from_terminal && !sound->device_open() && sound->recording()) {
+  // Keys from a pipe and nobody listening: the recording need not take real time. A
+  // transmitter, though, is keyed in real time.
+  if (!terminal.keys_from_terminal && !sound->device_open() && sound->recording() &&
+      !settings.rig.wanted) {
     time.set_real_waits(false);
   }
   // Opening a device can take a while; the line starts from where the clock stands after it.
@@ -162,6 +168,9 @@ int run(const Settings& settings, const Environment& env) {
   TerminalPlan terminal;
   if (!plan_terminal(terminal, error)) return fail(error);
 
+  std::unique_ptr<HamlibPtt> rig;
+  if (settings.rig.wanted && !(rig = HamlibPtt::open(settings.rig, error))) return fail(error);
+
   SteadyClock clock;
   TimeLine time(clock, /*real_waits=*/true);
   std::unique_ptr<SoundOutput> sound;
@@ -178,10 +187,22 @@ int run(const Settings& settings, const Environment& env) {
       settings.config_file ? named_config(*settings.config_file) : locate_config(fs, env);
 
   ConsoleParts console(terminal, settings.escape_delay_ms, time);
-  Platform platform{console.con, *bus, fs, env};
+  // The rig's own thread switches its PTT when the real clock reaches each moment the playback
+  // asks for.
+  std::optional<PttWorker> ptt_worker;
+  std::optional<PttKeying> keying;
+  if (rig) {
+    ptt_worker.emplace(*rig, [&time] { return time.real_now_us(); });
+    keying.emplace(PttKeying{*ptt_worker, settings.rig.lead_ms, settings.rig.tail_ms});
+  }
+  Platform platform{console.con, *bus, fs, env, keying ? &*keying : nullptr};
   const int status = run_program(platform, ProgramStart{&config});
 
   ExitNotes notes;
+  if (ptt_worker) {
+    ptt_worker->stop();  // unkeyed, whatever happened
+    for (std::string& failure : ptt_worker->failures()) notes.add(std::move(failure));
+  }
   return finish(status, settings, terminal, time, sound.get(), console, notes);
 }
 

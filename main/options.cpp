@@ -62,6 +62,20 @@ constexpr std::array kRows{
               [](Options& o, const char* a) { return set_text(o.device, a, "--device"); }},
     OptionRow{"list-devices", 0, nullptr, "list the sound devices' names and exit",
               [](Options& o, const char*) { return set_flag(o.list_devices); }},
+    OptionRow{"wav-rate", 0, "HZ", "record at this rate: 49716 (the chip's) or 8000-192000",
+              [](Options& o, const char* a) { return set_text(o.wav_rate, a, "--wav-rate"); }},
+    OptionRow{"rig-model", 'm', "N", "key a transmitter through this Hamlib rig model",
+              [](Options& o, const char* a) { return set_text(o.rig_model, a, "--rig-model"); }},
+    OptionRow{"rig-file", 'r', "PATH|HOST:PORT", "the rig's device, or a rigctld's address",
+              [](Options& o, const char* a) { return set_text(o.rig_file, a, "--rig-file"); }},
+    OptionRow{"ptt-type", 'P', "TYPE", "the PTT: RIG, DTR, RTS, CM108, GPIO or PARALLEL",
+              [](Options& o, const char* a) { return set_text(o.ptt_type, a, "--ptt-type"); }},
+    OptionRow{"ptt-file", 'p', "PATH", "the PTT's device, when it is not the rig's",
+              [](Options& o, const char* a) { return set_text(o.ptt_file, a, "--ptt-file"); }},
+    OptionRow{"ptt-lead", 0, "MS", "PTT on this long before the first tone (200)",
+              [](Options& o, const char* a) { return set_text(o.ptt_lead, a, "--ptt-lead"); }},
+    OptionRow{"ptt-tail", 0, "MS", "PTT off this long after the last tone (100)",
+              [](Options& o, const char* a) { return set_text(o.ptt_tail, a, "--ptt-tail"); }},
 };
 
 // getopt_long's value for row i: its short name, or a number above every character.

@@ -17,6 +17,14 @@ struct Options {
   std::optional<std::string> screen_path;  // overrides TASTON_SCREEN
   std::optional<std::string> opl;          // overrides TASTON_OPL
   std::optional<std::string> device;       // the sound device by name; "none": no device
+  std::optional<std::string> wav_rate;     // overrides TASTON_WAV_RATE
+  // The rig that keys the transmitter, in Hamlib's words; each overrides its TASTON_ variable.
+  std::optional<std::string> rig_model;
+  std::optional<std::string> rig_file;
+  std::optional<std::string> ptt_type;
+  std::optional<std::string> ptt_file;
+  std::optional<std::string> ptt_lead;
+  std::optional<std::string> ptt_tail;
 };
 
 struct ParsedOptions {

@@ -143,7 +143,10 @@ TEST(OptionParser, RunsAgainFromTheStart) {
 TEST(OptionParser, UsageNamesEveryOptionAndVersionIsTheProjects) {
   const std::string usage = usage_text();
   for (const char* name : {"-h, --help", "-V, --version", "-c, --config=FILE", "-o, --wav=FILE",
-                           "--screen=FILE", "--opl=KIND", "-d, --device=NAME", "--list-devices"}) {
+                           "--screen=FILE", "--opl=KIND", "-d, --device=NAME", "--list-devices",
+                           "--wav-rate=HZ", "-m, --rig-model=N", "-r, --rig-file=PATH|HOST:PORT",
+                           "-P, --ptt-type=TYPE", "-p, --ptt-file=PATH", "--ptt-lead=MS",
+                           "--ptt-tail=MS"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(version_text(), "taston 1.0.0\n");
@@ -228,6 +231,68 @@ TEST(Settings, DeviceNoneMeansNoDeviceAtAll) {
     ASSERT_TRUE(resolve_settings(parsed.options, MapEnvironment{}, settings, error));
     EXPECT_EQ(settings.use_device, c.use_device) << c.device_name;
     EXPECT_EQ(settings.device_name, c.device_name);
+  }
+}
+
+TEST(Settings, RigAndRecordingRateOptionsOverTheirVariables) {
+  const MapEnvironment env(std::map<std::string, std::string>{{"TASTON_RIG_MODEL", "1"},
+                                                              {"TASTON_RIG_FILE", "/dev/ttyUSB0"},
+                                                              {"TASTON_PTT_TYPE", "DTR"},
+                                                              {"TASTON_PTT_FILE", "/dev/ttyUSB1"},
+                                                              {"TASTON_PTT_LEAD", "300"},
+                                                              {"TASTON_PTT_TAIL", "400"},
+                                                              {"TASTON_WAV_RATE", "48000"}});
+  struct Case {
+    std::vector<std::string> args;
+    int model;
+    std::string rig_file, ptt_type, ptt_file;
+    int lead_ms, tail_ms, wav_rate_hz;
+  } cases[] = {
+      {{}, 1, "/dev/ttyUSB0", "DTR", "/dev/ttyUSB1", 300, 400, 48000},
+      {{"-m", "2", "-r", "127.0.0.1:4532", "-P", "rig", "-p", "/dev/null", "--ptt-lead", "0",
+        "--ptt-tail=50", "--wav-rate", "8000"},
+       2, "127.0.0.1:4532", "RIG", "/dev/null", 0, 50, 8000},
+      {{"--rig-model=3", "--ptt-type=parallel"}, 3, "/dev/ttyUSB0", "Parallel", "/dev/ttyUSB1",
+       300, 400, 48000},
+  };
+  for (const Case& c : cases) {
+    CommandLine line(c.args);
+    const ParsedOptions parsed = line.parse();
+    ASSERT_EQ(parsed.error, "");
+    Settings settings;
+    std::string error;
+    ASSERT_TRUE(resolve_settings(parsed.options, env, settings, error)) << error;
+    EXPECT_TRUE(settings.rig.wanted);
+    EXPECT_EQ(settings.rig.model, c.model);
+    EXPECT_EQ(settings.rig.rig_file, c.rig_file);
+    EXPECT_EQ(settings.rig.ptt_type, c.ptt_type);
+    EXPECT_EQ(settings.rig.ptt_file, c.ptt_file);
+    EXPECT_EQ(settings.rig.lead_ms, c.lead_ms);
+    EXPECT_EQ(settings.rig.tail_ms, c.tail_ms);
+    EXPECT_EQ(settings.wav_rate_hz, c.wav_rate_hz);
+  }
+}
+
+TEST(Settings, NoRigAndTheChipsRateUnlessAsked) {
+  Settings settings;
+  std::string error;
+  const MapEnvironment env(std::map<std::string, std::string>{{"TASTON_PTT_LEAD", "500"}});
+  ASSERT_TRUE(resolve_settings(Options{}, env, settings, error));
+  EXPECT_FALSE(settings.rig.wanted);
+  EXPECT_EQ(settings.wav_rate_hz, 49716);
+}
+
+TEST(Settings, RigOrRateValuesThatCannotBeUsedAreStartErrors) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-m", "two"}, {"--ptt-type", "VOX"}, {"--ptt-lead", "-5"},
+        {"--ptt-tail", "10001"}, {"--wav-rate", "96k"}, {"--wav-rate", "4000"}}) {
+    CommandLine line(args);
+    const ParsedOptions parsed = line.parse();
+    ASSERT_EQ(parsed.error, "");
+    Settings settings;
+    std::string error;
+    EXPECT_FALSE(resolve_settings(parsed.options, MapEnvironment{}, settings, error)) << args[1];
+    EXPECT_NE(error.find(args[0]), std::string::npos) << error;
   }
 }
 

@@ -16,12 +16,16 @@ namespace {
 
 constexpr int kEsc = 27;
 
-void key_loop(Console& con, FmChip& chip, const ConfigTables& tables) {
+void unkey(const PttKeying* ptt) {
+  if (ptt) ptt->transmitter.switch_off_now();
+}
+
+void key_loop(Console& con, FmChip& chip, const ConfigTables& tables, const PttKeying* ptt) {
   std::uint8_t c = 0;
   for (;;) {
     if (c != 0) {
       anzeig2(con);
-      tonausg(chip, tables, c);
+      tonausg(chip, tables, c, ptt);
     }
     anzeig1(con);
     c = 0;
@@ -49,8 +53,9 @@ int run_flow(Console& con, FmChip& chip, Platform& platform, const ProgramStart&
       title_box(con);
       menue(con, *tables);
       con._setcursortype(0);
-      key_loop(con, chip, *tables);
+      key_loop(con, chip, *tables, platform.ptt);
       tonaus(chip);
+      unkey(platform.ptt);
     }
     status = 0;
   }
@@ -65,11 +70,14 @@ int run_program(Platform& platform) { return run_program(platform, ProgramStart{
 
 int run_program(Platform& platform, const ProgramStart& start) {
   FmChip chip(platform.bus, platform.con);
+  // Whatever an earlier run or another program left it at.
+  unkey(platform.ptt);
   try {
     return run_flow(platform.con, chip, platform, start);
   } catch (const StopRequested& stop) {
     // Stopped by a signal: the chip is silenced (once it has been found at all) and the program
     // ends without an exit screen.
+    unkey(platform.ptt);
     if (chip.ioadr != 0) tonaus(chip);
     return kSignalStatusBase + stop.signal_number;
   }

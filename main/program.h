@@ -5,16 +5,18 @@
 #include "config/file_system.h"
 #include "console/console.h"
 #include "ports/port_bus.h"
+#include "rig/transmitter.h"
 
 namespace taston {
 
 // Every platform service the program uses: the console (screen, keys, time), the I/O ports, the
-// files and the environment.
+// files and the environment; and a transmitter the sequences key, when there is one.
 struct Platform {
   Console& con;
   PortBus& bus;
   FileSystem& fs;
   const Environment& env;
+  const PttKeying* ptt = nullptr;
 };
 
 // The exit status of a program that a signal ended: 128 + the signal's number, as the shell has it.
@@ -22,7 +24,8 @@ constexpr int kSignalStatusBase = 128;
 
 // The whole program, from the start-up message to the exit screen. Returns the exit status:
 // 0 after ESC, 1 after a configuration fault, 128 + the signal after a stop signal (the chip
-// keyed off, no exit screen).
+// keyed off, no exit screen). A transmitter is unkeyed before anything is shown, after every
+// sequence, at the exit screen and when a signal stops the program.
 int run_program(Platform& platform);
 
 // What the start-up is given beyond the platform.

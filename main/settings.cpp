@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "audio/resampling_sink.h"
 #include "fm/blaster.h"
 
 namespace taston {
@@ -26,6 +27,24 @@ int escape_delay_ms(const char* value, int fallback) {
   const auto [stop, failure] = std::from_chars(value, end, ms);
   if (failure != std::errc() || stop != end || ms < 0 || ms > kLongest) return fallback;
   return ms;
+}
+
+const std::optional<std::string>& rig_option(const Options& options, RigSetting setting) {
+  switch (setting) {
+    case RigSetting::kModel:
+      return options.rig_model;
+    case RigSetting::kRigFile:
+      return options.rig_file;
+    case RigSetting::kPttType:
+      return options.ptt_type;
+    case RigSetting::kPttFile:
+      return options.ptt_file;
+    case RigSetting::kPttLead:
+      return options.ptt_lead;
+    case RigSetting::kPttTail:
+      break;
+  }
+  return options.ptt_tail;
 }
 
 }  // namespace
@@ -52,6 +71,15 @@ bool resolve_settings(const Options& options, const Environment& env, Settings& 
   } else {
     error = "TASTON_OPL must be \"emulated\", \"hardware\" or \"none\", not \"" + opl + "\"";
     return false;
+  }
+
+  if (const auto rate = option_or_variable(options.wav_rate, env, "TASTON_WAV_RATE");
+      rate && !parse_recording_rate(*rate, settings.wav_rate_hz, error)) {
+    return false;
+  }
+  for (const RigSettingName& name : rig_setting_names()) {
+    const auto value = option_or_variable(rig_option(options, name.setting), env, name.variable);
+    if (value && !apply_rig_setting(settings.rig, name.setting, *value, error)) return false;
   }
 
   if (const std::uint16_t port = blaster_address(env.get("BLASTER")); port != 0) {

@@ -6,6 +6,7 @@ packages=(
   cmake g++ clang pkg-config make
   libgtest-dev libgmock-dev libbenchmark-dev
   libadplug-dev libsdl2-dev libsndfile1-dev libncurses-dev libspandsp-dev
+  libhamlib-dev libhamlib-utils libsoxr-dev
   tmux multimon-ng pulseaudio pulseaudio-utils sox
   clang-format libclang-rt-14-dev python3
 )

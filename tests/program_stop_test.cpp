@@ -13,14 +13,17 @@
 #include "console/test_signal_fixture.h"
 #include "main/program.h"
 #include "ports/emulated_card.h"
+#include "tests/support/fake_transmitter.h"
 #include "tests/support/null_sink.h"
 #include "tests/support/recording_bus.h"
 
 namespace taston {
 namespace {
 
+using testing::FakeTransmitter;
 using testing::NullSink;
 using testing::PortOp;
+using testing::PttSwitch;
 using testing::RecordingBus;
 
 // The scripted keys, then a wait for the next key that the signal ends.
@@ -81,7 +84,7 @@ struct StopRig {
   }
 
   int run() {
-    Platform platform{console, bus, fs, env};
+    Platform platform{console, bus, fs, env, ptt};
     return run_program(platform);
   }
 
@@ -105,6 +108,7 @@ struct StopRig {
   RecordingBus bus;
   MemoryFileSystem fs;
   MapEnvironment env;
+  const PttKeying* ptt = nullptr;
 };
 
 using ProgramStopTest = SignalTest;
@@ -136,6 +140,26 @@ TEST_F(ProgramStopTest, StopDuringAToneKeysTheChipOffAtThatMoment) {
   EXPECT_EQ(writes[writes.size() - 4].time_us - key_on_us, 250'000);
   EXPECT_EQ(row_text(rig.screen, 25), "    Folgender Ton wird ausgegeben ==>5");
   EXPECT_NE(row_text(rig.screen, 13), kCredit);
+}
+
+TEST_F(ProgramStopTest, StopDuringAToneUnkeysTheTransmitterAtOnce) {
+  ScriptedKeys keys{' ', '1', 27};
+  StopRig rig(keys);
+  FakeTransmitter transmitter(rig.time);
+  const PttKeying keying{transmitter, 200, 100};
+  rig.ptt = &keying;
+  ConfigFileBuilder config;
+  config.set("TL:", "0\r\n").set("01=", "55\r\n");
+  rig.fs.add_file("/opt/taston/TASTON.cfg", config.build());
+
+  EXPECT_EQ(rig.run(), 128 + SIGTERM);
+
+  ASSERT_EQ(transmitter.switches.size(), 3u);
+  EXPECT_TRUE(transmitter.switches[1].on);
+  // Unkeyed where the signal came, 250 ms into the first tone, which began 200 ms after PTT on;
+  // the off that was due after the second tone never comes.
+  EXPECT_EQ(transmitter.switches[2],
+            (PttSwitch{false, transmitter.switches[1].line_us + 450'000, true}));
 }
 
 TEST_F(ProgramStopTest, StopAtThePromptKeysTheChipOffWithoutAnExitScreen) {

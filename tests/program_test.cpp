@@ -14,6 +14,7 @@
 #include "config/memory_file_system.h"
 #include "console/test_console_fixture.h"
 #include "ports/emulated_card.h"
+#include "tests/support/fake_transmitter.h"
 #include "tests/support/null_sink.h"
 #include "tests/support/recording_bus.h"
 #include "tests/support/snapshot_keys.h"
@@ -21,8 +22,10 @@
 namespace taston {
 namespace {
 
+using testing::FakeTransmitter;
 using testing::NullSink;
 using testing::PortOp;
+using testing::PttSwitch;
 using testing::RecordingBus;
 using testing::SnapshotKeys;
 
@@ -56,8 +59,21 @@ struct ProgramRig {
   int run(const std::string& config, std::initializer_list<int> key_codes) {
     fs.add_file("/opt/taston/TASTON.cfg", config);
     for (int code : key_codes) keys.push(code);
-    Platform platform{console, bus, fs, env};
+    Platform platform{console, bus, fs, env, ptt};
     return run_program(platform);
+  }
+
+  // The times of the key-on writes of channel 0 and the key-off writes of channel 1.
+  std::vector<std::int64_t> key_writes(bool on) const {
+    std::vector<std::int64_t> times;
+    for (size_t i = 1; i < bus.ops.size(); ++i) {
+      const PortOp& index = bus.ops[i - 1];
+      const PortOp& data = bus.ops[i];
+      if (index.is_read || data.is_read || data.port != index.port + 1) continue;
+      if (on && index.value == 0xB0 && (data.value & 0x20)) times.push_back(data.time_us);
+      if (!on && index.value == 0xB1 && !(data.value & 0x20)) times.push_back(data.time_us);
+    }
+    return times;
   }
 
   // Key-on writes of channel 0 (B0h with the key bit), one per tone symbol played.
@@ -85,6 +101,7 @@ struct ProgramRig {
   RecordingBus bus;
   MemoryFileSystem fs;
   MapEnvironment env;
+  const PttKeying* ptt = nullptr;
 };
 
 TEST(Program, SessionWithTheSampleConfigurationShowsEveryScreen) {
@@ -176,6 +193,44 @@ TEST(Program, WithoutACardAnyKeyGoesOnSilently) {
   ASSERT_EQ(rig.snapshots.shots.size(), 3u);
   EXPECT_EQ(row_text(rig.snapshots.shots[1], 2), kTitle);
   EXPECT_EQ(rig.tones_played(), 9);  // written to 270h/271h, where nothing answers
+}
+
+// Slots 1 and 2 hold ten symbols each (0301234567, 0301234568); TL:1 TP:1 ZP:1 (100 ms, 100 ms,
+// 1000 ms).
+TEST(Program, TheTransmitterIsKeyedForEachSequenceAndOffOtherwise) {
+  ProgramRig rig;
+  FakeTransmitter transmitter(rig.time);
+  const PttKeying keying{transmitter, 200, 100};
+  rig.ptt = &keying;
+  ASSERT_EQ(rig.run(sample_config(), {' ', '1', 'x', '2', 27}), 0);
+
+  const std::vector<std::int64_t> on = rig.key_writes(true);
+  const std::vector<std::int64_t> off = rig.key_writes(false);
+  ASSERT_EQ(on.size(), 20u);
+  ASSERT_GE(off.size(), 20u);  // and the chip's set-up and the keying off at the end
+  const std::vector<PttSwitch> expected = {
+      {false, 0, true},  // before anything is shown
+      {true, on[0] - 200'000, false},
+      {false, off[off.size() - 12] + 100'000, false},  // after slot 1's last tone
+      {true, on[10] - 200'000, false},
+      {false, off[off.size() - 2] + 100'000, false},  // after slot 2's last tone
+      {false, rig.time.now_us(), true},               // at the exit screen
+  };
+  EXPECT_EQ(transmitter.switches, expected);
+  // One sequence after the other, each inside its own keying.
+  EXPECT_LT(transmitter.switches[2].line_us, transmitter.switches[3].line_us);
+  // Each tone keeps its length and the silence after it: 210 ms from key-on to key-on.
+  for (std::size_t i = 1; i < 10; ++i) EXPECT_EQ(on[i] - on[i - 1], 210'000) << i;
+}
+
+TEST(Program, TheTransmitterIsUnkeyedBeforeAFaultScreen) {
+  ProgramRig rig;
+  FakeTransmitter transmitter(rig.time);
+  const PttKeying keying{transmitter, 200, 100};
+  rig.ptt = &keying;
+  EXPECT_EQ(rig.run("01=1\r\n", {}), 1);
+  EXPECT_EQ(transmitter.switches, (std::vector<PttSwitch>{{false, 0, true}}));
+  EXPECT_EQ(rig.time.now_us(), 5000 * 1000);
 }
 
 struct MenuCase {

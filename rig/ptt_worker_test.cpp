@@ -1,0 +1,135 @@
+#include "rig/ptt_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace taston {
+namespace {
+
+std::int64_t steady_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A rig's PTT that keeps what it was told and when, refuses on request, and can be held up:
+// a rig that has stopped answering.
+class TestPtt final : public Ptt {
+ public:
+  struct Call {
+    bool on;
+    std::int64_t at_us;
+  };
+
+  bool set(bool on, std::string& error) override {
+    std::unique_lock lock(mutex);
+    calls.push_back({on, steady_us()});
+    changed.notify_all();
+    changed.wait(lock, [this] { return !held; });
+    if (refuse) error = "IO error";
+    return !refuse;
+  }
+
+  void hold() {
+    std::lock_guard lock(mutex);
+    held = true;
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    held = false;
+    changed.notify_all();
+  }
+  void wait_for_calls(std::size_t count) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return calls.size() >= count; });
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Call> calls;
+  bool held = false;
+  bool refuse = false;
+};
+
+std::vector<bool> states(const TestPtt& ptt) {
+  std::vector<bool> on;
+  for (const auto& call : ptt.calls) on.push_back(call.on);
+  return on;
+}
+
+TEST(PttWorker, SwitchesWhenEachChangeIsDueAndUnkeysAtTheEnd) {
+  TestPtt ptt;
+  const std::int64_t origin_us = steady_us();
+  PttWorker worker(ptt, [origin_us] { return steady_us() - origin_us; });
+  worker.switch_at(true, 20'000);
+  worker.switch_at(false, 60'000);
+  ptt.wait_for_calls(2);
+  worker.stop();
+
+  EXPECT_EQ(states(ptt), (std::vector<bool>{true, false, false}));
+  // Never early: each change waits for its moment on the real clock.
+  EXPECT_GE(ptt.calls[0].at_us - origin_us, 20'000);
+  EXPECT_GE(ptt.calls[1].at_us - origin_us, 60'000);
+  EXPECT_TRUE(worker.failures().empty());
+}
+
+TEST(PttWorker, ARigThatHangsHoldsUpNoCaller) {
+  TestPtt ptt;
+  ptt.hold();
+  PttWorker worker(ptt, steady_us);
+  worker.switch_at(true, 0);
+  ptt.wait_for_calls(1);  // the rig hangs in its first command
+  // Were these to wait for the rig, the test would never get past them.
+  for (int i = 0; i < 100; ++i) worker.switch_at(i % 2 == 0, 0);
+  worker.switch_off_now();
+  ptt.release();
+  ptt.wait_for_calls(2);
+  worker.stop();
+  // What was queued behind the hung command gave way to the unkey at once.
+  EXPECT_EQ(states(ptt), (std::vector<bool>{true, false, false}));
+}
+
+TEST(PttWorker, UnkeyAtOnceDropsWhatIsStillDue) {
+  TestPtt ptt;
+  PttWorker worker(ptt, steady_us);
+  const std::int64_t in_an_hour_us = steady_us() + 3'600'000'000;
+  worker.switch_at(true, in_an_hour_us);
+  worker.switch_off_now();
+  ptt.wait_for_calls(1);
+  worker.stop();
+  EXPECT_EQ(states(ptt), (std::vector<bool>{false, false}));
+}
+
+TEST(PttWorker, EveryRefusedCommandIsReportedAndTheWorkGoesOn) {
+  TestPtt ptt;
+  ptt.refuse = true;
+  PttWorker worker(ptt, [] { return std::int64_t{5'000'000}; });
+  worker.switch_at(true, 1'250'000);
+  worker.switch_at(false, 1'500'000);
+  ptt.wait_for_calls(2);
+  worker.stop();
+  EXPECT_EQ(states(ptt), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(worker.failures(), (std::vector<std::string>{
+                                   "the rig did not take PTT on (due at 1.250 s): IO error",
+                                   "the rig did not take PTT off (due at 1.500 s): IO error",
+                                   "the rig did not take PTT off (at once): IO error",
+                               }));
+}
+
+TEST(PttWorker, NothingIsQueuedAfterStop) {
+  TestPtt ptt;
+  PttWorker worker(ptt, steady_us);
+  worker.stop();
+  worker.switch_at(true, 0);
+  worker.switch_off_now();
+  worker.stop();
+  EXPECT_EQ(states(ptt), (std::vector<bool>{false}));
+}
+
+}  // namespace
+}  // namespace taston

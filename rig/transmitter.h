@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace taston {
+
+// A transmitter's push-to-talk, as the playback of a key sees it. Switching never waits for the
+// rig: each change is due at a moment on the time line and happens when the real clock gets
+// there, so however slowly the rig answers, no tone moves.
+class Transmitter {
+ public:
+  virtual ~Transmitter() = default;
+  // Keys (on) or unkeys the transmitter at line_us on the time line.
+  virtual void switch_at(bool on, std::int64_t line_us) = 0;
+  // Unkeys at once; anything still due is dropped.
+  virtual void switch_off_now() = 0;
+};
+
+// How the playback keys the transmitter around a sequence: on lead_ms before its first tone,
+// off tail_ms after its last tone is released.
+struct PttKeying {
+  Transmitter& transmitter;
+  int lead_ms = 200;
+  int tail_ms = 100;
+};
+
+}  // namespace taston

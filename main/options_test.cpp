@@ -142,11 +142,11 @@ TEST(OptionParser, RunsAgainFromTheStart) {
 
 TEST(OptionParser, UsageNamesEveryOptionAndVersionIsTheProjects) {
   const std::string usage = usage_text();
-  for (const char* name : {"-h, --help", "-V, --version", "-c, --config=FILE", "-o, --wav=FILE",
-                           "--screen=FILE", "--opl=KIND", "-d, --device=NAME", "--list-devices",
-                           "--wav-rate=HZ", "-m, --rig-model=N", "-r, --rig-file=PATH|HOST:PORT",
-                           "-P, --ptt-type=TYPE", "-p, --ptt-file=PATH", "--ptt-lead=MS",
-                           "--ptt-tail=MS"}) {
+  for (const char* name :
+       {"-h, --help", "-V, --version", "-c, --config=FILE", "-o, --wav=FILE", "--screen=FILE",
+        "--opl=KIND", "-d, --device=NAME", "--list-devices", "--wav-rate=HZ", "-m, --rig-model=N",
+        "-r, --rig-file=PATH|HOST:PORT", "-P, --ptt-type=TYPE", "-p, --ptt-file=PATH",
+        "--ptt-lead=MS", "--ptt-tail=MS"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(version_text(), "taston 1.0.0\n");
@@ -251,9 +251,21 @@ TEST(Settings, RigAndRecordingRateOptionsOverTheirVariables) {
       {{}, 1, "/dev/ttyUSB0", "DTR", "/dev/ttyUSB1", 300, 400, 48000},
       {{"-m", "2", "-r", "127.0.0.1:4532", "-P", "rig", "-p", "/dev/null", "--ptt-lead", "0",
         "--ptt-tail=50", "--wav-rate", "8000"},
-       2, "127.0.0.1:4532", "RIG", "/dev/null", 0, 50, 8000},
-      {{"--rig-model=3", "--ptt-type=parallel"}, 3, "/dev/ttyUSB0", "Parallel", "/dev/ttyUSB1",
-       300, 400, 48000},
+       2,
+       "127.0.0.1:4532",
+       "RIG",
+       "/dev/null",
+       0,
+       50,
+       8000},
+      {{"--rig-model=3", "--ptt-type=parallel"},
+       3,
+       "/dev/ttyUSB0",
+       "Parallel",
+       "/dev/ttyUSB1",
+       300,
+       400,
+       48000},
   };
   for (const Case& c : cases) {
     CommandLine line(c.args);
@@ -283,9 +295,12 @@ TEST(Settings, NoRigAndTheChipsRateUnlessAsked) {
 }
 
 TEST(Settings, RigOrRateValuesThatCannotBeUsedAreStartErrors) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-m", "two"}, {"--ptt-type", "VOX"}, {"--ptt-lead", "-5"},
-        {"--ptt-tail", "10001"}, {"--wav-rate", "96k"}, {"--wav-rate", "4000"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-m", "two"},
+                                               {"--ptt-type", "VOX"},
+                                               {"--ptt-lead", "-5"},
+                                               {"--ptt-tail", "10001"},
+                                               {"--wav-rate", "96k"},
+                                               {"--wav-rate", "4000"}}) {
     CommandLine line(args);
     const ParsedOptions parsed = line.parse();
     ASSERT_EQ(parsed.error, "");

@@ -41,11 +41,11 @@ std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::str
   }
   if (const int code = rig_open(rig); code != RIG_OK) {
     rig_cleanup(rig);
-    std::string rig = "Hamlib model " + std::to_string(settings.model);
-    if (!settings.rig_file.empty()) rig += " at " + settings.rig_file;
-    if (!settings.ptt_type.empty()) rig += ", PTT " + settings.ptt_type;
-    if (!settings.ptt_file.empty()) rig += " on " + settings.ptt_file;
-    error = "cannot open the rig (" + rig + "): " + hamlib_error(code);
+    std::string what = "Hamlib model " + std::to_string(settings.model);
+    if (!settings.rig_file.empty()) what += " at " + settings.rig_file;
+    if (!settings.ptt_type.empty()) what += ", PTT " + settings.ptt_type;
+    if (!settings.ptt_file.empty()) what += " on " + settings.ptt_file;
+    error = "cannot open the rig (" + what + "): " + hamlib_error(code);
     return nullptr;
   }
   return std::unique_ptr<HamlibPtt>(new HamlibPtt(rig));

@@ -9,8 +9,8 @@
 #include <memory>
 #include <thread>
 
-#include "console/signal_wake.h"
-#include "console/stop_request.h"
+#include "time/signal_wake.h"
+#include "time/stop_request.h"
 
 namespace taston {
 namespace {

@@ -8,11 +8,13 @@
 #include <memory>
 #include <thread>
 
-#include "console/stop_request.h"
-#include "console/test_signal_fixture.h"
+#include "testing/signal_test.h"
+#include "time/stop_request.h"
 
 namespace taston {
 namespace {
+
+using namespace taston::test;
 
 using namespace std::chrono_literals;
 using BoundedCallTest = SignalTest;

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "audio/opl_core.h"
-#include "audio/sample_time.h"
 #include "audio/sync_renderer.h"
-#include "audio/test_tone_setup.h"
+#include "testing/sample_buffer.h"
+#include "testing/tone_setup.h"
+#include "time/sample_time.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 struct SampleCase {
   std::int64_t time_us;

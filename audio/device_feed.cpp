@@ -1,6 +1,6 @@
 #include "audio/device_feed.h"
 
-#include "audio/sample_time.h"
+#include "time/sample_time.h"
 
 namespace taston {
 

@@ -7,7 +7,7 @@
 #include "audio/pulled_renderer.h"
 #include "audio/sample_stream.h"
 #include "audio/stream_pacer.h"
-#include "console/time_line.h"
+#include "time/time_line.h"
 
 namespace taston {
 

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "audio/dtmf_probe.h"
 #include "audio/opl_core.h"
-#include "audio/sample_time.h"
 #include "audio/sync_renderer.h"
-#include "audio/test_tone_setup.h"
+#include "testing/dtmf_probe.h"
+#include "testing/sample_buffer.h"
+#include "testing/tone_setup.h"
+#include "time/sample_time.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 struct ToneCase {
   char symbol;
@@ -42,12 +44,12 @@ TEST_P(DtmfTone, DecodesAndHasItsFrequencies) {
   renderer.write_register(kOffUs, 0xB1, c.b1 & 0x1F);
   renderer.render_until_us(kOffUs + 100000);
 
-  EXPECT_EQ(decode_dtmf(buffer.samples(), OplCore::kRateHz), std::string(1, c.symbol));
+  EXPECT_EQ(decode_dtmf(buffer.samples(), kChipRateHz), std::string(1, c.symbol));
 
   const std::span<const std::int16_t> tone(buffer.samples().data() + sample_at_us(kOnUs),
                                            buffer.samples().data() + sample_at_us(kOffUs));
-  EXPECT_NEAR(measure_frequency_hz(tone, OplCore::kRateHz, 650, 1000), c.low_hz, 0.5);
-  EXPECT_NEAR(measure_frequency_hz(tone, OplCore::kRateHz, 1150, 1700), c.high_hz, 0.5);
+  EXPECT_NEAR(measure_frequency_hz(tone, kChipRateHz, 650, 1000), c.low_hz, 0.5);
+  EXPECT_NEAR(measure_frequency_hz(tone, kChipRateHz, 1150, 1700), c.high_hz, 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Symbols, DtmfTone,
@@ -60,41 +62,40 @@ INSTANTIATE_TEST_SUITE_P(Symbols, DtmfTone,
                          });
 
 TEST(DtmfProbe, SilenceHoldsNoSymbol) {
-  const std::vector<std::int16_t> silence(OplCore::kRateHz / 2, 0);
-  EXPECT_EQ(decode_dtmf(silence, OplCore::kRateHz), "");
+  const std::vector<std::int16_t> silence(kChipRateHz / 2, 0);
+  EXPECT_EQ(decode_dtmf(silence, kChipRateHz), "");
 }
 
 // A single tone is not a symbol, however loud.
 TEST(DtmfProbe, SingleToneHoldsNoSymbol) {
-  std::vector<std::int16_t> tone(OplCore::kRateHz / 4);
+  std::vector<std::int16_t> tone(kChipRateHz / 4);
   for (std::size_t i = 0; i < tone.size(); ++i) {
     tone[i] = static_cast<std::int16_t>(
-        8000 * std::sin(2 * std::numbers::pi * 697.0 * static_cast<double>(i) / OplCore::kRateHz));
+        8000 * std::sin(2 * std::numbers::pi * 697.0 * static_cast<double>(i) / kChipRateHz));
   }
-  EXPECT_EQ(decode_dtmf(tone, OplCore::kRateHz), "");
+  EXPECT_EQ(decode_dtmf(tone, kChipRateHz), "");
 }
 
 TEST(DtmfProbe, MeasuresASynthesizedSine) {
   const double frequency_hz = 1000.3;
-  std::vector<std::int16_t> tone(OplCore::kRateHz / 10);
+  std::vector<std::int16_t> tone(kChipRateHz / 10);
   for (std::size_t i = 0; i < tone.size(); ++i) {
     tone[i] = static_cast<std::int16_t>(
         std::lround(8000 * std::sin(2 * std::numbers::pi * frequency_hz * static_cast<double>(i) /
-                                    OplCore::kRateHz)));
+                                    kChipRateHz)));
   }
-  EXPECT_NEAR(measure_frequency_hz(tone, OplCore::kRateHz, 900, 1100), frequency_hz, 0.05);
+  EXPECT_NEAR(measure_frequency_hz(tone, kChipRateHz, 900, 1100), frequency_hz, 0.05);
 }
 
 // Resampling keeps a tone's frequency and level: 1 kHz at 49716 Hz becomes 1 kHz at 8000 Hz.
 TEST(DtmfProbe, ResamplingKeepsFrequencyAndLevel) {
-  std::vector<std::int16_t> tone(OplCore::kRateHz / 5);
+  std::vector<std::int16_t> tone(kChipRateHz / 5);
   for (std::size_t i = 0; i < tone.size(); ++i) {
-    tone[i] = static_cast<std::int16_t>(
-        std::lround(10000 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) /
-                                     OplCore::kRateHz)));
+    tone[i] = static_cast<std::int16_t>(std::lround(
+        10000 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / kChipRateHz)));
   }
-  const std::vector<std::int16_t> telephone = resample(tone, OplCore::kRateHz, kTelephoneRateHz);
-  ASSERT_EQ(telephone.size(), tone.size() * kTelephoneRateHz / OplCore::kRateHz);
+  const std::vector<std::int16_t> telephone = resample(tone, kChipRateHz, kTelephoneRateHz);
+  ASSERT_EQ(telephone.size(), tone.size() * kTelephoneRateHz / kChipRateHz);
   EXPECT_NEAR(measure_frequency_hz(telephone, kTelephoneRateHz, 900, 1100), 1000.0, 0.05);
   int peak = 0;
   for (std::size_t i = 100; i + 100 < telephone.size(); ++i) {

@@ -4,6 +4,8 @@ extern "C" {
 #include <adplug/nukedopl.h>
 }
 
+#include "time/sample_time.h"
+
 namespace taston {
 
 struct OplCore::Chip {
@@ -45,7 +47,7 @@ OplCore::OplCore(const OplCore& other) : chip_(std::make_unique<Chip>(*other.chi
 
 OplCore::~OplCore() = default;
 
-void OplCore::reset() { OPL3_Reset(&chip_->state, kRateHz); }
+void OplCore::reset() { OPL3_Reset(&chip_->state, kChipRateHz); }
 
 void OplCore::write(std::uint8_t reg, std::uint8_t value) {
   OPL3_WriteReg(&chip_->state, reg, value);

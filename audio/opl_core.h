@@ -6,14 +6,12 @@
 
 namespace taston {
 
-// The OPL2 synthesis itself (Nuked OPL3 run in its OPL2 mode), one mono sample per chip clock
-// sample. It knows nothing of time: a write takes effect at the next sample generated. The
-// timers and the status byte are not here (the chip core ignores registers 02h-04h).
+// The OPL2 synthesis itself (Nuked OPL3 run in its OPL2 mode), one mono sample per chip sample
+// (kChipRateHz, time/sample_time.h). It knows nothing of time: a write takes effect at the next
+// sample generated. The timers and the status byte are not here (the chip core ignores registers
+// 02h-04h).
 class OplCore {
  public:
-  // The chip's own output rate: the 14.318 MHz crystal divided by 288.
-  static constexpr int kRateHz = 49716;
-
   OplCore();
   ~OplCore();
   // The chip as it is now, to go on from here in more than one way (a test tries the writes

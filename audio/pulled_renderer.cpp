@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "audio/sample_time.h"
+#include "time/sample_time.h"
 
 namespace taston {
 namespace {

@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "audio/device_feed.h"
-#include "audio/sample_time.h"
 #include "audio/sync_renderer.h"
-#include "audio/test_tone_setup.h"
-#include "console/clock.h"
+#include "testing/sample_buffer.h"
+#include "testing/tone_setup.h"
+#include "testing/virtual_clock.h"
+#include "time/clock.h"
+#include "time/sample_time.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 struct StampedWrite {
   std::int64_t time_us;
@@ -107,7 +110,7 @@ TEST(DeviceFeed, WritesMadeOnTimeLandOnTheirSamples) {
   while (renderer.position() < end_sample || first_steady_block < 0) {
     // The device asks for block b when block b - 2 starts to play.
     const std::int64_t ask_us =
-        kDeviceStartUs + std::max<std::int64_t>(0, blocks - 2) * kBlock * 1000000 / 49716;
+        kDeviceStartUs + std::max<std::int64_t>(0, blocks - 2) * kBlock * 1000000 / kChipRateHz;
     while (next_write < script.size() && script[next_write].time_us <= ask_us) {
       ASSERT_TRUE(feed.steady()) << "the program writes only once the device is steady";
       clock.sleep_until_us(script[next_write].time_us);

@@ -1,12 +1,13 @@
 #include "audio/recording_tap.h"
 
 #include "audio/opl_core.h"
+#include "time/sample_time.h"
 
 namespace taston {
 
 RecordingTap::RecordingTap(SampleSink& sink) : sink_(sink) {
   // A second of sound: the writer empties it far more often, so the device thread never grows it.
-  filling_.reserve(OplCore::kRateHz);
+  filling_.reserve(kChipRateHz);
   writer_ = std::thread([this] { run(); });
 }
 
@@ -26,7 +27,7 @@ void RecordingTap::write_samples(const std::int16_t* samples, std::size_t count)
 
 void RecordingTap::run() {
   std::vector<std::int16_t> writing;
-  writing.reserve(OplCore::kRateHz);
+  writing.reserve(kChipRateHz);
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return closing_ || !filling_.empty(); });

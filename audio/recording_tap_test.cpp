@@ -5,8 +5,11 @@
 #include <thread>
 #include <vector>
 
+#include "testing/sample_buffer.h"
+
 namespace taston {
 namespace {
+using namespace taston::test;
 
 // Blocks handed over on another thread reach the sink complete and in order by the time close
 // returns.

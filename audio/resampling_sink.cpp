@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "audio/opl_core.h"
+#include "time/sample_time.h"
 
 namespace taston {
 
@@ -20,12 +21,11 @@ bool parse_recording_rate(std::string_view text, int& rate_hz, std::string& erro
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
   if (ec == std::errc() && ptr == end && !text.empty() &&
-      (parsed == OplCore::kRateHz ||
-       (parsed >= kMinRecordingRateHz && parsed <= kMaxRecordingRateHz))) {
+      (parsed == kChipRateHz || (parsed >= kMinRecordingRateHz && parsed <= kMaxRecordingRateHz))) {
     rate_hz = parsed;
     return true;
   }
-  error = "--wav-rate (TASTON_WAV_RATE) must be " + std::to_string(OplCore::kRateHz) +
+  error = "--wav-rate (TASTON_WAV_RATE) must be " + std::to_string(kChipRateHz) +
           " (the chip's own) or a rate from " + std::to_string(kMinRecordingRateHz) + " to " +
           std::to_string(kMaxRecordingRateHz) + " Hz, not \"" + std::string(text) + "\"";
   return false;

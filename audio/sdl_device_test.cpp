@@ -9,11 +9,15 @@
 #include "audio/opl_core.h"
 #include "audio/sound_devices.h"
 #include "audio/sound_output.h"
-#include "console/clock.h"
-#include "console/time_line.h"
+#include "testing/virtual_clock.h"
+#include "time/clock.h"
+#include "time/sample_time.h"
+#include "time/time_line.h"
 
 namespace taston {
 namespace {
+
+using namespace taston::test;
 
 // The name SDL's dummy driver gives its one device.
 constexpr const char* kDummyDevice = "System audio output device";
@@ -53,7 +57,7 @@ class SdlDeviceTest : public ::testing::Test {
   }
   static SdlDevice open_named(const std::string& name, std::vector<std::string>* tried = nullptr) {
     return open_sdl_device({.name = name,
-                            .rate_hz = OplCore::kRateHz,
+                            .rate_hz = kChipRateHz,
                             .block_samples = 256,
                             .fill = nullptr,
                             .userdata = nullptr},

@@ -4,6 +4,7 @@
 
 #include "audio/opl_core.h"
 #include "audio/sdl_device.h"
+#include "time/sample_time.h"
 
 namespace taston {
 
@@ -13,7 +14,7 @@ std::unique_ptr<SdlOutput> SdlOutput::open(SampleSource& source, const std::stri
   setenv("PULSE_LATENCY_MSEC", std::to_string(kServerBufferMs).c_str(), 0);
   std::unique_ptr<SdlOutput> output(new SdlOutput(source));
   const BoundedSdlDevice opened = open_sdl_device_within({.name = device_name,
-                                                          .rate_hz = OplCore::kRateHz,
+                                                          .rate_hz = kChipRateHz,
                                                           .block_samples = kBlockSamples,
                                                           .fill = &SdlOutput::fill_block,
                                                           .userdata = output.get()});

@@ -8,12 +8,12 @@
 #include "audio/pulled_renderer.h"
 #include "audio/recording_tap.h"
 #include "audio/resampling_sink.h"
-#include "audio/sample_time.h"
 #include "audio/sdl_output.h"
 #include "audio/stderr_silencer.h"
 #include "audio/sync_renderer.h"
 #include "audio/wav_recorder.h"
-#include "console/stop_request.h"
+#include "time/sample_time.h"
+#include "time/stop_request.h"
 
 namespace taston {
 namespace {
@@ -40,9 +40,9 @@ std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, cons
     output->recorder_ = WavRecorder::open(options.wav_path, error, options.wav_rate_hz);
     if (!output->recorder_) return nullptr;
     output->recording_ = output->recorder_.get();
-    if (options.wav_rate_hz != OplCore::kRateHz) {
-      output->resampler_ = std::make_unique<ResamplingSink>(*output->recorder_, OplCore::kRateHz,
-                                                            options.wav_rate_hz);
+    if (options.wav_rate_hz != kChipRateHz) {
+      output->resampler_ =
+          std::make_unique<ResamplingSink>(*output->recorder_, kChipRateHz, options.wav_rate_hz);
       output->recording_ = output->resampler_.get();
     }
   }

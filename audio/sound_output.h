@@ -5,8 +5,9 @@
 #include <string>
 
 #include "audio/opl_core.h"
-#include "console/time_line.h"
 #include "ports/register_sink.h"
+#include "time/sample_time.h"
+#include "time/time_line.h"
 
 namespace taston {
 
@@ -16,7 +17,7 @@ struct SoundOptions {
   // The output device by the name the sound library lists it under (list_sound_devices);
   // empty: the default device.
   std::string device_name;
-  int wav_rate_hz = OplCore::kRateHz;  // another rate: the chip's samples resampled to it
+  int wav_rate_hz = kChipRateHz;  // another rate: the chip's samples resampled to it
 };
 
 class DeviceFeed;

@@ -8,24 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "audio/dtmf_probe.h"
 #include "audio/opl_core.h"
-#include "audio/sample_time.h"
-#include "audio/test_tone_setup.h"
-#include "console/clock.h"
+#include "testing/dtmf_probe.h"
+#include "testing/tone_setup.h"
+#include "testing/virtual_clock.h"
+#include "testing/wav_file.h"
+#include "time/clock.h"
+#include "time/sample_time.h"
 
 namespace taston {
 namespace {
-
-std::vector<std::int16_t> read_wav(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(info.frames));
-  samples.resize(static_cast<std::size_t>(sf_read_short(file, samples.data(), info.frames)));
-  sf_close(file);
-  return samples;
-}
+using namespace taston::test;
 
 std::string temp_path(const char* name) {
   return testing::TempDir() + name + "_" + std::to_string(getpid()) + ".wav";
@@ -67,15 +60,15 @@ TEST(SoundOutput, RecordsWithoutADevice) {
   const std::int64_t end_us = line.now_us();
   sound->finish(end_us);
 
-  const std::vector<std::int16_t> recorded = read_wav(path);
+  const std::vector<std::int16_t> recorded = read_wav(path).samples;
   EXPECT_EQ(static_cast<std::int64_t>(recorded.size()),
             sample_at_us(end_us + SoundOutput::kTailUs));
-  EXPECT_EQ(decode_dtmf(recorded, OplCore::kRateHz), "1");
+  EXPECT_EQ(decode_dtmf(recorded, kChipRateHz), "1");
 
   sound->finish(end_us + 500000);  // again: nothing more
   sound->write_register(end_us + 600000, 0xB0, 0x33);
   sound.reset();
-  EXPECT_EQ(read_wav(path).size(), recorded.size());
+  EXPECT_EQ(read_wav(path).samples.size(), recorded.size());
   std::remove(path.c_str());
 }
 
@@ -120,12 +113,12 @@ TEST(SoundOutput, DevicePlaysWhatTheLineStamps) {
   play_symbol_one(*sound, line);
   sound->finish(line.now_us());
 
-  const std::vector<std::int16_t> recorded = read_wav(path);
+  const std::vector<std::int16_t> recorded = read_wav(path).samples;
   // From before the line's start (the device's first blocks run a latency behind the real clock)
   // to the end of the tail at least.
   EXPECT_GE(static_cast<std::int64_t>(recorded.size()),
             sample_at_us(line.now_us() + SoundOutput::kTailUs + SoundOutput::kDeviceLatencyUs));
-  EXPECT_EQ(decode_dtmf(recorded, OplCore::kRateHz), "1");
+  EXPECT_EQ(decode_dtmf(recorded, kChipRateHz), "1");
   std::remove(path.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "audio/opl_core.h"
+#include "time/sample_time.h"
 
 namespace taston {
 
@@ -24,9 +25,9 @@ namespace taston {
 // latency late (the device has stalled) is caught up at once.
 class StreamPacer {
  public:
-  static constexpr std::int64_t kWindowSamples = OplCore::kRateHz / 4;
+  static constexpr std::int64_t kWindowSamples = kChipRateHz / 4;
   // How long a device may fill its buffer in a burst after its start or a stall (50 ms).
-  static constexpr std::int64_t kSettleSamples = OplCore::kRateHz / 20;
+  static constexpr std::int64_t kSettleSamples = kChipRateHz / 20;
   // Kept between the furthest sample rendered and the real clock, against jitter of the device
   // thread (about 1 ms).
   static constexpr std::int64_t kMarginSamples = 50;

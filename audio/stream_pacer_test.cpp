@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "audio/sample_time.h"
+#include "time/sample_time.h"
 
 namespace taston {
 namespace {
@@ -46,7 +46,7 @@ PacedRun simulate(const Device& device, double seconds) {
   StreamPacer pacer(kLatencySamples, kMaxLatencySamples);
   std::int64_t position = 777;  // wherever the stream happened to be numbered
   PacedRun run;
-  const double device_rate_hz = OplCore::kRateHz * (1.0 + device.ppm * 1e-6);
+  const double device_rate_hz = kChipRateHz * (1.0 + device.ppm * 1e-6);
   std::uint32_t noise = 12345;
   for (std::int64_t b = 0;; ++b) {
     noise = noise * 1103515245u + 12345u;
@@ -63,8 +63,7 @@ PacedRun simulate(const Device& device, double seconds) {
     const std::int64_t delta = pacer.before_block(position, now_sample, device.block_samples);
     position += delta;
     if (pacer.steady() && !was_steady) run.steady_from_s = ask_s;
-    const double settled_s =
-        run.steady_from_s + 2.5 * StreamPacer::kWindowSamples / OplCore::kRateHz;
+    const double settled_s = run.steady_from_s + 2.5 * StreamPacer::kWindowSamples / kChipRateHz;
     if (pacer.steady()) {
       run.min_slack = std::min(run.min_slack, now_sample - (position + device.block_samples));
     }
@@ -95,7 +94,7 @@ TEST(StreamPacer, AtTheRealRateNothingMovesOnceSteady) {
 TEST(StreamPacer, SettlesAfterTheStartingBurst) {
   for (std::int64_t queued : {0, 2, 8}) {
     const PacedRun run = simulate({.block_samples = 256, .queued_blocks = queued}, 10);
-    const double settle_s = static_cast<double>(StreamPacer::kSettleSamples) / OplCore::kRateHz;
+    const double settle_s = static_cast<double>(StreamPacer::kSettleSamples) / kChipRateHz;
     EXPECT_GE(run.steady_from_s, kStartS + settle_s) << queued;
     EXPECT_LE(run.steady_from_s, kStartS + settle_s + 0.006) << queued;
     EXPECT_EQ(run.final_latency_samples, kLatencySamples) << queued;
@@ -108,7 +107,7 @@ TEST(StreamPacer, SettlesAfterTheStartingBurst) {
 TEST(StreamPacer, FollowsADriftingDeviceClock) {
   for (double ppm : {200.0, -200.0}) {
     const PacedRun run = simulate({.block_samples = 256, .queued_blocks = 2, .ppm = ppm}, 600);
-    const double drift_samples = -ppm * 1e-6 * (600 - 2.5) * OplCore::kRateHz;
+    const double drift_samples = -ppm * 1e-6 * (600 - 2.5) * kChipRateHz;
     EXPECT_NEAR(static_cast<double>(run.corrections), drift_samples,
                 2 * StreamPacer::kToleranceSamples)
         << ppm;
@@ -127,7 +126,7 @@ TEST(StreamPacer, CatchesUpAfterAStall) {
     const PacedRun run = simulate(
         {.block_samples = 256, .queued_blocks = 2, .stall_at_s = stall_at_s, .stall_s = stall_s},
         40);
-    const double settle_s = static_cast<double>(StreamPacer::kSettleSamples) / OplCore::kRateHz;
+    const double settle_s = static_cast<double>(StreamPacer::kSettleSamples) / kChipRateHz;
     EXPECT_GE(run.steady_from_s, kStartS + stall_at_s + stall_s + settle_s) << stall_at_s;
     EXPECT_LE(run.steady_from_s, kStartS + stall_at_s + stall_s + settle_s + 0.011) << stall_at_s;
     EXPECT_LE(run.max_behind, kLatencySamples + StreamPacer::kToleranceSamples) << stall_at_s;

@@ -1,6 +1,6 @@
 #include "audio/sync_renderer.h"
 
-#include "audio/sample_time.h"
+#include "time/sample_time.h"
 
 namespace taston {
 

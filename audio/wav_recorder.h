@@ -7,6 +7,7 @@
 
 #include "audio/opl_core.h"
 #include "audio/sample_stream.h"
+#include "time/sample_time.h"
 
 typedef struct sf_private_tag SNDFILE;
 
@@ -19,7 +20,7 @@ class WavRecorder final : public SampleSink {
  public:
   // nullptr and a message in error when the file cannot be created.
   static std::unique_ptr<WavRecorder> open(const std::string& path, std::string& error,
-                                           int rate_hz = OplCore::kRateHz);
+                                           int rate_hz = kChipRateHz);
   ~WavRecorder() override;
   WavRecorder(const WavRecorder&) = delete;
   WavRecorder& operator=(const WavRecorder&) = delete;

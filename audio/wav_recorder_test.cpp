@@ -7,27 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "testing/wav_file.h"
+#include "time/sample_time.h"
+
 namespace taston {
 namespace {
 
-struct WavContents {
-  bool opened = false;
-  SF_INFO info{};
-  std::vector<std::int16_t> samples;
-};
-
-// Opens the file as any player would, independently of the recorder.
-WavContents read_wav(const std::string& path) {
-  WavContents contents;
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &contents.info);
-  if (file == nullptr) return contents;
-  contents.opened = true;
-  contents.samples.resize(static_cast<std::size_t>(contents.info.frames));
-  contents.samples.resize(
-      static_cast<std::size_t>(sf_read_short(file, contents.samples.data(), contents.info.frames)));
-  sf_close(file);
-  return contents;
-}
+using namespace taston::test;
 
 std::string temp_path(const char* name) {
   return testing::TempDir() + name + "_" + std::to_string(getpid()) + ".wav";
@@ -47,7 +33,7 @@ TEST(WavRecorder, FileIsPlayableWhileItGrows) {
 
   WavContents partial = read_wav(path);
   ASSERT_TRUE(partial.opened);
-  EXPECT_EQ(partial.info.samplerate, 49716);
+  EXPECT_EQ(partial.info.samplerate, kChipRateHz);
   EXPECT_EQ(partial.info.channels, 1);
   EXPECT_EQ(partial.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   EXPECT_EQ(partial.info.frames, 600);

@@ -10,14 +10,18 @@
 #include "audio/pulled_renderer.h"
 #include "audio/sample_stream.h"
 #include "audio/sync_renderer.h"
-#include "audio/test_tone_setup.h"
-#include "console/clock.h"
-#include "console/time_line.h"
+#include "testing/sample_buffer.h"
+#include "testing/tone_setup.h"
+#include "testing/virtual_clock.h"
+#include "time/clock.h"
+#include "time/sample_time.h"
+#include "time/time_line.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
-constexpr double kRateHz = OplCore::kRateHz;
+constexpr double kRateHz = kChipRateHz;
 
 void set_real_time_counter(benchmark::State& state, std::int64_t samples) {
   state.counters["x_real_time"] =
@@ -70,7 +74,7 @@ void BM_DeviceBlock(benchmark::State& state) {
   std::int64_t samples = 0;
   std::int64_t t_us = 0;
   for (auto _ : state) {
-    t_us += 256 * 1000000 / OplCore::kRateHz;
+    t_us += 256 * 1000000 / kChipRateHz;
     clock.sleep_until_us(t_us);
     renderer.write_register(t_us, 0xB0, (samples / 256) % 40 < 20 ? 0x33 : 0x13);
     feed.fill(block.data(), block.size());

@@ -14,20 +14,24 @@
 #include "audio/sync_renderer.h"
 #include "config/environment.h"
 #include "config/tables.h"
-#include "console/clock.h"
 #include "console/console.h"
 #include "console/key_source.h"
 #include "console/screen.h"
-#include "console/time_line.h"
 #include "fm/card.h"
 #include "fm/chip.h"
 #include "fm/playback.h"
 #include "ports/emulated_card.h"
-#include "tests/support/recording_bus.h"
-#include "tests/timing_reference.h"
+#include "testing/map_environment.h"
+#include "testing/recording_bus.h"
+#include "testing/sample_buffer.h"
+#include "testing/scripted_keys.h"
+#include "testing/timing_reference.h"
+#include "time/clock.h"
+#include "time/time_line.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 // Passes writes on and notes how far the real clock had gone past each one's stamp.
 class LagProbe final : public RegisterSink {
@@ -44,7 +48,7 @@ class LagProbe final : public RegisterSink {
   const TimeLine& line_;
 };
 
-std::vector<timing::TimedWrite> data_writes(const std::vector<testing::PortOp>& ops) {
+std::vector<timing::TimedWrite> data_writes(const std::vector<test::PortOp>& ops) {
   std::vector<timing::TimedWrite> writes;
   for (std::size_t i = 1; i < ops.size(); ++i) {
     if (!ops[i - 1].is_read && !ops[i].is_read && ops[i].port == ops[i - 1].port + 1) {
@@ -64,7 +68,7 @@ int run() {
   SyncRenderer renderer(sound);
   LagProbe probe(renderer, line);
   EmulatedCard card(line, probe, std::nullopt);
-  testing::RecordingBus bus(card, line);
+  test::RecordingBus bus(card, line);
   FmChip chip(bus, con);
   MapEnvironment env;
   vor(chip.table);

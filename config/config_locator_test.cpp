@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "config/environment.h"
-#include "config/memory_file_system.h"
+#include "testing/map_environment.h"
+#include "testing/memory_file_system.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 struct LocateCase {
   const char* name;

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "config/config_file_builder.h"
 #include "config/environment.h"
-#include "config/memory_file_system.h"
-#include "console/test_console_fixture.h"
+#include "testing/config_file_builder.h"
+#include "testing/console_rig.h"
+#include "testing/map_environment.h"
+#include "testing/memory_file_system.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 constexpr std::int64_t kFaultHoldUs = 5'000'000;
 const char* const kProgramDir = "/prog";

@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "config/buffered_file_reader.h"
-#include "config/config_file_builder.h"
 #include "config/config_reader.h"
 #include "config/environment.h"
 #include "config/file_system.h"
-#include "console/test_console_fixture.h"
+#include "testing/config_file_builder.h"
+#include "testing/console_rig.h"
+#include "testing/map_environment.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <string>
 
-#include "console/resize_request.h"
-#include "console/stop_request.h"
+#include "time/resize_request.h"
+#include "time/stop_request.h"
 
 namespace taston {
 

@@ -6,7 +6,7 @@
 #include "console/display.h"
 #include "console/key_source.h"
 #include "console/screen.h"
-#include "console/time_line.h"
+#include "time/time_line.h"
 
 namespace taston {
 

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <string>
 
-#include "console/stop_request.h"
-#include "console/test_console_fixture.h"
-#include "console/test_signal_fixture.h"
+#include "testing/console_rig.h"
+#include "testing/signal_test.h"
+#include "testing/virtual_clock.h"
+#include "time/sample_time.h"
+#include "time/stop_request.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 class CountingDisplay final : public Display {
  public:
@@ -116,9 +119,9 @@ TEST(ConsoleGetch, EveryKeyReadPutsTheLineOnTheChipsSampleGrid) {
   const std::int64_t key_us = rig.time.now_us();
   EXPECT_GE(key_us, 7'000);
   EXPECT_LE(key_us, 7'000 + 523);
-  auto sample = [](std::int64_t us) { return (us * 49716 + 500000) / 1000000; };
   for (std::int64_t ms = 1; ms <= 20000; ++ms) {
-    ASSERT_EQ(sample(key_us + ms * 1000) - sample(key_us), sample(ms * 1000)) << ms;
+    ASSERT_EQ(sample_at_us(key_us + ms * 1000) - sample_at_us(key_us), sample_at_us(ms * 1000))
+        << ms;
   }
 }
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <deque>
-#include <initializer_list>
-
 namespace taston {
 
 // Where getch() takes its key codes from: PC codes 0-255, a key without a character arriving as 0
@@ -17,25 +14,6 @@ class KeySource {
   // Blocks until a code is there. Sets `blocked` when it had to wait for the user.
   // At the end of input it returns 27 (ESC) on every call.
   virtual int read_key(bool& blocked) = 0;
-};
-
-// Keys given in advance, for tests; after the last one, ESC forever.
-class ScriptedKeys final : public KeySource {
- public:
-  ScriptedKeys() = default;
-  ScriptedKeys(std::initializer_list<int> codes) : codes_(codes) {}
-  void push(int code) { codes_.push_back(code); }
-  int read_key(bool& blocked) override {
-    blocked = false;
-    if (codes_.empty()) return 27;
-    int code = codes_.front();
-    codes_.pop_front();
-    return code;
-  }
-  bool empty() const { return codes_.empty(); }
-
- private:
-  std::deque<int> codes_;
 };
 
 }  // namespace taston

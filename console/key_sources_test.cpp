@@ -10,11 +10,12 @@
 
 #include "console/stream_keys.h"
 #include "console/terminal_keys.h"
-#include "console/test_pty.h"
-#include "console/test_signal_fixture.h"
+#include "testing/pty.h"
+#include "testing/signal_test.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 class Pipe {
  public:

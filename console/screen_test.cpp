@@ -7,10 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "console/test_console_fixture.h"
+#include "testing/console_rig.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 struct OutputCase {
   const char* name;

@@ -1,4 +1,4 @@
-#include "console/stop_request.h"
+#include "time/stop_request.h"
 
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -7,13 +7,14 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/resize_request.h"
 #include "console/terminal_mode.h"
-#include "console/test_pty.h"
-#include "console/test_signal_fixture.h"
+#include "testing/pty.h"
+#include "testing/signal_test.h"
+#include "time/resize_request.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 using StopRequestTest = SignalTest;
 using StopRequestDeathTest = SignalTest;

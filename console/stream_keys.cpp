@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "console/signal_wake.h"
+#include "time/signal_wake.h"
 
 namespace taston {
 

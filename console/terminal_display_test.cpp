@@ -11,11 +11,12 @@
 
 #include "console/cp437.h"
 #include "console/terminal_caps.h"
-#include "console/test_pty.h"
-#include "console/test_terminal_emulator.h"
+#include "testing/pty.h"
+#include "testing/terminal_emulator.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 // A memory file standing in for the terminal; what the display wrote is read back from it.
 class CapturedOutput {

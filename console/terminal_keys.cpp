@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "console/signal_wake.h"
+#include "time/signal_wake.h"
 
 namespace taston {
 

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "time/stop_request.h"
+
 namespace taston {
 
 namespace {
@@ -39,6 +41,7 @@ TerminalMode::TerminalMode(int input_fd, int output_fd, const TerminalCaps& caps
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(input_fd_, TCSANOW, &raw) != 0) return;
   active_.store(true);
+  set_cleanup_at_once_on_stop(&TerminalMode::restore_current_at_once);
   previous_ = current_mode.exchange(this);
   write_all(output_fd_, caps.keypad_on.data(), caps.keypad_on.size());
 }

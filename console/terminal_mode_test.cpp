@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include "console/terminal_size.h"
-#include "console/test_pty.h"
+#include "testing/pty.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 TEST(TerminalMode, RawKeysWithSignalsThenEverythingBack) {
   TestPty pty;

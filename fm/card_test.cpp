@@ -5,17 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "console/test_console_fixture.h"
 #include "ports/emulated_card.h"
-#include "tests/support/null_sink.h"
-#include "tests/support/recording_bus.h"
+#include "testing/console_rig.h"
+#include "testing/map_environment.h"
+#include "testing/null_sink.h"
+#include "testing/recording_bus.h"
 
 namespace taston {
 namespace {
-
-using testing::NullSink;
-using testing::PortOp;
-using testing::RecordingBus;
+using namespace taston::test;
 
 // The chip set-up as register/value pairs, after the two timer resets.
 const std::vector<std::pair<int, int>> kSetUp = {

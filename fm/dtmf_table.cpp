@@ -1,5 +1,7 @@
 #include "fm/dtmf_table.h"
 
+#include "time/sample_time.h"
+
 namespace taston {
 
 namespace {
@@ -58,7 +60,7 @@ void vor(DtmfTable& table) {
 double channel_frequency_hz(std::uint8_t a_value, std::uint8_t b_value) {
   const int f_number = ((b_value & 0x03) << 8) | a_value;
   const int block = (b_value >> 2) & 0x07;
-  return f_number * 49716.0 / static_cast<double>(1 << (20 - block));
+  return f_number * static_cast<double>(kChipRateHz) / static_cast<double>(1 << (20 - block));
 }
 
 }  // namespace taston

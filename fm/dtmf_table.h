@@ -26,7 +26,7 @@ struct DtmfTable {
 // Fills entries 0-15 of the table.
 void vor(DtmfTable& table);
 
-// The frequency a channel sounds for an Axh/Bxh pair: F-number x 49716 / 2^(20 - block).
+// The frequency a channel sounds for an Axh/Bxh pair: F-number x the chip rate / 2^(20 - block).
 double channel_frequency_hz(std::uint8_t a_value, std::uint8_t b_value);
 
 }  // namespace taston

@@ -6,17 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "console/test_console_fixture.h"
-#include "tests/support/fake_transmitter.h"
-#include "tests/support/recording_bus.h"
+#include "testing/console_rig.h"
+#include "testing/fake_transmitter.h"
+#include "testing/recording_bus.h"
 
 namespace taston {
 namespace {
 
-using testing::FakeTransmitter;
-using testing::PortOp;
-using testing::PttSwitch;
-using testing::RecordingBus;
+using namespace taston::test;
 
 constexpr std::int64_t kMs = 1000;
 

@@ -8,13 +8,15 @@
 
 #include "config/config_reader.h"
 #include "config/environment.h"
-#include "config/memory_file_system.h"
 #include "config/tables.h"
-#include "console/test_console_fixture.h"
 #include "fuzz/fuzz_check.h"
+#include "testing/console_rig.h"
+#include "testing/map_environment.h"
+#include "testing/memory_file_system.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 constexpr std::int64_t kFaultHoldUs = 5'000'000;
 constexpr int kSlots = 24;

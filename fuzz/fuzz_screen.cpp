@@ -14,20 +14,23 @@
 #include <cstdio>
 #include <string>
 
-#include "console/clock.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/key_source.h"
 #include "console/screen.h"
 #include "console/terminal_display.h"
-#include "console/test_terminal_emulator.h"
-#include "console/time_line.h"
 #include "fuzz/emitted_controls.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/xterm_caps.h"
+#include "testing/scripted_keys.h"
+#include "testing/terminal_emulator.h"
+#include "testing/virtual_clock.h"
+#include "time/clock.h"
+#include "time/time_line.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 using Cells = std::array<Cell, Screen::kMaxColumns * Screen::kRows>;
 

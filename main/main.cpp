@@ -17,11 +17,8 @@
 #include "config/config_locator.h"
 #include "config/environment.h"
 #include "config/file_system.h"
-#include "console/clock.h"
 #include "console/console.h"
 #include "console/key_decoder.h"
-#include "console/resize_request.h"
-#include "console/stop_request.h"
 #include "console/stream_keys.h"
 #include "console/terminal_caps.h"
 #include "console/terminal_display.h"
@@ -37,6 +34,9 @@
 #include "ports/hardware_bus.h"
 #include "rig/hamlib_ptt.h"
 #include "rig/ptt_worker.h"
+#include "time/clock.h"
+#include "time/resize_request.h"
+#include "time/stop_request.h"
 
 namespace taston {
 namespace {

@@ -10,9 +10,12 @@
 
 #include "config/environment.h"
 #include "main/settings.h"
+#include "testing/map_environment.h"
 
 namespace taston {
 namespace {
+
+using namespace taston::test;
 
 // argv as getopt_long takes it: writable strings, the program name first.
 class CommandLine {

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "config/config_reader.h"
-#include "console/stop_request.h"
 #include "fm/card.h"
 #include "fm/chip.h"
 #include "fm/playback.h"
 #include "main/key_table.h"
 #include "main/screens.h"
+#include "time/stop_request.h"
 
 namespace taston {
 

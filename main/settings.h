@@ -9,6 +9,7 @@
 #include "console/terminal_keys.h"
 #include "main/options.h"
 #include "rig/rig_settings.h"
+#include "time/sample_time.h"
 
 namespace taston {
 
@@ -28,8 +29,8 @@ struct Settings {
   std::optional<std::uint16_t> blaster_port;
   // How long the rest of an escape sequence may take before a lone ESC counts as the ESC key.
   int escape_delay_ms = TerminalKeys::kEscapeTimeoutMs;
-  int wav_rate_hz = OplCore::kRateHz;  // the recording's rate
-  RigSettings rig;                     // the transmitter keyed around each sequence, if any
+  int wav_rate_hz = kChipRateHz;  // the recording's rate
+  RigSettings rig;                // the transmitter keyed around each sequence, if any
 };
 
 // The settings of a run; false and the reason in error when a value cannot be used.

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/time_line.h"
 #include "ports/opl_timers.h"
 #include "ports/port_bus.h"
 #include "ports/register_sink.h"
+#include "time/time_line.h"
 
 namespace taston {
 

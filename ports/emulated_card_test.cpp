@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "console/clock.h"
+#include "testing/virtual_clock.h"
+#include "time/clock.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 struct StampedWrite {
   std::int64_t time_us;

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for a bounded time:
 # first every regression input of its corpus once, then fuzzing on a copy of the corpus, so the
 # inputs found on the way stay out of the repository. Any crash, leak or timeout fails the script
-# and names the input that reproduces it.
+# and names the input that reproduces it. Before that, the fuzzers' own checks (fuzz_tests) run.
 #   FUZZ_SECONDS  fuzzing time per target (default 15)
 #   FUZZ_TARGETS  the targets to run (default all four)
 set -euo pipefail
@@ -20,7 +20,10 @@ clang++ --version | head -n 1
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTASTON_FUZZ=ON >/dev/null
-cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
+cmake --build "$build" --target "${targets[@]}" fuzz_tests -j"$(nproc)"
+
+echo "== the fuzzers' own checks"
+"$build/fuzz/fuzz_tests" --gtest_brief=1
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/taston-fuzz.XXXXXX")"
 echo "== fuzzing ${seconds} s per target; logs, corpora and findings in $work"

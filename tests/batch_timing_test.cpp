@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "audio/sample_time.h"
-#include "config/config_file_builder.h"
-#include "config/memory_file_system.h"
-#include "console/test_console_fixture.h"
 #include "main/program.h"
 #include "ports/emulated_card.h"
-#include "tests/support/null_sink.h"
-#include "tests/support/recording_bus.h"
+#include "testing/config_file_builder.h"
+#include "testing/console_rig.h"
+#include "testing/map_environment.h"
+#include "testing/memory_file_system.h"
+#include "testing/null_sink.h"
+#include "testing/recording_bus.h"
+#include "testing/scripted_keys.h"
+#include "testing/virtual_clock.h"
+#include "time/sample_time.h"
 
 namespace taston {
 namespace {
-
-using testing::NullSink;
-using testing::PortOp;
-using testing::RecordingBus;
+using namespace taston::test;
 
 // Keys as a person types them: each read waits for the user, who takes `pause_us` to press it.
 class PersonAtTheKeys final : public KeySource {

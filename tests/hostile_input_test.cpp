@@ -10,15 +10,17 @@
 #include <fstream>
 #include <string>
 
-#include "config/config_file_builder.h"
 #include "config/file_system.h"
-#include "console/test_console_fixture.h"
 #include "fm/blaster.h"
 #include "main/program.h"
-#include "tests/support/snapshot_keys.h"
+#include "testing/config_file_builder.h"
+#include "testing/console_rig.h"
+#include "testing/map_environment.h"
+#include "testing/snapshot_keys.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
 namespace fs = std::filesystem;
 
@@ -122,7 +124,7 @@ TEST_F(HostileInput, TerminalCommandsInTheMenuStayGlyphs) {
   config.set("ME=", menu + "*\r\n");
   write_config(config.build());
   const auto before = fs::last_write_time(config_path());
-  testing::SnapshotKeys keys(rig_.keys, rig_.screen);
+  test::SnapshotKeys keys(rig_.keys, rig_.screen);
   Console con(rig_.screen, keys, rig_.time);
   rig_.keys.push(' ');
   Platform platform{con, bus_, files_, env_};
@@ -154,7 +156,7 @@ TEST_F(HostileInput, BlasterWithAnyBytesNamesAPortOrNone) {
   for (const std::string& value : values) {
     SCOPED_TRACE(value.substr(0, 20));
     ConsoleRig rig;
-    testing::SnapshotKeys keys(rig.keys, rig.screen);
+    test::SnapshotKeys keys(rig.keys, rig.screen);
     Console con(rig.screen, keys, rig.time);
     env_.set("BLASTER", value);
     rig.keys.push(' ');

@@ -7,24 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "config/config_file_builder.h"
-#include "config/memory_file_system.h"
-#include "console/test_console_fixture.h"
-#include "console/test_signal_fixture.h"
 #include "main/program.h"
 #include "ports/emulated_card.h"
-#include "tests/support/fake_transmitter.h"
-#include "tests/support/null_sink.h"
-#include "tests/support/recording_bus.h"
+#include "testing/config_file_builder.h"
+#include "testing/console_rig.h"
+#include "testing/fake_transmitter.h"
+#include "testing/map_environment.h"
+#include "testing/memory_file_system.h"
+#include "testing/null_sink.h"
+#include "testing/recording_bus.h"
+#include "testing/scripted_keys.h"
+#include "testing/signal_test.h"
+#include "testing/virtual_clock.h"
 
 namespace taston {
 namespace {
 
-using testing::FakeTransmitter;
-using testing::NullSink;
-using testing::PortOp;
-using testing::PttSwitch;
-using testing::RecordingBus;
+using namespace taston::test;
 
 // The scripted keys, then a wait for the next key that the signal ends.
 class KeysThenSignal final : public KeySource {

@@ -10,18 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "audio/dtmf_probe.h"
 #include "audio/opl_core.h"
 #include "audio/resampling_sink.h"
 #include "audio/sound_output.h"
-#include "audio/tone_edges.h"
-#include "console/test_console_fixture.h"
 #include "fm/card.h"
 #include "fm/playback.h"
 #include "ports/emulated_card.h"
+#include "testing/console_rig.h"
+#include "testing/dtmf_probe.h"
+#include "testing/map_environment.h"
+#include "testing/tone_edges.h"
+#include "time/sample_time.h"
 
 namespace taston {
 namespace {
+
+using namespace taston::test;
 
 struct Recording {
   int rate_hz = 0;
@@ -84,14 +88,13 @@ class RecordingRate : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(RecordingRate, SameSymbolsSameTonesWithinOneSample) {
   const RateCase c = GetParam();
-  const Recording chip = play_and_record(OplCore::kRateHz, c.tl_ms);
+  const Recording chip = play_and_record(kChipRateHz, c.tl_ms);
   const Recording resampled = play_and_record(c.rate_hz, c.tl_ms);
-  ASSERT_EQ(chip.rate_hz, OplCore::kRateHz);
+  ASSERT_EQ(chip.rate_hz, kChipRateHz);
   ASSERT_EQ(resampled.rate_hz, c.rate_hz);
 
   // As long as the chip's recording, to the sample.
-  const double expected_frames =
-      static_cast<double>(chip.samples.size()) * c.rate_hz / OplCore::kRateHz;
+  const double expected_frames = static_cast<double>(chip.samples.size()) * c.rate_hz / kChipRateHz;
   EXPECT_NEAR(static_cast<double>(resampled.samples.size()), expected_frames, 1.0);
 
   EXPECT_EQ(decode_dtmf(resampled.samples, c.rate_hz), kRow);

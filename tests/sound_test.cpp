@@ -7,25 +7,22 @@
 #include <span>
 #include <string>
 
-#include "audio/dtmf_probe.h"
 #include "audio/opl_core.h"
 #include "audio/sample_stream.h"
 #include "audio/sync_renderer.h"
-#include "console/test_console_fixture.h"
 #include "fm/card.h"
 #include "fm/playback.h"
 #include "ports/emulated_card.h"
-#include "tests/support/recording_bus.h"
+#include "testing/console_rig.h"
+#include "testing/dtmf_probe.h"
+#include "testing/map_environment.h"
+#include "testing/recording_bus.h"
+#include "testing/sample_buffer.h"
+#include "time/sample_time.h"
 
 namespace taston {
 namespace {
-
-using testing::PortOp;
-using testing::RecordingBus;
-
-constexpr int kRateHz = OplCore::kRateHz;
-
-std::int64_t sample_of(std::int64_t time_us) { return (time_us * kRateHz + 500000) / 1000000; }
+using namespace taston::test;
 
 TEST(Sound, AllSixteenSymbolsAreDecodedAtTheirFrequencies) {
   ConsoleRig rig;
@@ -51,7 +48,7 @@ TEST(Sound, AllSixteenSymbolsAreDecodedAtTheirFrequencies) {
   tonausg(chip, tables, 21);
   renderer.render_until_us(rig.time.now_us() + 200000);
 
-  EXPECT_EQ(decode_dtmf(sound.samples(), kRateHz), row);
+  EXPECT_EQ(decode_dtmf(sound.samples(), kChipRateHz), row);
 
   // Each tone sounds from channel 1's key-on to channel 0's key-off; measure its middle.
   std::vector<std::int64_t> on_us, off_us;
@@ -66,11 +63,11 @@ TEST(Sound, AllSixteenSymbolsAreDecodedAtTheirFrequencies) {
   for (size_t n = 0; n < row.size(); ++n) {
     SCOPED_TRACE(row[n]);
     const int k = tone_index(static_cast<std::uint8_t>(row[n]));
-    const std::int64_t from = sample_of(on_us[n] + 10000), to = sample_of(off_us[n] - 2000);
+    const std::int64_t from = sample_at_us(on_us[n] + 10000), to = sample_at_us(off_us[n] - 2000);
     const std::span<const std::int16_t> tone(sound.samples().data() + from, to - from);
-    EXPECT_NEAR(measure_frequency_hz(tone, kRateHz, 600, 1000),
+    EXPECT_NEAR(measure_frequency_hz(tone, kChipRateHz, 600, 1000),
                 channel_frequency_hz(chip.table.byte1[k], chip.table.byte2[k]), 0.5);
-    EXPECT_NEAR(measure_frequency_hz(tone, kRateHz, 1100, 1700),
+    EXPECT_NEAR(measure_frequency_hz(tone, kChipRateHz, 1100, 1700),
                 channel_frequency_hz(chip.table.byte3[k], chip.table.byte4[k]), 0.5);
   }
 }

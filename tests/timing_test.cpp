@@ -13,21 +13,22 @@
 
 #include "audio/sample_stream.h"
 #include "audio/sync_renderer.h"
-#include "config/memory_file_system.h"
-#include "console/test_console_fixture.h"
 #include "fm/card.h"
 #include "fm/playback.h"
 #include "main/program.h"
 #include "ports/emulated_card.h"
-#include "tests/support/recording_bus.h"
-#include "tests/timing_reference.h"
+#include "testing/console_rig.h"
+#include "testing/map_environment.h"
+#include "testing/memory_file_system.h"
+#include "testing/recording_bus.h"
+#include "testing/sample_buffer.h"
+#include "testing/timing_reference.h"
+#include "time/sample_time.h"
 
 namespace taston {
 namespace {
+using namespace taston::test;
 
-using testing::PortOp;
-using testing::RecordingBus;
-using timing::chip_sample;
 using timing::TimedWrite;
 
 // The data writes the program made, with the register each one went to.
@@ -107,7 +108,7 @@ TEST_P(SequenceTiming, EveryWriteLandsOnTheSampleOfItsTime) {
   // One write a sample late is a different sound.
   ASSERT_GT(expected.size(), setup.size() + 3);
   std::vector<TimedWrite> one_late = expected;
-  one_late[setup.size() + 2].time_us += 1000000 / 49716 + 1;  // the first key-on
+  one_late[setup.size() + 2].time_us += 1000000 / kChipRateHz + 1;  // the first key-on
   EXPECT_LT(timing::first_difference(recorded, timing::render(one_late, recorded.size())),
             recorded.size());
 }
@@ -146,9 +147,6 @@ TEST(TimingReference, KeyOnsFollowTheSequenceTiming) {
   std::vector<TimedWrite> none;
   EXPECT_EQ(timing::append_sequence(none, 0, "PP", timings, table), 2 * 1700 * 1000 + 10000);
   EXPECT_TRUE(none.empty());
-  EXPECT_EQ(chip_sample(10), 0);
-  EXPECT_EQ(chip_sample(11), 1);
-  EXPECT_EQ(chip_sample(125000), 6215);  // 6214.5 rounds up
 }
 
 std::string sample_config() {
@@ -219,7 +217,7 @@ TEST(SessionFit, FindsTheTimesOfARun) {
   EXPECT_LE(fit.setup_us, *setup_us);
   EXPECT_GT(fit.setup_us + fit.setup_range_us + 100, *setup_us);
   EXPECT_EQ(fit.key_on_samples.size(), 9u + 4u + 6u);
-  EXPECT_GT(fit.compared, static_cast<std::size_t>(chip_sample(*sequence_us + 5000000)));
+  EXPECT_GT(fit.compared, static_cast<std::size_t>(sample_at_us(*sequence_us + 5000000)));
 }
 
 // The search does not make a wrong timing fit: a pause 1 ms longer, a silence 1 ms shorter or a

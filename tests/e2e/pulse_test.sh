@@ -8,7 +8,7 @@
 # Either way the server must have played exactly what the program handed to the device (its own
 # recording, TASTON_WAV): every tone edge the same time later, no dropout inside a tone.
 # Usage: pulse_test.sh DIR [short|long]   (DIR is the build directory: taston, TASTON.cfg and
-# audio/sound_check)
+# tools/sound_check)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mode=${2:-short}
@@ -89,7 +89,7 @@ if [ "$heard" != "$expected" ]; then
 fi
 echo "heard all ${#expected} symbols: $heard"
 
-if ! "$build/audio/sound_check" "$work/device.wav" "$work/line.raw" 48000; then
+if ! "$build/tools/sound_check" "$work/device.wav" "$work/line.raw" 48000; then
   echo "FAIL: the sound server did not play the device stream as it was handed over" >&2
   exit 1
 fi

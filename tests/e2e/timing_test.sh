@@ -3,7 +3,7 @@
 # waits are real; the recording is rendered from the stamped writes): three slots typed ahead
 # must come out sample for sample as the timing reference has them, every key-on of channel 0
 # (tl + tp + 10) ms after the one before and each pause adding zp, however busy the machine was.
-# Usage: timing_test.sh DIR   (DIR is the build directory: taston, TASTON.cfg, tests/timing_check)
+# Usage: timing_test.sh DIR   (DIR is the build directory: taston, TASTON.cfg, tools/timing_check)
 set -euo pipefail
 TASTON_DIR=$(cd "$1" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
@@ -34,6 +34,6 @@ if ((elapsed_ms < play_ms)); then
   exit 1
 fi
 echo "played in real time: ${elapsed_ms} ms for ${play_ms} ms of sequences"
-"$TASTON_DIR/tests/timing_check" "$work/run.wav" 100 100 1000 "${rows[@]}" ||
+"$TASTON_DIR/tools/timing_check" "$work/run.wav" 100 100 1000 "${rows[@]}" ||
   { echo "FAIL: the recording is not the timing reference" >&2; exit 1; }
 echo "timing test passed"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rig/transmitter.h"
+#include "time/time_line.h"
+
+namespace taston::test {
+
+// One PTT change as the program asked for it: keyed or not, and when on the time line.
+struct PttSwitch {
+  bool on;
+  std::int64_t line_us;
+  bool at_once;  // switch_off_now(), at the line's time of the call
+  bool operator==(const PttSwitch&) const = default;
+};
+
+// Keeps every change asked for, in order, for a test to compare with the sequence's sound.
+class FakeTransmitter final : public Transmitter {
+ public:
+  explicit FakeTransmitter(const TimeLine& time) : time_(time) {}
+  void switch_at(bool on, std::int64_t line_us) override {
+    switches.push_back({on, line_us, false});
+  }
+  void switch_off_now() override { switches.push_back({false, time_.now_us(), true}); }
+
+  std::vector<PttSwitch> switches;
+
+ private:
+  const TimeLine& time_;
+};
+
+}  // namespace taston::test

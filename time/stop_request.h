@@ -1,0 +1,31 @@
+#pragma once
+
+namespace taston {
+
+// Thrown where the program waits (Console::getch, Console::delay) once a stop signal has come:
+// it unwinds the flow to the place that keys the chip off.
+struct StopRequested {
+  int signal_number = 0;
+};
+
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT ask the program to stop. The handler only records the
+// signal and wakes the wait in progress; the program then keys the chip off, finishes its
+// recording, restores the terminal and ends with 128 + the signal. A second stop signal while it
+// does so runs the cleanup set by set_cleanup_at_once_on_stop (the terminal's restore) and ends
+// the program at once, by that signal; a SIGHUP never does (a closed terminal sends more than
+// one).
+// SIGPIPE is ignored: a closed output then fails its writes instead of ending the program before
+// the chip is silent.
+void install_stop_handlers();
+
+// What a second stop signal runs before it ends the program. It runs in a signal handler, so it
+// may only do what one may. The terminal sets it up when it leaves the terminal's normal mode.
+void set_cleanup_at_once_on_stop(void (*cleanup)());
+
+// The first stop signal received, or 0.
+int stop_signal();
+
+// Forgets a recorded stop, so that a test can ask for another.
+void clear_stop_request();
+
+}  // namespace taston

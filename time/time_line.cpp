@@ -1,0 +1,58 @@
+#include "time/time_line.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "time/sample_time.h"
+
+namespace taston {
+
+TimeLine::TimeLine(Clock& clock, bool real_waits)
+    : clock_(clock), real_waits_(real_waits), origin_us_(clock.now_us()) {}
+
+std::int64_t TimeLine::real_now_us() const { return clock_.now_us() - origin_us_; }
+
+void TimeLine::delay(std::uint16_t ms) {
+  begin_delay(ms);
+  while (!wait_for_line()) {
+  }
+}
+
+void TimeLine::begin_delay(std::uint16_t ms) {
+  delay_start_us_ = line_us_;
+  line_us_ += static_cast<std::int64_t>(ms) * 1000;
+}
+
+bool TimeLine::wait_for_line() {
+  // The deadline is taken from the line, not from "now", so time spent between waits is absorbed.
+  return !real_waits_ || clock_.sleep_until_us(origin_us_ + line_us_);
+}
+
+void TimeLine::end_delay_now() {
+  if (real_waits_) line_us_ = std::clamp(real_now_us(), delay_start_us_, line_us_);
+}
+
+void TimeLine::resync() {
+  if (real_waits_) line_us_ = std::max(line_us_, real_now_us());
+}
+
+}  // namespace taston
+
+namespace taston {
+
+namespace {
+
+constexpr std::int64_t kUsPerSecond = 1000000;
+// How far one millisecond moves a stamp's remainder on the sample grid (stamp x rate, modulo a
+// second) is always a multiple of this step; a remainder below it rounds every whole-millisecond
+// offset exactly as the start of the line does.
+constexpr std::int64_t kMillisecondStep = std::gcd(kChipRateHz * 1000 % kUsPerSecond, kUsPerSecond);
+
+}  // namespace
+
+std::int64_t TimeLine::aligned_to_chip_samples(std::int64_t time_us) {
+  while (time_us * kChipRateHz % kUsPerSecond >= kMillisecondStep) ++time_us;
+  return time_us;
+}
+
+}  // namespace taston

@@ -1,0 +1,143 @@
+#include "time/time_line.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "testing/signal_test.h"
+#include "testing/virtual_clock.h"
+#include "time/clock.h"
+
+namespace taston {
+namespace {
+using namespace taston::test;
+
+TEST(TimeLine, DelaysAddUpExactlyWhateverTheWorkBetweenThem) {
+  VirtualClock clock;
+  clock.advance_us(777);
+  TimeLine time(clock, true);
+  for (int i = 0; i < 10; ++i) {
+    clock.advance_us(300);  // work done between two waits
+    time.delay(1);
+  }
+  EXPECT_EQ(time.now_us(), 10'000);
+  EXPECT_EQ(clock.now_us(), 777 + 10'000);
+  EXPECT_EQ(time.real_now_us(), 10'000);
+}
+
+TEST(TimeLine, LateDelayDoesNotWaitAndDoesNotStretchTheLine) {
+  VirtualClock clock;
+  TimeLine time(clock, true);
+  clock.advance_us(8'000);
+  time.delay(5);
+  EXPECT_EQ(time.now_us(), 5'000);
+  EXPECT_EQ(clock.now_us(), 8'000);
+  time.delay(0);
+  EXPECT_EQ(time.now_us(), 5'000);
+  time.delay(65535);
+  EXPECT_EQ(time.now_us(), 5'000 + 65'535'000);
+  EXPECT_EQ(clock.now_us(), 5'000 + 65'535'000);
+}
+
+TEST(TimeLine, ResyncCatchesUpButNeverGoesBack) {
+  VirtualClock clock;
+  TimeLine time(clock, true);
+  time.delay(10);
+  clock.advance_us(-4'000);  // as if the clock read before the last sleep ended
+  time.resync();
+  EXPECT_EQ(time.now_us(), 10'000);
+  clock.advance_us(20'000);
+  time.resync();
+  EXPECT_EQ(time.now_us(), 26'000);
+}
+
+TEST(TimeLine, WithoutRealWaitsOnlyTheLineMoves) {
+  VirtualClock clock;
+  TimeLine time(clock, false);
+  time.delay(250);
+  EXPECT_EQ(time.now_us(), 250'000);
+  EXPECT_EQ(clock.now_us(), 0);
+  clock.advance_us(1'000'000);
+  time.resync();
+  EXPECT_EQ(time.now_us(), 250'000);
+  EXPECT_EQ(time.real_now_us(), 1'000'000);
+}
+
+TEST(SteadyClock, ReachedDeadlinesReturnAtOnceAndTimeNeverGoesBack) {
+  SteadyClock clock;
+  std::int64_t start_us = clock.now_us();
+  EXPECT_TRUE(clock.sleep_until_us(start_us));
+  EXPECT_TRUE(clock.sleep_until_us(start_us - 1'000'000));
+  EXPECT_TRUE(clock.sleep_until_us(-5));
+  std::int64_t later_us = clock.now_us();
+  EXPECT_GE(later_us, start_us);
+  EXPECT_GE(clock.now_us(), later_us);
+}
+
+TEST(TimeLine, PlainDelaySleepsOnThroughASignal) {
+  VirtualClock clock;
+  TimeLine time(clock, true);
+  clock.interrupt_at_us(40'000);
+  time.delay(100);
+  EXPECT_EQ(clock.now_us(), 100'000);
+  EXPECT_EQ(time.now_us(), 100'000);
+}
+
+TEST(TimeLine, DelayEndedEarlyStandsWhereTheRealClockIs) {
+  VirtualClock clock;
+  clock.advance_us(9'000);  // the line's origin
+  TimeLine time(clock, true);
+  time.delay(20);
+  clock.interrupt_at_us(9'000 + 20'000 + 35'000);
+  time.begin_delay(100);
+  EXPECT_FALSE(time.wait_for_line());
+  time.end_delay_now();
+  EXPECT_EQ(time.now_us(), 55'000);
+
+  // Never before the delay began, never past its end.
+  time.begin_delay(100);
+  clock.advance_us(-30'000);
+  time.end_delay_now();
+  EXPECT_EQ(time.now_us(), 55'000);
+  time.begin_delay(10);
+  clock.advance_us(500'000);
+  time.end_delay_now();
+  EXPECT_EQ(time.now_us(), 65'000);
+}
+
+TEST(TimeLine, WithoutRealWaitsNothingInterrupts) {
+  VirtualClock clock;
+  TimeLine time(clock, false);
+  clock.interrupt_at_us(0);
+  time.begin_delay(250);
+  EXPECT_TRUE(time.wait_for_line());
+  time.end_delay_now();
+  EXPECT_EQ(time.now_us(), 250'000);
+  EXPECT_EQ(clock.now_us(), 0);
+}
+
+using SteadyClockWakeTest = SignalTest;
+
+TEST_F(SteadyClockWakeTest, SignalJustBeforeTheSleepStillWakesIt) {
+  SteadyClock clock;
+  raise(SIGWINCH);
+  EXPECT_FALSE(clock.sleep_until_us(clock.now_us() + 20'000'000));
+  EXPECT_TRUE(take_resize_request());
+}
+
+TEST_F(SteadyClockWakeTest, SignalHandledOnAnotherThreadWakesTheSleep) {
+  SteadyClock clock;
+  // raise() on the other thread runs the handler there, as when the sound device's thread
+  // takes a signal sent to the process.
+  std::thread other([] { raise(SIGTERM); });
+  const bool reached = clock.sleep_until_us(clock.now_us() + 20'000'000);
+  other.join();
+  EXPECT_FALSE(reached);
+  EXPECT_EQ(stop_signal(), SIGTERM);
+  // The wake was used up: a short sleep runs to its end.
+  EXPECT_TRUE(clock.sleep_until_us(clock.now_us() + 1'000));
+}
+
+}  // namespace
+}  // namespace taston

@@ -1,0 +1,74 @@
+// sound_check: did a sound server play what the program handed to the device, without gaps?
+//   sound_check DEVICE_WAV PLAYED_RAW PLAYED_RATE_HZ
+// DEVICE_WAV is the program's recording in device mode (TASTON_WAV), PLAYED_RAW what the server
+// played (16-bit mono raw, e.g. from parec on the sink's monitor). Prints the tones, the offset
+// of their edges and any dropout; exits 1 if the tones differ in number, an edge moved by more
+// than 0.01 ms (half a sample at 48 kHz) against the others, or a tone has a dropout.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "testing/tone_edges.h"
+#include "testing/wav_file.h"
+
+namespace {
+
+bool read_raw(const char* path, std::vector<std::int16_t>& samples) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  samples.resize(bytes.size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto low = static_cast<unsigned char>(bytes[2 * i]);
+    const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
+    samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  constexpr double kMaxDeviationMs = 0.01;
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: sound_check DEVICE_WAV PLAYED_RAW PLAYED_RATE_HZ\n");
+    return 2;
+  }
+  std::vector<std::int16_t> device;
+  std::vector<std::int16_t> played;
+  int device_rate_hz = 0;
+  const int played_rate_hz = std::atoi(argv[3]);
+  if (!taston::test::read_mono_wav(argv[1], device, device_rate_hz) || !read_raw(argv[2], played) ||
+      played_rate_hz <= 0) {
+    std::fprintf(stderr, "sound_check: cannot read %s or %s\n", argv[1], argv[2]);
+    return 2;
+  }
+  const auto device_tones = taston::test::find_tones(device, device_rate_hz);
+  const auto played_tones = taston::test::find_tones(played, played_rate_hz);
+  const auto device_dropouts = taston::test::find_dropouts(device, device_rate_hz, device_tones);
+  const auto played_dropouts = taston::test::find_dropouts(played, played_rate_hz, played_tones);
+  const taston::test::EdgeComparison edges =
+      taston::test::compare_edges(device_tones, played_tones);
+
+  std::printf("tones: %zu handed to the device, %zu played\n", device_tones.size(),
+              played_tones.size());
+  std::printf(
+      "played %.3f ms after it was handed over, every edge within %.4f ms of that "
+      "(tone %zu the furthest)\n",
+      edges.offset_ms, edges.max_deviation_ms, edges.worst_tone + 1);
+  for (const auto& d : device_dropouts) {
+    std::printf("dropout in the device stream at %.4f s, %.3f ms\n", d.at_s, d.length_ms);
+  }
+  for (const auto& d : played_dropouts) {
+    std::printf("dropout in the played sound at %.4f s, %.3f ms\n", d.at_s, d.length_ms);
+  }
+  const bool good = edges.same_count && !device_tones.empty() &&
+                    edges.max_deviation_ms <= kMaxDeviationMs && device_dropouts.empty() &&
+                    played_dropouts.empty();
+  std::printf("%s\n", good ? "played without gaps" : "NOT played as handed over");
+  return good ? 0 : 1;
+}

@@ -88,6 +88,10 @@ bool SoundOutput::device_open() const { return device_opened_; }
 
 bool SoundOutput::recording() const { return recorder_ != nullptr; }
 
+std::string SoundOutput::recording_error() const {
+  return recorder_ && recorder_->write_failed() ? recorder_->write_error() : std::string();
+}
+
 void SoundOutput::write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) {
   if (finished_) return;
   last_write_us_ = std::max(last_write_us_, time_us);

@@ -58,6 +58,9 @@ class SoundOutput : public RegisterSink {
 
   bool device_open() const;
   bool recording() const;
+  // Why the recording could not be written completely (disk full, device gone); empty while it
+  // could. What was written stays a valid file.
+  std::string recording_error() const;
   void write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) override;
   // Plays out everything up to time_us plus a short tail (the release, ~100 ms), waits until
   // the device has played it, then closes device and recording. Idempotent; the destructor calls

@@ -2,6 +2,10 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 namespace taston {
 
 std::unique_ptr<WavRecorder> WavRecorder::open(const std::string& path, std::string& error,
@@ -22,16 +26,31 @@ std::unique_ptr<WavRecorder> WavRecorder::open(const std::string& path, std::str
 WavRecorder::~WavRecorder() { close(); }
 
 void WavRecorder::write_samples(const std::int16_t* samples, std::size_t count) {
-  if (file_ == nullptr || count == 0) return;
+  // After a failed write the recording ends: what it holds is the sound from its start, without
+  // a gap where a write was lost.
+  if (file_ == nullptr || write_failed_ || count == 0) return;
+  errno = 0;
   const sf_count_t written = sf_write_short(file_, samples, static_cast<sf_count_t>(count));
   if (written > 0) frames_written_ += written;
-  if (written != static_cast<sf_count_t>(count)) write_failed_ = true;
+  if (written != static_cast<sf_count_t>(count)) fail(errno);
 }
 
 void WavRecorder::close() {
   if (file_ == nullptr) return;
-  sf_close(file_);
-  file_ = nullptr;
+  SNDFILE* file = std::exchange(file_, nullptr);
+  errno = 0;
+  // The last header update can fail too.
+  if (sf_close(file) != 0) fail(errno);
+}
+
+void WavRecorder::fail(int error_number) {
+  if (write_failed_) return;
+  write_failed_ = true;
+  if (error_number != 0) {
+    write_error_ = std::strerror(error_number);
+  } else {
+    write_error_ = file_ != nullptr ? sf_strerror(file_) : "the file could not be finished";
+  }
 }
 
 }  // namespace taston

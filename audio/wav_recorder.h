@@ -30,15 +30,19 @@ class WavRecorder final : public SampleSink {
   void close();
 
   std::int64_t frames_written() const { return frames_written_; }
-  // Set once a write could not be completed (disk full, ...).
+  // Set once a write could not be completed (disk full, ...); later writes are dropped.
   bool write_failed() const { return write_failed_; }
+  // Why the first write that failed did (the system's words); empty while none has.
+  const std::string& write_error() const { return write_error_; }
 
  private:
   explicit WavRecorder(SNDFILE* file) : file_(file) {}
+  void fail(int error_number);
 
   SNDFILE* file_;
   std::int64_t frames_written_ = 0;
   bool write_failed_ = false;
+  std::string write_error_;
 };
 
 }  // namespace taston

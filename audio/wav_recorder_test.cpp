@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,36 @@ TEST(WavRecorder, FileIsPlayableWhileItGrows) {
   const WavContents finished = read_wav(path);
   EXPECT_EQ(finished.samples, written);
   EXPECT_FALSE(recorder->write_failed());
+  std::remove(path.c_str());
+}
+
+// A file system that fills up, as a file size limit: what fits stays a valid recording.
+TEST(WavRecorder, WriteThatDoesNotFitIsToldAndTheFileStaysValid) {
+  const std::string path = temp_path("full");
+  std::string error;
+  std::unique_ptr<WavRecorder> recorder = WavRecorder::open(path, error);
+  ASSERT_NE(recorder, nullptr) << error;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+  rlimit limit = saved;
+  limit.rlim_cur = 16 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+  const std::vector<std::int16_t> block(4096, 1234);
+  for (int i = 0; i < 4; ++i) recorder->write_samples(block.data(), block.size());
+  recorder->close();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+
+  EXPECT_TRUE(recorder->write_failed());
+  EXPECT_EQ(recorder->write_error(), std::strerror(EFBIG));
+  EXPECT_GT(recorder->frames_written(), 0);
+  EXPECT_LT(recorder->frames_written(), 4 * 4096);
+  const WavContents kept = read_wav(path);
+  ASSERT_TRUE(kept.opened);
+  EXPECT_EQ(kept.info.frames, recorder->frames_written());
+  EXPECT_EQ(kept.samples, std::vector<std::int16_t>(kept.samples.size(), 1234));
   std::remove(path.c_str());
 }
 

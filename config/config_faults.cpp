@@ -59,4 +59,40 @@ void show_timing_fault(Console& con, TimingKey key) {
   con.delay(kFaultHoldMs);
 }
 
+ConfigFault timing_fault(TimingKey key) {
+  switch (key) {
+    case TimingKey::kToneLength:
+      return ConfigFault::kToneLength;
+    case TimingKey::kTonePause:
+      return ConfigFault::kTonePause;
+    case TimingKey::kPauseSymbol:
+      return ConfigFault::kPauseSymbol;
+  }
+  return ConfigFault::kNone;
+}
+
+std::string fault_in_english(ConfigFault fault) {
+  switch (fault) {
+    case ConfigFault::kNone:
+      return "";
+    case ConfigFault::kFileMissing:
+      return "the file is not present or cannot be opened";
+    case ConfigFault::kDataMissing:
+      return "not all data is stored: some of the 28 keys (ME=, TL:, TP:, ZP:, 01= to 24=) are "
+             "missing";
+    case ConfigFault::kValueCutOff:
+      return "the file ends inside a value: a menu text without its '*' or a sequence without "
+             "its line end";
+    case ConfigFault::kTextTooLong:
+      return "the menu text is longer than 2100 characters (is its '*' missing?)";
+    case ConfigFault::kToneLength:
+      return "no digit after TL: (the tone length)";
+    case ConfigFault::kTonePause:
+      return "no digit after TP: (the silence after each tone)";
+    case ConfigFault::kPauseSymbol:
+      return "no digit after ZP: (the length of the pause symbol P)";
+  }
+  return "";
+}
+
 }  // namespace taston

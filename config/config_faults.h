@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "console/console.h"
 
 namespace taston {
@@ -20,5 +22,21 @@ void show_text_too_long(Console& con);
 enum class TimingKey { kToneLength, kTonePause, kPauseSymbol };
 // No digit followed the timing key.
 void show_timing_fault(Console& con, TimingKey key);
+
+// Which fault ended a reading, for a report beside the screen.
+enum class ConfigFault {
+  kNone,
+  kFileMissing,
+  kDataMissing,
+  kValueCutOff,
+  kTextTooLong,
+  kToneLength,
+  kTonePause,
+  kPauseSymbol,
+};
+ConfigFault timing_fault(TimingKey key);
+
+// The fault in one line of English, for standard error (the screen's German stays the report).
+std::string fault_in_english(ConfigFault fault);
 
 }  // namespace taston

@@ -44,6 +44,7 @@ ConfigFileReader::ConfigFileReader(ConfigTables& tables, Console& con, ByteReade
 std::uint8_t ConfigFileReader::read_keys() {
   for (std::uint8_t& byte : window_) {
     if (!file_.read(byte)) {
+      fault_ = ConfigFault::kDataMissing;
       show_data_missing(con_);
       return 1;
     }
@@ -73,6 +74,7 @@ bool ConfigFileReader::shift_window() {
   window_[1] = window_[2];
   // With keys still missing, the file's last byte cannot complete one: its value would be empty.
   if (!file_.read(window_[2]) || file_.at_end()) {
+    fault_ = ConfigFault::kDataMissing;
     show_data_missing(con_);
     return false;
   }
@@ -104,6 +106,7 @@ bool ConfigFileReader::read_timing(TimingKey timing) {
   // The digit does not enter the window: the next scan step shifts in the byte after it.
   std::uint8_t digit = 0;
   if (!file_.read(digit) || digit < '0' || digit > '9') {
+    fault_ = timing_fault(timing);
     show_timing_fault(con_, timing);
     return false;
   }
@@ -126,6 +129,7 @@ std::uint8_t ConfigFileReader::sausl(std::uint8_t s) {
   for (int i = 0;; ++i) {
     std::uint8_t byte = 0;
     if (!file_.read(byte)) {
+      fault_ = ConfigFault::kValueCutOff;
       show_value_cut_off(con_);
       return 1;
     }
@@ -137,6 +141,7 @@ std::uint8_t ConfigFileReader::sausl(std::uint8_t s) {
     // The ending byte stays in co1; nothing is written after it.
     if (s == kSequence && ends_sequence(byte)) return 0;
     if (file_.at_end()) {
+      fault_ = ConfigFault::kValueCutOff;
       show_value_cut_off(con_);
       return 1;
     }
@@ -145,6 +150,7 @@ std::uint8_t ConfigFileReader::sausl(std::uint8_t s) {
       return 0;
     }
     if (i == kMaxTextBytes) {
+      fault_ = ConfigFault::kTextTooLong;
       show_text_too_long(con_);
       return 1;
     }

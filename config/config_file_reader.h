@@ -36,6 +36,8 @@ class ConfigFileReader {
 
   const std::array<std::uint8_t, kValueBytes>& co1() const { return co1_; }
   int keys_found() const { return found_count_; }
+  // The fault that ended the reading; kNone after a success.
+  ConfigFault fault() const { return fault_; }
 
  private:
   enum class KeyKind { kMenu, kSequence, kTiming };
@@ -63,6 +65,7 @@ class ConfigFileReader {
   // Not cleared between values: behind a value's end it keeps what earlier values left.
   std::array<std::uint8_t, kValueBytes> co1_{};
   std::uint8_t found_count_ = 0;
+  ConfigFault fault_ = ConfigFault::kNone;
 };
 
 }  // namespace taston

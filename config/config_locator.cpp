@@ -44,6 +44,34 @@ std::vector<std::string> path_entries(const char* path) {
   return entries;
 }
 
+std::string without_trailing_slashes(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+// A variable that names a folder: set, not empty and absolute (the XDG rule for its variables).
+std::optional<std::string> absolute_folder(const Environment& env, const char* name) {
+  const char* value = env.get(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::string(value);
+}
+
+// The places after the search beside the program file, in their order.
+std::vector<std::string> fallback_directories(FileSystem& fs, const Environment& env) {
+  std::vector<std::string> dirs;
+  if (const std::optional<std::string> file = fs.program_file()) {
+    const std::size_t slash = file->rfind('/');
+    if (slash != std::string::npos) dirs.push_back(slash == 0 ? "/" : file->substr(0, slash));
+  }
+  if (const std::optional<std::string> config_home = absolute_folder(env, "XDG_CONFIG_HOME")) {
+    dirs.push_back(join_path(*config_home, "taston"));
+  } else if (const std::optional<std::string> home = absolute_folder(env, "HOME")) {
+    dirs.push_back(join_path(*home, ".config/taston"));
+  }
+  dirs.emplace_back(kSystemConfigDirectory);
+  return dirs;
+}
+
 }  // namespace
 
 std::optional<std::string> find_program_directory(FileSystem& fs, const Environment& env) {
@@ -80,8 +108,23 @@ ConfigLocation named_config(const std::string& path) { return ConfigLocation{pat
 
 ConfigLocation locate_config(FileSystem& fs, const Environment& env) {
   ConfigLocation location;
-  location.searched.push_back("beside the program file (the current folder, then PATH)");
-  location.path = find_config_file(fs, env);
+  std::vector<std::string> dirs;
+  if (const std::optional<std::string> dir = find_program_directory(fs, env)) {
+    dirs.push_back(*dir);
+  } else {
+    location.searched.emplace_back("no \"taston\" in the current folder or on PATH");
+  }
+  for (std::string& dir : fallback_directories(fs, env)) dirs.push_back(std::move(dir));
+
+  std::vector<std::string> seen;
+  for (const std::string& dir : dirs) {
+    const std::string key = without_trailing_slashes(dir);
+    if (std::ranges::find(seen, key) != seen.end()) continue;
+    seen.push_back(key);
+    location.searched.push_back(dir);
+    location.path = find_config_in(fs, dir);
+    if (location.path) break;
+  }
   return location;
 }
 

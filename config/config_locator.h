@@ -33,7 +33,13 @@ struct ConfigLocation {
 // A file named by the user: read as it is, without a search.
 ConfigLocation named_config(const std::string& path);
 
-// The program's search for its configuration file.
+// The system-wide folder of the configuration, as a package installs it.
+inline constexpr const char* kSystemConfigDirectory = "/etc/taston";
+
+// The program's search for its configuration file, each place with find_config_in's name rule:
+// beside the program file (find_program_directory), and where that finds none, the folder of the
+// running program's own file, the user's folder ($XDG_CONFIG_HOME/taston, or ~/.config/taston
+// when that is unset) and the system's (/etc/taston). A folder is looked in once.
 ConfigLocation locate_config(FileSystem& fs, const Environment& env);
 
 }  // namespace taston

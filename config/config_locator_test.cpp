@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -102,6 +103,120 @@ TEST(LocateTest, ConfigIsLookedForInProgramDirectoryOnly) {
   env.set("PATH", "/a");
   EXPECT_EQ(find_program_directory(fs, env), "/a");
   EXPECT_EQ(find_config_file(fs, env), std::nullopt);
+}
+
+// The whole search: beside the program file first (as above), then the running program's own
+// folder, the user's folder, the system's.
+struct PlaceCase {
+  const char* name;
+  std::map<std::string, std::string> variables;
+  std::vector<std::string> files;
+  std::optional<std::string> expected;
+  std::vector<std::string> searched;  // the places looked in, in order
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class SearchOrderTest : public ::testing::TestWithParam<PlaceCase> {};
+
+// The program runs as /usr/bin/taston from /home/op.
+TEST_P(SearchOrderTest, FirstPlaceWithAFileWins) {
+  const PlaceCase& c = GetParam();
+  MemoryFileSystem fs("/home/op");
+  fs.add_file("/usr/bin/taston", "x");
+  fs.set_program_file("/usr/bin/taston");
+  for (const std::string& file : c.files) fs.add_file(file, "x");
+  const MapEnvironment env(c.variables);
+  const ConfigLocation location = locate_config(fs, env);
+  EXPECT_EQ(location.path, c.expected);
+  EXPECT_EQ(location.searched, c.searched);
+}
+
+const std::string kNoProgramFile = "no \"taston\" in the current folder or on PATH";
+const std::map<std::string, std::string> kUserEnv = {{"PATH", "/usr/local/bin:/usr/bin"},
+                                                     {"HOME", "/home/op"}};
+
+std::map<std::string, std::string> user_env_with(const std::string& name,
+                                                 const std::string& value) {
+  std::map<std::string, std::string> env = kUserEnv;
+  env[name] = value;
+  return env;
+}
+
+const PlaceCase kPlaceCases[] = {
+    {"BesideTheProgramFileFirst",
+     kUserEnv,
+     {"/home/op/taston", "/home/op/TASTON.cfg", "/home/op/.config/taston/TASTON.cfg",
+      "/etc/taston/TASTON.cfg"},
+     "/home/op/TASTON.cfg",
+     {"/home/op"}},
+    {"ProgramFileOnPathWithoutConfigThenUser",
+     kUserEnv,
+     {"/home/op/.config/taston/TASTON.cfg", "/etc/taston/TASTON.cfg"},
+     "/home/op/.config/taston/TASTON.cfg",
+     {"/usr/bin", "/home/op/.config/taston"}},
+    {"RunningProgramsFolderBeforeUser",
+     {{"HOME", "/home/op"}},
+     {"/usr/bin/taston.cfg", "/home/op/.config/taston/TASTON.cfg"},
+     "/usr/bin/taston.cfg",
+     {kNoProgramFile, "/usr/bin"}},
+    {"OtherProgramFileOnPathBeforeRunningProgramsFolder",
+     {{"PATH", "/opt/t"}},
+     {"/opt/t/taston", "/opt/t/TASTON.cfg", "/usr/bin/TASTON.cfg"},
+     "/opt/t/TASTON.cfg",
+     {"/opt/t"}},
+    {"XdgConfigHomeIsTheUsersFolder",
+     user_env_with("XDG_CONFIG_HOME", "/cfg"),
+     {"/cfg/taston/TASTON.cfg", "/home/op/.config/taston/TASTON.cfg"},
+     "/cfg/taston/TASTON.cfg",
+     {"/usr/bin", "/cfg/taston"}},
+    {"XdgConfigHomeReplacesHome",
+     user_env_with("XDG_CONFIG_HOME", "/cfg"),
+     {"/home/op/.config/taston/TASTON.cfg", "/etc/taston/TASTON.cfg"},
+     "/etc/taston/TASTON.cfg",
+     {"/usr/bin", "/cfg/taston", "/etc/taston"}},
+    {"RelativeXdgConfigHomeIgnored",
+     user_env_with("XDG_CONFIG_HOME", "cfg"),
+     {"/home/op/cfg/taston/TASTON.cfg", "/home/op/.config/taston/TASTON.cfg"},
+     "/home/op/.config/taston/TASTON.cfg",
+     {"/usr/bin", "/home/op/.config/taston"}},
+    {"SystemLastWithTheSameNameRule",
+     kUserEnv,
+     {"/etc/taston/Taston.CFG"},
+     "/etc/taston/Taston.CFG",
+     {"/usr/bin", "/home/op/.config/taston", "/etc/taston"}},
+    {"NoHomeNoUsersFolder",
+     {},
+     {"/etc/taston/TASTON.cfg"},
+     "/etc/taston/TASTON.cfg",
+     {kNoProgramFile, "/usr/bin", "/etc/taston"}},
+    {"NoneAnywhere",
+     kUserEnv,
+     {"/home/op/TASTON.cfg", "/etc/TASTON.cfg"},
+     std::nullopt,
+     {"/usr/bin", "/home/op/.config/taston", "/etc/taston"}},
+    {"FolderOnPathTwiceLookedInOnce",
+     {{"PATH", "/usr/bin/:/usr/bin"}},
+     {},
+     std::nullopt,
+     {"/usr/bin/", "/etc/taston"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, SearchOrderTest, ::testing::ValuesIn(kPlaceCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(SearchOrderTest, WithoutTheRunningProgramsFileTheOtherPlacesStay) {
+  MemoryFileSystem fs("/home/op");
+  fs.add_file("/etc/taston/TASTON.cfg", "x");
+  const ConfigLocation location = locate_config(fs, MapEnvironment{});
+  EXPECT_EQ(location.path, "/etc/taston/TASTON.cfg");
+  EXPECT_EQ(location.searched, (std::vector<std::string>{kNoProgramFile, "/etc/taston"}));
+}
+
+TEST(SearchOrderTest, NamedFileIsNotSearchedFor) {
+  const ConfigLocation location = named_config("my.cfg");
+  EXPECT_EQ(location.path, "my.cfg");
+  EXPECT_TRUE(location.searched.empty());
 }
 
 }  // namespace

@@ -12,17 +12,20 @@ std::uint8_t ausl(ConfigTables& tables, Console& con, FileSystem& fs, const Envi
 }
 
 std::uint8_t ausl(ConfigTables& tables, Console& con, FileSystem& fs,
-                  const ConfigLocation& location) {
+                  const ConfigLocation& location, ConfigFault* fault) {
   std::unique_ptr<ByteReader> file;
   if (location.path) file = fs.open_read(*location.path);
   if (file == nullptr) {
+    if (fault != nullptr) *fault = ConfigFault::kFileMissing;
     show_file_missing(con);
     return 1;
   }
   // The reader holds the value buffer and the key table for this one reading only. The file is
   // closed when `file` goes, on every path, after any fault has been waited out.
   ConfigFileReader reader(tables, con, *file);
-  return reader.read_keys();
+  const std::uint8_t result = reader.read_keys();
+  if (fault != nullptr) *fault = reader.fault();
+  return result;
 }
 
 }  // namespace taston

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "config/config_faults.h"
 #include "config/config_locator.h"
 #include "config/environment.h"
 #include "config/file_system.h"
@@ -15,8 +16,8 @@ namespace taston {
 std::uint8_t ausl(ConfigTables& tables, Console& con, FileSystem& fs, const Environment& env);
 
 // The same for a file already located: the fault "not present" when it has no path or cannot be
-// opened.
+// opened. When fault is given, it is set to the fault shown (kNone after a success).
 std::uint8_t ausl(ConfigTables& tables, Console& con, FileSystem& fs,
-                  const ConfigLocation& location);
+                  const ConfigLocation& location, ConfigFault* fault = nullptr);
 
 }  // namespace taston

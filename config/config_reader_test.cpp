@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/environment.h"
@@ -274,6 +275,28 @@ TEST_P(AuslFaultTest, ShowsFaultForFiveSeconds) {
   expect_fault(GetParam().file ? 5 : 6, GetParam().lines);
 }
 
+// The fault each screen stands for, as ausl reports it beside the screen.
+ConfigFault fault_shown_by(const std::vector<std::string>& lines) {
+  const std::pair<const std::vector<std::string>*, ConfigFault> kinds[] = {
+      {&kNotPresent, ConfigFault::kFileMissing},  {&kDataMissing, ConfigFault::kDataMissing},
+      {&kValueCutOff, ConfigFault::kValueCutOff}, {&kTooLong, ConfigFault::kTextTooLong},
+      {&kToneLength, ConfigFault::kToneLength},   {&kTonePause, ConfigFault::kTonePause},
+      {&kPauseSymbol, ConfigFault::kPauseSymbol}};
+  for (const auto& [shown, fault] : kinds) {
+    if (*shown == lines) return fault;
+  }
+  return ConfigFault::kNone;
+}
+
+TEST_P(AuslFaultTest, ReportsTheFaultItShowed) {
+  if (GetParam().file) fs.add_file(kConfigPath, *GetParam().file);
+  ConfigFault fault = ConfigFault::kNone;
+  EXPECT_EQ(ausl(tables, rig.console, fs, locate_config(fs, env), &fault), 1);
+  EXPECT_EQ(fault, fault_shown_by(GetParam().lines));
+  EXPECT_NE(fault, ConfigFault::kNone);
+  EXPECT_NE(fault_in_english(fault), "");
+}
+
 const FaultCase kFaultCases[] = {
     {"MissingFile", std::nullopt, kNotPresent},
     {"EmptyFile", "", kDataMissing},
@@ -305,6 +328,24 @@ const FaultCase kFaultCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, AuslFaultTest, ::testing::ValuesIn(kFaultCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(AuslTest, SuccessReportsNoFault) {
+  fs.add_file(kConfigPath, ConfigFileBuilder().build());
+  ConfigFault fault = ConfigFault::kDataMissing;
+  EXPECT_EQ(ausl(tables, rig.console, fs, locate_config(fs, env), &fault), 0);
+  EXPECT_EQ(fault, ConfigFault::kNone);
+}
+
+TEST_F(AuslTest, NamedFileIsReadWhereverTheProgramIs) {
+  MemoryFileSystem bare("/home/op");
+  bare.add_file("/data/mine.cfg", ConfigFileBuilder().build());
+  EXPECT_EQ(ausl(tables, rig.console, bare, named_config("/data/mine.cfg")), 0);
+  expect_default_values(tables);
+  ConfigFault fault = ConfigFault::kNone;
+  EXPECT_EQ(ausl(tables, rig.console, bare, named_config("/data/other.cfg"), &fault), 1);
+  EXPECT_EQ(fault, ConfigFault::kFileMissing);
+  expect_fault(6, kNotPresent);
+}
 
 TEST_F(AuslTest, NoProgramFileOnSearchPathIsMissingFile) {
   MemoryFileSystem bare(kProgramDir);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class FileSystem {
   virtual std::vector<std::string> list_directory(const std::string& dir) = 0;
   // nullptr when the file cannot be opened as a regular file.
   virtual std::unique_ptr<ByteReader> open_read(const std::string& path) = 0;
+  // The file of the running program itself, whatever name or link it was started by; nullopt
+  // when the system does not tell.
+  virtual std::optional<std::string> program_file() { return std::nullopt; }
 };
 
 class RealFileSystem final : public FileSystem {
@@ -36,6 +40,7 @@ class RealFileSystem final : public FileSystem {
   bool is_regular_file(const std::string& path) override;
   std::vector<std::string> list_directory(const std::string& dir) override;
   std::unique_ptr<ByteReader> open_read(const std::string& path) override;
+  std::optional<std::string> program_file() override;
 };
 
 }  // namespace taston

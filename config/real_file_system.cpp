@@ -50,4 +50,11 @@ std::unique_ptr<ByteReader> RealFileSystem::open_read(const std::string& path) {
   return std::make_unique<BufferedFileReader>(fd);
 }
 
+std::optional<std::string> RealFileSystem::program_file() {
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  return file.string();
+}
+
 }  // namespace taston

@@ -152,6 +152,14 @@ TEST_F(RealFileSystemTest, AuslReadsConfigBesideProgramOnPath) {
   EXPECT_EQ(rig.time.now_us(), 0);
 }
 
+TEST(RealFileSystemProgramFile, IsTheRunningTestBinary) {
+  RealFileSystem real;
+  const std::optional<std::string> file = real.program_file();
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(fs::path(*file).filename(), "config_tests");
+  EXPECT_TRUE(real.is_regular_file(*file));
+}
+
 TEST(ProcessEnvironmentTest, ReadsProcessVariables) {
   ASSERT_EQ(::setenv("TASTON_CONFIG_TEST_VAR", "A220", 1), 0);
   ProcessEnvironment env;

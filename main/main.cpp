@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "console/terminal_mode.h"
 #include "console/terminal_size.h"
 #include "main/exit_notes.h"
+#include "main/failure_notes.h"
 #include "main/options.h"
 #include "main/program.h"
 #include "main/screen_file.h"
@@ -146,7 +148,17 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
     [[maybe_unused]] const ssize_t written = write(terminal.draw_fd, "\r\n", 2);
   }
   std::fflush(stdout);
-  if (sound != nullptr && sound->device_unanswered()) notes.add(sound->device_error());
+  if (sound != nullptr) {
+    if (sound->device_unanswered()) {
+      notes.add(sound->device_error());
+    } else if (settings.use_device && !sound->device_open() && !sound->recording()) {
+      note_no_device(notes, sound->device_error());
+    }
+    if (const std::string why = sound->recording_error(); !why.empty()) {
+      note_recording_cut_short(notes, settings.wav_path, why);
+      if (status == 0) status = kUsageStatus;
+    }
+  }
   if (settings.screen_path && !write_screen_file(console.screen, *settings.screen_path)) {
     notes.add("cannot write the screen to " + *settings.screen_path + ": " + std::strerror(errno));
   }
@@ -163,6 +175,8 @@ int run(const Settings& settings, const Environment& env) {
   // start-up is seen at the first wait.
   install_stop_handlers();
   install_resize_handler();
+  // Past a file size limit a write fails and is told like one to a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   std::string error;
   TerminalPlan terminal;
@@ -196,9 +210,11 @@ int run(const Settings& settings, const Environment& env) {
     keying.emplace(PttKeying{*ptt_worker, settings.rig.lead_ms, settings.rig.tail_ms});
   }
   Platform platform{console.con, *bus, fs, env, keying ? &*keying : nullptr};
-  const int status = run_program(platform, ProgramStart{&config});
+  ConfigFault config_fault = ConfigFault::kNone;
+  const int status = run_program(platform, ProgramStart{&config, &config_fault});
 
   ExitNotes notes;
+  note_config_fault(notes, config, config_fault, terminal.keys_from_terminal);
   if (ptt_worker) {
     ptt_worker->stop();  // unkeyed, whatever happened
     for (std::string& failure : ptt_worker->failures()) notes.add(std::move(failure));

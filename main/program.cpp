@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "config/config_faults.h"
 #include "config/config_reader.h"
 #include "fm/card.h"
 #include "fm/chip.h"
@@ -43,8 +44,9 @@ void key_loop(Console& con, FmChip& chip, const ConfigTables& tables, const PttK
 int run_flow(Console& con, FmChip& chip, Platform& platform, const ProgramStart& start) {
   auto tables = std::make_unique<ConfigTables>();
   startup_message(con);
-  const int i = start.config != nullptr ? ausl(*tables, con, platform.fs, *start.config)
-                                        : ausl(*tables, con, platform.fs, platform.env);
+  const ConfigLocation location =
+      start.config != nullptr ? *start.config : locate_config(platform.fs, platform.env);
+  const int i = ausl(*tables, con, platform.fs, location, start.config_fault);
   int status = 1;
   if (i == 0) {
     vor(chip.table);

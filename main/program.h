@@ -28,10 +28,14 @@ constexpr int kSignalStatusBase = 128;
 // sequence, at the exit screen and when a signal stops the program.
 int run_program(Platform& platform);
 
+enum class ConfigFault;  // config/config_faults.h
+
 // What the start-up is given beyond the platform.
 struct ProgramStart {
   // Where the configuration file is; nullptr: it is searched for when it is read.
   const ConfigLocation* config = nullptr;
+  // When given, set to the fault that ended the reading of the configuration (kNone when none).
+  ConfigFault* config_fault = nullptr;
 };
 
 int run_program(Platform& platform, const ProgramStart& start);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class MemoryFileSystem final : public FileSystem {
   // Something that is neither a file nor a directory (a pipe, a device): it cannot be opened.
   void add_special(const std::string& path);
 
+  // What program_file() tells; unset, it tells nothing.
+  void set_program_file(const std::string& path) { program_file_ = path; }
+
   // Readers handed out and not yet destroyed, i.e. files still open.
   int open_files() const { return *open_files_; }
   // Every open_read call so far, successful or not.
@@ -33,6 +37,7 @@ class MemoryFileSystem final : public FileSystem {
   bool is_regular_file(const std::string& path) override;
   std::vector<std::string> list_directory(const std::string& dir) override;
   std::unique_ptr<ByteReader> open_read(const std::string& path) override;
+  std::optional<std::string> program_file() override { return program_file_; }
 
  private:
   enum class Kind { kFile, kDirectory, kSpecial };
@@ -53,6 +58,7 @@ class MemoryFileSystem final : public FileSystem {
   std::shared_ptr<int> open_files_ = std::make_shared<int>(0);
   int open_attempts_ = 0;
   std::uint64_t next_created_ = 0;
+  std::optional<std::string> program_file_;
 };
 
 }  // namespace taston::test

@@ -1,0 +1,61 @@
+#include "main/failure_notes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace taston {
+namespace {
+
+std::vector<std::string> config_notes(const ConfigLocation& location, ConfigFault fault,
+                                      bool keys_from_terminal) {
+  ExitNotes notes;
+  note_config_fault(notes, location, fault, keys_from_terminal);
+  return notes.lines();
+}
+
+TEST(ConfigFaultNotes, NoneFoundNamesEveryPlaceSearchedInOrder) {
+  const ConfigLocation nowhere{std::nullopt,
+                               {"/usr/bin", "/home/op/.config/taston", "/etc/taston"}};
+  for (const bool at_terminal : {true, false}) {
+    EXPECT_EQ(
+        config_notes(nowhere, ConfigFault::kFileMissing, at_terminal),
+        std::vector<std::string>{"no TASTON.cfg (in any letter case) found; searched: /usr/bin, "
+                                 "/home/op/.config/taston, /etc/taston"});
+  }
+}
+
+TEST(ConfigFaultNotes, FileThatDidNotOpenIsNamed) {
+  EXPECT_EQ(config_notes(named_config("/x/my.cfg"), ConfigFault::kFileMissing, true),
+            std::vector<std::string>{"cannot open the configuration file /x/my.cfg"});
+}
+
+// A fault inside the file is told on stderr only when nobody read the screen.
+TEST(ConfigFaultNotes, FaultInsideTheFileForKeysFromAPipe) {
+  const ConfigLocation found{"/etc/taston/TASTON.cfg", {"/usr/bin", "/etc/taston"}};
+  EXPECT_EQ(config_notes(found, ConfigFault::kToneLength, false),
+            std::vector<std::string>{"fault in the configuration file /etc/taston/TASTON.cfg: "
+                                     "no digit after TL: (the tone length)"});
+  EXPECT_TRUE(config_notes(found, ConfigFault::kToneLength, true).empty());
+  EXPECT_TRUE(config_notes(found, ConfigFault::kNone, false).empty());
+}
+
+TEST(ConfigFaultNotes, EveryFaultHasItsOwnEnglishLine) {
+  const ConfigFault faults[] = {ConfigFault::kFileMissing, ConfigFault::kDataMissing,
+                                ConfigFault::kValueCutOff, ConfigFault::kTextTooLong,
+                                ConfigFault::kToneLength,  ConfigFault::kTonePause,
+                                ConfigFault::kPauseSymbol};
+  std::vector<std::string> lines;
+  for (const ConfigFault fault : faults) {
+    const std::string line = fault_in_english(fault);
+    EXPECT_FALSE(line.empty());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 0) << line;
+    lines.push_back(line);
+  }
+}
+
+}  // namespace
+}  // namespace taston

@@ -1,59 +1,96 @@
 #include "audio/opl_core.h"
 
-extern "C" {
-#include <adplug/nukedopl.h>
-}
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 
+#include "audio/chip_pointers.h"
+#include "audio/nuked_chip.h"
+#include "audio/silent_skip.h"
+#include "audio/skip_self_check.h"
 #include "time/sample_time.h"
 
 namespace taston {
 
 struct OplCore::Chip {
   opl3_chip state{};
+  // What is known of the silence since the last write: nothing yet, that the skip covers it,
+  // or that the skip does not cover this state (the full path until the next write).
+  enum class Silence { unknown, skippable, not_skippable } silence = Silence::unknown;
+  nuked::SilencePlan plan;
 };
 
 namespace {
 
-// The chip's state holds pointers into itself (slots to their channel and modulator input,
-// channels to their slots and outputs); a copy's must point into the copy.
-template <typename T>
-void point_into(T*& pointer, const opl3_chip& from, opl3_chip& to) {
-  const auto* first = reinterpret_cast<const unsigned char*>(&from);
-  const auto* at = reinterpret_cast<const unsigned char*>(pointer);
-  if (pointer == nullptr || at < first || at >= first + sizeof(opl3_chip)) return;
-  pointer = reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(&to) + (at - first));
+std::atomic<ChipPath> g_default_path{ChipPath::skip_silence};
+
+// While the chip sounds it is synthesized in spans this long; between them it is asked whether
+// it has fallen silent.
+constexpr std::size_t kSoundingSpan = 64;
+
+const nuked::SelfCheck& self_check() {
+  static const nuked::SelfCheck check = nuked::check_skip_against_library();
+  return check;
+}
+
+ChipPath effective(ChipPath wanted) {
+  return wanted == ChipPath::skip_silence && self_check().agrees ? ChipPath::skip_silence
+                                                                 : ChipPath::full;
 }
 
 }  // namespace
 
-OplCore::OplCore() : chip_(std::make_unique<Chip>()) { reset(); }
+OplCore::OplCore(ChipPath path) : chip_(std::make_unique<Chip>()), path_(effective(path)) {
+  reset();
+}
 
-OplCore::OplCore(const OplCore& other) : chip_(std::make_unique<Chip>(*other.chip_)) {
-  const opl3_chip& from = other.chip_->state;
-  opl3_chip& to = chip_->state;
-  for (opl3_slot& slot : to.slot) {
-    point_into(slot.channel, from, to);
-    point_into(slot.chip, from, to);
-    point_into(slot.mod, from, to);
-    point_into(slot.trem, from, to);
-  }
-  for (opl3_channel& channel : to.channel) {
-    for (opl3_slot*& slot : channel.slots) point_into(slot, from, to);
-    point_into(channel.pair, from, to);
-    point_into(channel.chip, from, to);
-    for (Bit16s*& out : channel.out) point_into(out, from, to);
-  }
+OplCore::OplCore(const OplCore& other) : OplCore(other, other.path_) {}
+
+OplCore::OplCore(const OplCore& other, ChipPath path)
+    : chip_(std::make_unique<Chip>(*other.chip_)),
+      path_(effective(path)),
+      skipped_samples_(other.skipped_samples_) {
+  nuked::repoint_copy(other.chip_->state, chip_->state);
 }
 
 OplCore::~OplCore() = default;
 
-void OplCore::reset() { OPL3_Reset(&chip_->state, kChipRateHz); }
+void OplCore::reset() {
+  OPL3_Reset(&chip_->state, kChipRateHz);
+  chip_->silence = Chip::Silence::unknown;
+}
 
 void OplCore::write(std::uint8_t reg, std::uint8_t value) {
   OPL3_WriteReg(&chip_->state, reg, value);
+  chip_->silence = Chip::Silence::unknown;
 }
 
 void OplCore::generate(std::int16_t* mono, std::size_t count) {
+  if (path_ == ChipPath::full) {
+    generate_full(mono, count);
+    return;
+  }
+  Chip& chip = *chip_;
+  while (count > 0) {
+    if (count >= nuked::kMinSkipSamples && chip.silence != Chip::Silence::not_skippable &&
+        nuked::is_silent(chip.state)) {
+      // Silent it stays until the next write, so the whole rest is skipped at once.
+      chip.silence = nuked::plan_silence(chip.state, chip.plan) ? Chip::Silence::skippable
+                                                                : Chip::Silence::not_skippable;
+      if (chip.silence == Chip::Silence::skippable) {
+        nuked::skip_silence(chip.state, chip.plan, mono, count);
+        skipped_samples_ += count;
+        return;
+      }
+    }
+    const std::size_t span = std::min(count, kSoundingSpan);
+    generate_full(mono, span);
+    mono += span;
+    count -= span;
+  }
+}
+
+void OplCore::generate_full(std::int16_t* mono, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     // In OPL2 mode both outputs carry the same signal, the right one a sample later; the left
     // one follows the registers without delay.
@@ -62,5 +99,17 @@ void OplCore::generate(std::int16_t* mono, std::size_t count) {
     mono[i] = stereo[0];
   }
 }
+
+void OplCore::set_default_path(ChipPath path) { g_default_path = path; }
+
+ChipPath OplCore::default_path() { return g_default_path; }
+
+bool OplCore::skip_verified() { return self_check().agrees; }
+
+const std::string& OplCore::skip_check_report() { return self_check().report; }
+
+bool OplCore::silent() const { return nuked::is_silent(chip_->state); }
+
+std::vector<std::byte> OplCore::state_image() const { return nuked::state_image(chip_->state); }
 
 }  // namespace taston

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "audio/bounded_call.h"
+#include "audio/opl_core.h"
 #include "audio/sound_devices.h"
 #include "audio/sound_output.h"
 #include "config/config_locator.h"
@@ -42,6 +43,13 @@
 
 namespace taston {
 namespace {
+
+// Said when the silent skip differed from the chip library at start-up (never on the screen).
+std::string chip_skip_failure() {
+  return "the chip is synthesized in full also while silent: the silent skip differed from this "
+         "chip library (" +
+         OplCore::skip_check_report() + ")";
+}
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "taston: %s\n", message.c_str());
@@ -185,6 +193,7 @@ int run(const Settings& settings, const Environment& env) {
   std::unique_ptr<HamlibPtt> rig;
   if (settings.rig.wanted && !(rig = HamlibPtt::open(settings.rig, error))) return fail(error);
 
+  OplCore::set_default_path(settings.chip_path);
   SteadyClock clock;
   TimeLine time(clock, /*real_waits=*/true);
   std::unique_ptr<SoundOutput> sound;
@@ -219,6 +228,10 @@ int run(const Settings& settings, const Environment& env) {
     ptt_worker->stop();  // unkeyed, whatever happened
     for (std::string& failure : ptt_worker->failures()) notes.add(std::move(failure));
   }
+  if (sound != nullptr && settings.chip_path == ChipPath::skip_silence &&
+      !OplCore::skip_verified()) {
+    notes.add(chip_skip_failure());
+  }
   return finish(status, settings, terminal, time, sound.get(), console, notes);
 }
 
@@ -230,6 +243,7 @@ int answer_options(const Options& options) {
   }
   if (options.version) {
     std::fputs(version_text().c_str(), stdout);
+    if (!OplCore::skip_verified()) std::printf("%s\n", chip_skip_failure().c_str());
     return 0;
   }
   if (options.list_devices) {

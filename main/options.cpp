@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/chip_path.h"
+
 #ifndef TASTON_VERSION
 #error "TASTON_VERSION is set by the build from the project's version"
 #endif
@@ -60,6 +62,16 @@ constexpr std::array kRows{
               }},
     OptionRow{"device", 'd', "NAME", "the sound device by name; none: no sound device",
               [](Options& o, const char* a) { return set_text(o.device, a, "--device"); }},
+    OptionRow{"chip", 0, "HOW",
+              "the silent chip: skip (the default) or full synthesis (TASTON_CHIP)",
+              [](Options& o, const char* a) {
+                ChipPath path;
+                if (!chip_path_from_setting(a, path) || *a == '\0') {
+                  return "--chip must be skip or full, not '" + std::string(a) + "'";
+                }
+                o.chip = a;
+                return std::string();
+              }},
     OptionRow{"list-devices", 0, nullptr, "list the sound devices' names and exit",
               [](Options& o, const char*) { return set_flag(o.list_devices); }},
     OptionRow{"wav-rate", 0, "HZ", "record at this rate: 49716 (the chip's) or 8000-192000",

@@ -25,6 +25,7 @@ struct Options {
   std::optional<std::string> ptt_file;
   std::optional<std::string> ptt_lead;
   std::optional<std::string> ptt_tail;
+  std::optional<std::string> chip;  // overrides TASTON_CHIP
 };
 
 struct ParsedOptions {

@@ -149,7 +149,7 @@ TEST(OptionParser, UsageNamesEveryOptionAndVersionIsTheProjects) {
        {"-h, --help", "-V, --version", "-c, --config=FILE", "-o, --wav=FILE", "--screen=FILE",
         "--opl=KIND", "-d, --device=NAME", "--list-devices", "--wav-rate=HZ", "-m, --rig-model=N",
         "-r, --rig-file=PATH|HOST:PORT", "-P, --ptt-type=TYPE", "-p, --ptt-file=PATH",
-        "--ptt-lead=MS", "--ptt-tail=MS"}) {
+        "--ptt-lead=MS", "--ptt-tail=MS", "--chip=HOW"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(version_text(), "taston 1.0.0\n");
@@ -312,6 +312,34 @@ TEST(Settings, RigOrRateValuesThatCannotBeUsedAreStartErrors) {
     EXPECT_FALSE(resolve_settings(parsed.options, MapEnvironment{}, settings, error)) << args[1];
     EXPECT_NE(error.find(args[0]), std::string::npos) << error;
   }
+}
+
+TEST(Settings, ChipPathFromOptionOverVariable) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> variables;
+    ChipPath path;
+  };
+  for (const Case& c :
+       {Case{{}, {}, ChipPath::skip_silence}, Case{{}, {{"TASTON_CHIP", "full"}}, ChipPath::full},
+        Case{{"--chip=full"}, {}, ChipPath::full},
+        Case{{"--chip=skip"}, {{"TASTON_CHIP", "full"}}, ChipPath::skip_silence},
+        Case{{"--chip=full"}, {{"TASTON_CHIP", "bogus"}}, ChipPath::full}}) {
+    CommandLine line(c.args);
+    const ParsedOptions parsed = line.parse();
+    ASSERT_EQ(parsed.error, "");
+    Settings settings;
+    std::string error;
+    ASSERT_TRUE(resolve_settings(parsed.options, MapEnvironment(c.variables), settings, error));
+    EXPECT_EQ(settings.chip_path, c.path);
+  }
+  CommandLine bad({"--chip=fast"});
+  EXPECT_EQ(bad.parse().error, "--chip must be skip or full, not 'fast'");
+  const MapEnvironment env(std::map<std::string, std::string>{{"TASTON_CHIP", "fast"}});
+  Settings settings;
+  std::string error;
+  EXPECT_FALSE(resolve_settings(Options{}, env, settings, error));
+  EXPECT_EQ(error, "TASTON_CHIP must be \"skip\" or \"full\", not \"fast\"");
 }
 
 TEST(Settings, UnknownOplVariableIsAStartError) {

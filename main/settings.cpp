@@ -82,6 +82,12 @@ bool resolve_settings(const Options& options, const Environment& env, Settings& 
     if (value && !apply_rig_setting(settings.rig, name.setting, *value, error)) return false;
   }
 
+  const std::optional<std::string> chip = option_or_variable(options.chip, env, "TASTON_CHIP");
+  if (!chip_path_from_setting(chip ? chip->c_str() : nullptr, settings.chip_path)) {
+    error = "TASTON_CHIP must be \"skip\" or \"full\", not \"" + *chip + "\"";
+    return false;
+  }
+
   if (const std::uint16_t port = blaster_address(env.get("BLASTER")); port != 0) {
     settings.blaster_port = port;
   }

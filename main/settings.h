@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "audio/chip_path.h"
 #include "audio/opl_core.h"
 #include "config/environment.h"
 #include "console/terminal_keys.h"
@@ -27,6 +28,7 @@ struct Settings {
   bool use_device = true;   // false: no sound device at all
   std::string device_name;  // empty: the default device
   std::optional<std::uint16_t> blaster_port;
+  ChipPath chip_path = ChipPath::skip_silence;
   // How long the rest of an escape sequence may take before a lone ESC counts as the ESC key.
   int escape_delay_ms = TerminalKeys::kEscapeTimeoutMs;
   int wav_rate_hz = kChipRateHz;  // the recording's rate

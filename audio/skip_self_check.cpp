@@ -9,6 +9,7 @@
 #include "audio/chip_pointers.h"
 #include "audio/nuked_chip.h"
 #include "audio/silent_skip.h"
+#include "time/sample_time.h"
 
 namespace taston::nuked {
 namespace {
@@ -93,13 +94,13 @@ std::string compare(const char* what, Chip& chip, const Write* release, std::siz
 SelfCheck check_skip_against_library() {
   SelfCheck check;
   auto two = std::make_unique<Chip>();
-  OPL3_Reset(&two->state, 49716);
+  OPL3_Reset(&two->state, kChipRateHz);
   write_all(two->state, kTwoOperatorTone, std::size(kTwoOperatorTone));
   check.report = compare("two-operator tone", *two, kTwoOperatorRelease,
                          std::size(kTwoOperatorRelease), {kMinSkipSamples, 1500, 9});
   if (check.report.empty()) {
     auto four = std::make_unique<Chip>();
-    OPL3_Reset(&four->state, 49716);
+    OPL3_Reset(&four->state, kChipRateHz);
     write_all(four->state, kFourOperatorTone, std::size(kFourOperatorTone));
     check.report = compare("four-operator tone", *four, kFourOperatorRelease,
                            std::size(kFourOperatorRelease), {1100, 13});

@@ -9,11 +9,13 @@
 
 #include "audio/noise_jump.h"
 #include "audio/opl_core.h"
-#include "audio/test_tone_setup.h"
 #include "fm/dtmf_table.h"
+#include "testing/tone_setup.h"
 
 namespace taston {
 namespace {
+
+using namespace taston::test;
 
 struct Write16 {
   std::uint16_t reg;

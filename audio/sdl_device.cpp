@@ -71,7 +71,9 @@ bool open_on(const char* driver, const SdlDeviceRequest& request, const SdlDrive
   wanted.freq = request.rate_hz;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
-  wanted.samples = static_cast<Uint16>(request.block_samples);
+  const bool pipewire = device.driver == "pipewire" && request.pipewire_block_samples > 0;
+  wanted.samples =
+      static_cast<Uint16>(pipewire ? request.pipewire_block_samples : request.block_samples);
   wanted.callback = request.fill;
   wanted.userdata = request.userdata;
   SDL_AudioSpec obtained{};

@@ -26,6 +26,10 @@ struct SdlDeviceRequest {
   std::string name;  // empty: the driver's default device
   int rate_hz = 0;
   int block_samples = 0;
+  // PipeWire takes the block as its stream's latency. A server whose cycle is longer (1024
+  // frames where it finds itself in a virtual machine) pulls several short blocks a cycle and
+  // now and then misses one; it is given blocks of its own length. 0: block_samples.
+  int pipewire_block_samples = 0;
   SdlFill fill = nullptr;  // nullptr: the device is only opened to see that it opens
   void* userdata = nullptr;
 };

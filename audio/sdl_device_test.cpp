@@ -59,6 +59,7 @@ class SdlDeviceTest : public ::testing::Test {
     return open_sdl_device({.name = name,
                             .rate_hz = kChipRateHz,
                             .block_samples = 256,
+                            .pipewire_block_samples = 0,
                             .fill = nullptr,
                             .userdata = nullptr},
                            [tried](const std::string& driver) {

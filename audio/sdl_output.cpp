@@ -13,11 +13,13 @@ std::unique_ptr<SdlOutput> SdlOutput::open(SampleSource& source, const std::stri
   // libpulse's own setting for a stream's buffer; one the user has set is kept.
   setenv("PULSE_LATENCY_MSEC", std::to_string(kServerBufferMs).c_str(), 0);
   std::unique_ptr<SdlOutput> output(new SdlOutput(source));
-  const BoundedSdlDevice opened = open_sdl_device_within({.name = device_name,
-                                                          .rate_hz = kChipRateHz,
-                                                          .block_samples = kBlockSamples,
-                                                          .fill = &SdlOutput::fill_block,
-                                                          .userdata = output.get()});
+  const BoundedSdlDevice opened =
+      open_sdl_device_within({.name = device_name,
+                              .rate_hz = kChipRateHz,
+                              .block_samples = kBlockSamples,
+                              .pipewire_block_samples = kPipeWireBlockSamples,
+                              .fill = &SdlOutput::fill_block,
+                              .userdata = output.get()});
   if (opened.device.id == 0) {
     switch (opened.end) {
       case BoundedCallEnd::kTimedOut:

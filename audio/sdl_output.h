@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "audio/opl_core.h"
 #include "audio/sample_stream.h"
+#include "time/sample_time.h"
 
 namespace taston {
 
@@ -28,6 +30,8 @@ class SdlOutput {
   // block, which a busy machine cannot keep filled: the server then plays silence in the middle
   // of a tone.
   static constexpr int kServerBufferMs = 20;
+  // PipeWire is asked for the same through the block (see SdlDeviceRequest).
+  static constexpr int kPipeWireBlockSamples = kChipRateHz * kServerBufferMs / 1000;
 
   // The device named device_name (empty: the default device); nullptr, why in failure and a
   // message in error when none opened.

@@ -13,6 +13,7 @@ SoundDevices list_sound_devices() {
   const BoundedSdlDevice opened = open_sdl_device_within({.name = "",
                                                           .rate_hz = kChipRateHz,
                                                           .block_samples = SdlOutput::kBlockSamples,
+                                                          .pipewire_block_samples = 0,
                                                           .fill = nullptr,
                                                           .userdata = nullptr});
   SoundDevices devices;

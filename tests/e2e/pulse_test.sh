@@ -3,8 +3,9 @@
 # in tmux playing through SDL's audio into it, the sink's monitor recorded with parec.
 #   short: keys pressed as soon as the program lets them (the first one right after the card
 #          screen) must come out as exactly their sequences (multimon-ng decodes the recording);
+#          no sound driver named (SDL_AUDIODRIVER unset): the program finds the server itself;
 #   long:  eight keys typed ahead play a minute of tones without a pause; the recording must
-#          decode as their sequences.
+#          decode as their sequences; the driver named (SDL_AUDIODRIVER=pulseaudio).
 # Either way the server must have played exactly what the program handed to the device (its own
 # recording, TASTON_WAV): every tone edge the same time later, no dropout inside a tone.
 # Usage: pulse_test.sh DIR [short|long]   (DIR is the build directory: taston, TASTON.cfg and
@@ -47,11 +48,13 @@ if [ "$mode" = long ]; then
   keys=(1 2 3 4 5 6 7 8)
   expected=$(printf '%s' "${rows[@]}")
   play_s=90
+  driver="SDL_AUDIODRIVER=pulseaudio"
 else
   dir="$build"
   keys=(5 J)
   expected=089987654ABCD
   play_s=10
+  driver="-u SDL_AUDIODRIVER"
 fi
 
 parec -d taston_line.monitor --rate=48000 --channels=1 --format=s16le --latency-msec=10 \
@@ -59,7 +62,7 @@ parec -d taston_line.monitor --rate=48000 --channels=1 --format=s16le --latency-
 parec_pid=$!
 
 start_shell
-send "cd '$dir' && SDL_AUDIODRIVER=pulseaudio TASTON_WAV='$work/device.wav' ./taston; echo \"STATUS=\$?\"" Enter
+send "cd '$dir' && env $driver TASTON_WAV='$work/device.wav' ./taston; echo \"STATUS=\$?\"" Enter
 wait_for 'Soundkarte gefunden und initialisiert' 10
 send Space
 wait_for 'Bitte jetzt Tontaste' 5

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The sound through a private PipeWire server (no PulseAudio shim), taston in tmux with no sound
+# driver named (SDL_AUDIODRIVER unset): the program has to find PipeWire itself.
+#   play:   with WirePlumber. Keys pressed as soon as the program lets them must come out of the
+#           null sink's monitor (pw-record) as exactly their sequences (multimon-ng), and the
+#           server must have played what the program handed to the device, edge for edge.
+#   silent: without a session manager the server never links a new stream, and SDL's open of the
+#           device waits for ever. The program shows the no-card screen after its 3 s limit, ends
+#           at once at SIGTERM (143) and then says which server did not answer; a SIGTERM while
+#           it still waits for the server ends it at once too.
+# Usage: pipewire_test.sh DIR [play|silent]   (DIR is the build directory: taston, TASTON.cfg and
+# audio/sound_check)
+set -euo pipefail
+build=$(cd "$1" && pwd)
+mode=${2:-play}
+source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/pipewire_lib.sh"
+source "$(dirname "$0")/dtmf_lib.sh"
+
+work=$(mktemp -d)
+stop_all() {
+  e2e_cleanup
+  pipewire_stop
+  rm -rf "$work"
+}
+trap stop_all EXIT
+trap 'exit 1' INT TERM HUP
+unset SDL_AUDIODRIVER
+pipewire_start "$work" "$([ "$mode" = play ] && echo wireplumber || echo none)"
+
+# The taston started in the pane.
+taston_pid() {
+  pgrep -x -s "$(tmux_cmd display -p -t e2e '#{pane_pid}')" taston
+}
+
+# elapsed_ms SINCE_NS
+elapsed_ms() { echo $((($(date +%s%N) - $1) / 1000000)); }
+
+start_shell
+if [ "$mode" = play ]; then
+  pipewire_record "$work/line.wav"
+  send "cd '$build' && TASTON_WAV='$work/device.wav' ./taston; echo \"STATUS=\$?\"" Enter
+  wait_for 'Eine funktionierende Soundkarte gefunden und initialisiert' 10
+  send Space
+  wait_for 'Bitte jetzt Tontaste' 5
+  send 5
+  wait_for 'ausgegeben ==>089987654' 10
+  wait_for 'Bitte jetzt Tontaste' 5
+  send J
+  wait_for 'ausgegeben ==>ABCD' 10
+  wait_for 'Bitte jetzt Tontaste' 5
+  send Escape
+  wait_for 'STATUS=0' 10
+  sleep 0.3
+  kill "$pipewire_record_pid"
+  wait "$pipewire_record_pid" 2>/dev/null || true
+  pipewire_record_pid=
+
+  expected=089987654ABCD
+  heard=$(dtmf_heard "$work/line.wav")
+  if [ "$heard" != "$expected" ]; then
+    echo "FAIL: the sound server carried '$heard'" >&2
+    echo "      expected                  '$expected'" >&2
+    exit 1
+  fi
+  echo "heard all ${#expected} symbols: $heard"
+  sox "$work/line.wav" -t raw -e signed -b 16 -c 1 "$work/line.raw"
+  if ! "$build/audio/sound_check" "$work/device.wav" "$work/line.raw" 48000; then
+    echo "FAIL: the sound server did not play the device stream as it was handed over" >&2
+    exit 1
+  fi
+  echo "pipewire test (play) passed"
+  exit 0
+fi
+
+# A server that does not answer: the screen comes after the limit, not never.
+send "cd '$build' && ./taston; echo \"STATUS=\$?\"" Enter
+started=$(date +%s%N)
+wait_for 'Keine funktionsfähige Soundkarte gefunden' 8
+echo "no-card screen after $(elapsed_ms "$started") ms"
+pid=$(taston_pid) || fail "taston is not running"
+sent=$(date +%s%N)
+kill -TERM "$pid"
+wait_for 'STATUS=143' 3
+echo "ended $(elapsed_ms "$sent") ms after SIGTERM"
+screen_text | grep -q "the sound server behind SDL's pipewire driver did not answer" ||
+  fail "no line naming the server that did not answer"
+check_shell_works
+
+# Stopped while it still waits for the server: at once, nothing drawn.
+send "./taston; echo \"STATUS=\$?\"" Enter
+pid=
+for _ in $(seq 40); do pid=$(taston_pid) && break; sleep 0.05; done
+[ -n "$pid" ] || fail "taston did not start"
+sleep 1
+sent=$(date +%s%N)
+kill -TERM "$pid"
+wait_for 'STATUS=143' 2
+waited=$(elapsed_ms "$sent")
+echo "ended $waited ms after SIGTERM while the device opened"
+# Long before the 3 s limit would have ended the wait.
+[ "$waited" -lt 1500 ] || fail "a SIGTERM during the open waited $waited ms"
+! screen_text | grep -q 'Soundkarte' || fail "a screen was drawn after the stop"
+echo "pipewire test (silent) passed"

@@ -161,10 +161,12 @@ BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
         if (!opening->abandoned) {
           opening->device = std::move(device);
           opening->finished = true;
-          return;
+        } else {
+          lock.unlock();
+          close_sdl_device(device.id);  // paused all along: its callback never ran
         }
-        lock.unlock();
-        close_sdl_device(device.id);  // paused all along: its callback never ran
+        // What SDL keeps for this thread (its error text) is freed only for threads of its own.
+        SDL_TLSCleanup();
       },
       limit);
   const std::lock_guard lock(opening->mutex);

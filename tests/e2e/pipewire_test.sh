@@ -9,7 +9,7 @@
 #           at once at SIGTERM (143) and then says which server did not answer; a SIGTERM while
 #           it still waits for the server ends it at once too.
 # Usage: pipewire_test.sh DIR [play|silent]   (DIR is the build directory: taston, TASTON.cfg and
-# audio/sound_check)
+# tools/sound_check)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mode=${2:-play}
@@ -65,7 +65,7 @@ if [ "$mode" = play ]; then
   fi
   echo "heard all ${#expected} symbols: $heard"
   sox "$work/line.wav" -t raw -e signed -b 16 -c 1 "$work/line.raw"
-  if ! "$build/audio/sound_check" "$work/device.wav" "$work/line.raw" 48000; then
+  if ! "$build/tools/sound_check" "$work/device.wav" "$work/line.raw" 48000; then
     echo "FAIL: the sound server did not play the device stream as it was handed over" >&2
     exit 1
   fi

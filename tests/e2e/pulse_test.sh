@@ -18,7 +18,7 @@ source "$(dirname "$0")/pulse_lib.sh"
 source "$(dirname "$0")/dtmf_lib.sh"
 
 # A build with the sanitizers: what libpulse itself leaves allocated is not reported.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_pulse.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_libraries.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d)
 parec_pid=

@@ -188,7 +188,7 @@ std::string no_answer_text(const std::string& silent_driver, std::chrono::millis
   const std::string driver = silent_driver.empty() ? "the sound library's default driver"
                                                    : "SDL's " + silent_driver + " driver";
   return "the sound server behind " + driver + " did not answer within " +
-         std::to_string(limit.count()) + " ms; went on without a sound device";
+         std::to_string(limit.count()) + " ms";
 }
 
 void close_sdl_device(std::uint32_t id) {

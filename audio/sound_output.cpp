@@ -76,6 +76,7 @@ bool SoundOutput::open_device(const std::string& name) {
     return true;
   }
   device_unanswered_ = failure == SdlOpenFailure::kNoAnswer;
+  if (device_unanswered_) device_error_ += "; went on without a sound device";
   feed_.reset();
   tap_.reset();
   pulled_.reset();

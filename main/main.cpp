@@ -250,6 +250,8 @@ int answer_options(const Options& options) {
     const SoundDevices devices = list_sound_devices();
     if (!devices.error.empty()) return fail("no sound device: " + devices.error);
     for (const std::string& name : devices.names) std::printf("%s\n", name.c_str());
+    // Standard output holds the names alone.
+    std::fprintf(stderr, "taston: the devices of SDL's %s driver\n", devices.driver.c_str());
     return 0;
   }
   return -1;

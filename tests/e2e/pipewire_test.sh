@@ -38,6 +38,10 @@ elapsed_ms() { echo $((($(date +%s%N) - $1) / 1000000)); }
 
 start_shell
 if [ "$mode" = play ]; then
+  listed=$("$build/taston" --list-devices 2>"$work/list.err") || fail "--list-devices failed"
+  [ "$listed" = "Taston Line" ] || fail "--list-devices listed '$listed'"
+  grep -qx "taston: the devices of SDL's pipewire driver" "$work/list.err" ||
+    fail "--list-devices did not name the driver: $(cat "$work/list.err")"
   pipewire_record "$work/line.wav"
   send "cd '$build' && TASTON_WAV='$work/device.wav' ./taston; echo \"STATUS=\$?\"" Enter
   wait_for 'Eine funktionierende Soundkarte gefunden und initialisiert' 10
@@ -73,7 +77,13 @@ if [ "$mode" = play ]; then
   exit 0
 fi
 
-# A server that does not answer: the screen comes after the limit, not never.
+# A server that does not answer: the list of devices says so after the limit, ...
+status=0
+"$build/taston" --list-devices >/dev/null 2>"$work/list.err" || status=$?
+[ "$status" = 2 ] || fail "--list-devices ended with $status"
+grep -q "the sound server behind SDL's pipewire driver did not answer" "$work/list.err" ||
+  fail "--list-devices did not name the server: $(cat "$work/list.err")"
+# ... and the screen comes after the limit, not never.
 send "cd '$build' && ./taston; echo \"STATUS=\$?\"" Enter
 started=$(date +%s%N)
 wait_for 'Keine funktionsfähige Soundkarte gefunden' 8

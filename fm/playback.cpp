@@ -1,5 +1,7 @@
 #include "fm/playback.h"
 
+#include <algorithm>
+
 namespace taston {
 
 namespace {
@@ -72,11 +74,13 @@ void tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c, const Ptt
 
   con.textcolor(kYellow);
   if (keyed) {
-    const int lead_left_ms = ptt->lead_ms - span.before_first_ms - kToneStartMs;
-    if (lead_left_ms > 0) con.delay(static_cast<std::uint16_t>(lead_left_ms));
+    // Asked for before the wait, so that the worker keys on the moment.
+    const int lead_left_ms = std::max(0, ptt->lead_ms - span.before_first_ms - kToneStartMs);
     const std::int64_t first_tone_us =
-        con.time().now_us() + (span.before_first_ms + kToneStartMs) * std::int64_t{1000};
+        con.time().now_us() +
+        (lead_left_ms + span.before_first_ms + kToneStartMs) * std::int64_t{1000};
     ptt->transmitter.switch_at(true, first_tone_us - ptt->lead_ms * std::int64_t{1000});
+    if (lead_left_ms > 0) con.delay(static_cast<std::uint16_t>(lead_left_ms));
   }
   for (int g = 0; g < kMaxSymbols; ++g) {
     const std::uint8_t t1 = row[g];

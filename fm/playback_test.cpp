@@ -162,6 +162,7 @@ TEST_F(PlaybackTest, KeyingWrapsTheSequenceAndLeavesItsTimingAsItIs) {
     EXPECT_EQ(transmitter.switches,
               (std::vector<PttSwitch>{{true, start + c.on_ms * kMs, false},
                                       {false, start + c.off_ms * kMs, false}}));
+    EXPECT_EQ(transmitter.asked_late, 0);
     EXPECT_EQ(rig.time.now_us() - start, c.duration_ms * kMs);
     bus.ops.clear();
   }

@@ -22,10 +22,13 @@ class FakeTransmitter final : public Transmitter {
   explicit FakeTransmitter(const TimeLine& time) : time_(time) {}
   void switch_at(bool on, std::int64_t line_us) override {
     switches.push_back({on, line_us, false});
+    if (line_us < time_.now_us()) ++asked_late;
   }
   void switch_off_now() override { switches.push_back({false, time_.now_us(), true}); }
 
   std::vector<PttSwitch> switches;
+  // Changes asked for after their moment had passed on the line: a real rig switches them late.
+  int asked_late = 0;
 
  private:
   const TimeLine& time_;

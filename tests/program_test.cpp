@@ -215,6 +215,7 @@ TEST(Program, TheTransmitterIsKeyedForEachSequenceAndOffOtherwise) {
       {false, rig.time.now_us(), true},               // at the exit screen
   };
   EXPECT_EQ(transmitter.switches, expected);
+  EXPECT_EQ(transmitter.asked_late, 0);
   // One sequence after the other, each inside its own keying.
   EXPECT_LT(transmitter.switches[2].line_us, transmitter.switches[3].line_us);
   // Each tone keeps its length and the silence after it: 210 ms from key-on to key-on.

@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# The built taston keying a transmitter through a real rigctld (Hamlib's dummy rig, PTT by CAT),
+# reached as Hamlib's network rig: taston -m 2 -r 127.0.0.1:PORT. Keys from a pipe and typed in
+# tmux; rigctl polls the PTT all the while. PTT must be on from the lead before each sequence's
+# first tone to the tail after its last, and off otherwise, with the lead and tail measured in
+# the recording against the changes rigctld logged; off after SIGTERM in the middle of a tone
+# and after ESC; and a rigctld that dies in the middle of a sequence must not stop the program,
+# which tells each failed command once the terminal is restored.
+# Usage: rig_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
+set -euo pipefail
+TASTON_DIR=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/tmux_lib.sh"
+source "$here/dtmf_lib.sh"
+
+work=$(mktemp -d)
+rigctld_pid=
+poller_pid=
+watcher_pid=
+cleanup() {
+  for pid in $poller_pid $watcher_pid $rigctld_pid; do kill "$pid" 2>/dev/null || true; done
+  e2e_cleanup
+  [ -n "${KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+rigctl_t() { rigctl -m 2 -r "127.0.0.1:$port" t 2>/dev/null; }
+
+# start_rigctld NAME: a rigctld of its own on a free loopback port, logging every command with
+# its time to $work/NAME.rigctld.log.
+start_rigctld() {
+  local name=$1 i
+  for ((i = 0; i < 5; i++)); do
+    port=$(free_port)
+    rigctld -m 1 -P RIG -T 127.0.0.1 -t "$port" -vvvvv -Z >"$work/$name.rigctld.log" 2>&1 &
+    rigctld_pid=$!
+    for ((j = 0; j < 50; j++)); do
+      if rigctl_t >/dev/null; then return 0; fi
+      kill -0 "$rigctld_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$rigctld_pid" 2>/dev/null || true
+    wait "$rigctld_pid" 2>/dev/null || true
+  done
+  echo "FAIL: rigctld did not start" >&2
+  exit 1
+}
+
+stop_rigctld() {
+  kill "$rigctld_pid" 2>/dev/null || true
+  wait "$rigctld_pid" 2>/dev/null || true
+  rigctld_pid=
+}
+
+# start_watching NAME: polls rigctl for the PTT state (wall clock before, after, state) and
+# notes when the recording grows.
+start_watching() {
+  local name=$1
+  rm -f "$work/$name.stop"
+  (while :; do
+    before=$(date +%s.%N)
+    state=$(rigctl_t || echo x)
+    echo "$before $(date +%s.%N) $state"
+    sleep 0.05  # each rigctl takes rigctld's attention for a few ms
+  done) >"$work/$name.polls" &
+  poller_pid=$!
+  python3 "$here/ptt_timing.py" watch "$work/$name.wav" "$work/$name.growth" "$work/$name.stop" &
+  watcher_pid=$!
+}
+
+stop_watching() {
+  local name=$1
+  touch "$work/$name.stop"
+  kill "$poller_pid" 2>/dev/null || true
+  wait "$poller_pid" "$watcher_pid" 2>/dev/null || true
+  poller_pid= watcher_pid=
+}
+
+# ptt_commands NAME: the PTT states rigctld was asked for, in order, as one word ("0101").
+ptt_commands() { sed -n 's/.*rigctl_set_ptt: set_ptt ptt=\([01]\).*/\1/p' "$work/$1.rigctld.log" | tr -d '\n'; }
+
+# wait_for_commands NAME PATTERN SECONDS: until the commands so far match the regular expression.
+wait_for_commands() {
+  local i
+  for ((i = 0; i < $3 * 20; i++)); do
+    [[ $(ptt_commands "$1") =~ $2 ]] && return 0
+    sleep 0.05
+  done
+  echo "FAIL: rigctld saw '$(ptt_commands "$1")', waited for /$2/" >&2
+  exit 1
+}
+
+slot_sequence() { grep -aoE "^$1=[^[:space:]]*" "$TASTON_DIR/TASTON.cfg" | cut -d= -f2 | tr -d 'P'; }
+seq1=$(slot_sequence 01)
+seq2=$(slot_sequence 02)
+seq3=$(slot_sequence 03)
+
+# ---- keys from a pipe: two slots typed ahead, then ESC ----
+start_rigctld pipe
+start_watching pipe
+mkfifo "$work/keys"
+(cd "$TASTON_DIR" && exec ./taston -m 2 -r "127.0.0.1:$port" -d none -o "$work/pipe.wav" \
+  --screen "$work/pipe.screen" <"$work/keys" >/dev/null 2>"$work/pipe.stderr") &
+pid=$!
+exec 3>"$work/keys"
+# Hamlib waits 50 ms after each PTT off, in rigctld and in the program's client alike: a key
+# right after the start's unkey, or right after a sequence, would find its PTT on late. So each
+# slot is sent once the rig is idle.
+printf ' ' >&3
+wait_for_commands pipe '^0$' 10
+sleep 0.3
+printf '1' >&3
+wait_for_commands pipe '^010$' 10
+sleep 0.3
+printf '2' >&3
+wait_for_commands pipe '^01010$' 10
+sleep 0.3
+printf '\033' >&3
+exec 3>&-
+status=0
+wait "$pid" || status=$?
+stop_watching pipe
+[ "$status" = 0 ] || { echo "FAIL: the piped run ended with status $status" >&2; exit 1; }
+[ "$(rigctl_t)" = 0 ] || { echo "FAIL: PTT left on after ESC" >&2; exit 1; }
+[[ $(ptt_commands pipe) =~ ^010100+$ ]] ||
+  { echo "FAIL: PTT commands '$(ptt_commands pipe)'" >&2; exit 1; }
+[ ! -s "$work/pipe.stderr" ] || { echo "FAIL: stderr:" >&2; cat "$work/pipe.stderr" >&2; exit 1; }
+heard=$(dtmf_heard "$work/pipe.wav")
+[ "$heard" = "$seq1$seq2" ] || { echo "FAIL: the pipe run decodes as '$heard'" >&2; exit 1; }
+# The recording laid on the wall clock: with a transmitter the waits are real, keys from a pipe
+# or not, or the tones would not sit inside the keyed stretches.
+python3 "$here/ptt_timing.py" check --wav "$work/pipe.wav" --growth "$work/pipe.growth" \
+  --rigctld-log "$work/pipe.rigctld.log" --polls "$work/pipe.polls" \
+  --tones "${#seq1},${#seq2}" --first-off
+echo "pipe: PTT keyed around both sequences, off after ESC"
+
+stop_rigctld
+
+# ---- SIGTERM in the middle of a tone ----
+start_rigctld term
+mkfifo "$work/keys2"
+(cd "$TASTON_DIR" && exec ./taston -m 2 -r "127.0.0.1:$port" -d none -o "$work/term.wav" \
+  <"$work/keys2" >/dev/null 2>"$work/term.stderr") &
+pid=$!
+exec 3>"$work/keys2"
+printf ' ' >&3
+wait_for_commands term '^0$' 10
+sleep 0.3
+printf '1' >&3
+wait_for_commands term '^01$' 10
+sleep 0.75  # into the third tone
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+exec 3>&-
+[ "$status" = 143 ] || { echo "FAIL: SIGTERM gave status $status" >&2; exit 1; }
+[ "$(rigctl_t)" = 0 ] || { echo "FAIL: PTT left on after SIGTERM" >&2; exit 1; }
+[[ $(ptt_commands term) =~ ^010+$ ]] ||
+  { echo "FAIL: PTT commands after SIGTERM '$(ptt_commands term)'" >&2; exit 1; }
+heard=$(dtmf_heard "$work/term.wav")
+[ -n "$heard" ] && [ "$heard" = "${seq1:0:${#heard}}" ] && ((${#heard} < ${#seq1})) ||
+  { echo "FAIL: the stopped run decodes as '$heard'" >&2; exit 1; }
+echo "SIGTERM: PTT off at once, after '$heard' of '$seq1'"
+stop_rigctld
+
+# ---- rigctld gone in the middle of a sequence ----
+start_rigctld lost
+mkfifo "$work/keys3"
+(cd "$TASTON_DIR" && exec ./taston -m 2 -r "127.0.0.1:$port" -d none -o "$work/lost.wav" \
+  --screen "$work/lost.screen" <"$work/keys3" >/dev/null 2>"$work/lost.stderr") &
+pid=$!
+exec 3>"$work/keys3"
+printf ' 1' >&3
+wait_for_commands lost '^01$' 10
+sleep 0.5
+kill -KILL "$rigctld_pid"
+wait "$rigctld_pid" 2>/dev/null || true
+rigctld_pid=
+printf '2\033' >&3
+exec 3>&-
+status=0
+wait "$pid" || status=$?
+[ "$status" = 0 ] || { echo "FAIL: with rigctld gone the program ended with status $status" >&2; exit 1; }
+grep -q "Auf Wiedersehen" "$work/lost.screen" || { echo "FAIL: no exit screen" >&2; exit 1; }
+heard=$(dtmf_heard "$work/lost.wav")
+[ "$heard" = "$seq1$seq2" ] || { echo "FAIL: with rigctld gone the run decodes as '$heard'" >&2; exit 1; }
+# Every command after rigctld went: slot 1's off, slot 2's on and off, then the unkey at the exit
+# screen and the one at the end (the second takes the place of the first when that has not been
+# sent yet).
+failed=$(grep -c '^taston: the rig did not take PTT' "$work/lost.stderr" || true)
+grep -q '^taston: the rig did not take PTT off (due at [0-9.]* s): ' "$work/lost.stderr" &&
+  grep -q '^taston: the rig did not take PTT on (due at [0-9.]* s): ' "$work/lost.stderr" &&
+  grep -q '^taston: the rig did not take PTT off (at once): ' "$work/lost.stderr" &&
+  ((failed >= 4 && failed <= 5)) && [ "$(wc -l <"$work/lost.stderr")" = "$failed" ] ||
+  { echo "FAIL: stderr with rigctld gone:" >&2; cat "$work/lost.stderr" >&2; exit 1; }
+echo "rigctld gone: the program went on; $failed failed commands told at the end"
+
+# ---- typed in tmux: a slot, then ESC ----
+start_rigctld tmux
+start_watching tmux
+start_shell
+send "cd '$TASTON_DIR' && ./taston -m 2 -r 127.0.0.1:$port -d none -o '$work/tmux.wav'" Enter
+wait_for 'Soundkarte gefunden und initialisiert' 10
+send Space
+wait_for 'Bitte jetzt Tontaste betätigen!' 5
+send 3
+wait_for 'ausgegeben ==>' 5
+wait_for 'Bitte jetzt Tontaste betätigen!' 10
+wait_for_commands tmux '^010$' 5
+sleep 0.3
+send Escape
+wait_for 'Auf Wiedersehen' 5
+wait_for 'READY\$' 5
+stop_watching tmux
+[ "$(rigctl_t)" = 0 ] || fail "PTT left on after ESC in tmux"
+[[ $(ptt_commands tmux) =~ ^0100+$ ]] || fail "PTT commands in tmux '$(ptt_commands tmux)'"
+heard=$(dtmf_heard "$work/tmux.wav")
+[ "$heard" = "$seq3" ] || fail "the tmux run decodes as '$heard'"
+python3 "$here/ptt_timing.py" check --wav "$work/tmux.wav" --growth "$work/tmux.growth" \
+  --rigctld-log "$work/tmux.rigctld.log" --polls "$work/tmux.polls" --tones "${#seq3}" --first-off
+check_shell_works
+stop_rigctld
+echo "rig test passed"

@@ -67,13 +67,15 @@ std::vector<std::int16_t> resample(std::span<const std::int16_t> samples, int fr
 std::string decode_dtmf(std::span<const std::int16_t> samples, int rate_hz) {
   std::vector<std::int16_t> telephone = resample(samples, rate_hz, kTelephoneRateHz);
   telephone.resize(telephone.size() + kTelephoneRateHz / 2, 0);  // 500 ms of silence after
-  dtmf_rx_state_t* receiver = dtmf_rx_init(nullptr, nullptr, nullptr);
+  // Each digit as it is heard: the receiver's own buffer keeps only the first 128.
+  std::string digits;
+  const digits_rx_callback_t collect = [](void* user_data, const char* heard, int count) {
+    static_cast<std::string*>(user_data)->append(heard, static_cast<std::size_t>(count));
+  };
+  dtmf_rx_state_t* receiver = dtmf_rx_init(nullptr, collect, &digits);
   if (receiver == nullptr) return {};
   dtmf_rx(receiver, telephone.data(), static_cast<int>(telephone.size()));
-  std::string digits(256, '\0');
-  const std::size_t count = dtmf_rx_get(receiver, digits.data(), static_cast<int>(digits.size()));
   dtmf_rx_free(receiver);
-  digits.resize(count);
   return digits;
 }
 

@@ -153,6 +153,7 @@ sleep 0.3
 printf '1' >&3
 wait_for_commands term '^01$' 10
 sleep 0.75  # into the third tone
+killed_at=$(date +%s.%N)
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
@@ -161,6 +162,18 @@ exec 3>&-
 [ "$(rigctl_t)" = 0 ] || { echo "FAIL: PTT left on after SIGTERM" >&2; exit 1; }
 [[ $(ptt_commands term) =~ ^010+$ ]] ||
   { echo "FAIL: PTT commands after SIGTERM '$(ptt_commands term)'" >&2; exit 1; }
+# Unkeyed at once, not after the sequence.
+python3 - "$work/term.rigctld.log" "$killed_at" <<EOF2 || exit 1
+import sys
+sys.path.insert(0, "$here")
+from ptt_timing import rigctld_changes
+changes = rigctld_changes(sys.argv[1])
+killed = float(sys.argv[2])
+off = [t for t, state in changes if state == 0 and t > killed]
+if not off or off[0] - killed > 0.1:
+    sys.exit("FAIL: no PTT off within 100 ms of SIGTERM")
+print(f"SIGTERM: PTT off {1000 * (off[0] - killed):.1f} ms after the signal")
+EOF2
 heard=$(dtmf_heard "$work/term.wav")
 [ -n "$heard" ] && [ "$heard" = "${seq1:0:${#heard}}" ] && ((${#heard} < ${#seq1})) ||
   { echo "FAIL: the stopped run decodes as '$heard'" >&2; exit 1; }

@@ -61,6 +61,12 @@ class SoundOutput : public RegisterSink {
   // Why the recording could not be written completely (disk full, device gone); empty while it
   // could. What was written stays a valid file.
   std::string recording_error() const;
+  // How late the time line's waits may find the real clock before it counts as a stall: the
+  // stream's latency with a device, which catches up over a longer one; without one, what no
+  // device's latency would explain (a machine that is merely busy then keeps the exact timing).
+  std::int64_t stall_limit_us() const {
+    return device_opened_ ? kDeviceLatencyUs : kMaxDeviceLatencyUs;
+  }
   void write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) override;
   // Plays out everything up to time_us plus a short tail (the release, ~100 ms), waits until
   // the device has played it, then closes device and recording. Idempotent; the destructor calls

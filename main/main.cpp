@@ -202,6 +202,7 @@ int run(const Settings& settings, const Environment& env) {
   if (const int signal_number = stop_signal(); signal_number != 0) {
     return kSignalStatusBase + signal_number;
   }
+  time.set_stall_limit_us(sound ? sound->stall_limit_us() : SoundOutput::kDeviceLatencyUs);
   std::unique_ptr<PortBus> bus = open_bus(settings, time, sound.get(), error);
   if (!bus) return fail(error);
 

@@ -20,12 +20,37 @@ void TimeLine::delay(std::uint16_t ms) {
 
 void TimeLine::begin_delay(std::uint16_t ms) {
   delay_start_us_ = line_us_;
+  reached_us_ = line_us_;
   line_us_ += static_cast<std::int64_t>(ms) * 1000;
 }
 
 bool TimeLine::wait_for_line() {
+  if (!real_waits_) return true;
   // The deadline is taken from the line, not from "now", so time spent between waits is absorbed.
-  return !real_waits_ || clock_.sleep_until_us(origin_us_ + line_us_);
+  if (stall_limit_us_ <= 0) return clock_.sleep_until_us(origin_us_ + line_us_);
+  for (;;) {
+    move_on_after_stall();
+    if (reached_us_ >= line_us_) return true;
+    const std::int64_t step_end_us = std::min(line_us_, reached_us_ + kWatchStepUs);
+    const bool slept = clock_.sleep_until_us(origin_us_ + step_end_us);
+    if (!slept) {
+      // A signal: the clock stands somewhere in the step, or after it if a stall ended there.
+      reached_us_ = std::clamp(real_now_us(), reached_us_, step_end_us);
+      tell_progress(reached_us_);
+      return false;
+    }
+    reached_us_ = step_end_us;
+    tell_progress(reached_us_);
+  }
+}
+
+void TimeLine::move_on_after_stall() {
+  const std::int64_t late_us = real_now_us() - reached_us_;
+  if (late_us <= stall_limit_us_) return;
+  delay_start_us_ += late_us;
+  reached_us_ += late_us;
+  line_us_ += late_us;
+  stalled_us_ += late_us;
 }
 
 void TimeLine::end_delay_now() {
@@ -33,7 +58,9 @@ void TimeLine::end_delay_now() {
 }
 
 void TimeLine::resync() {
-  if (real_waits_) line_us_ = std::max(line_us_, real_now_us());
+  if (!real_waits_) return;
+  line_us_ = std::max(line_us_, real_now_us());
+  tell_progress(line_us_);
 }
 
 }  // namespace taston

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "time/clock.h"
 
@@ -19,6 +21,21 @@ class TimeLine {
   bool real_waits() const { return real_waits_; }
   // Decided once the sound output is known: nobody listens live, so nothing need wait.
   void set_real_waits(bool real_waits) { real_waits_ = real_waits; }
+
+  // How late a wait may find the real clock before it counts as a stall (the program was
+  // stopped, the machine did not run it): then the line moves on by the lateness before anything
+  // is written, so the rest of the sequence comes that much later and every tone and gap keeps
+  // its length, instead of the writes of every deadline that passed meanwhile coming at once.
+  // 0 (the default) never moves the line. A real wait with a limit is watched in steps, so a
+  // stall in the middle of a tone is seen where it began and the tone's rest is kept.
+  void set_stall_limit_us(std::int64_t limit_us) { stall_limit_us_ = limit_us; }
+  static constexpr std::int64_t kWatchStepUs = 5000;
+  // Told each point of the line that the real clock has reached while waiting (a key read that
+  // waits included); no write is ever stamped before it afterwards.
+  using ProgressListener = std::function<void(std::int64_t line_us)>;
+  void set_progress_listener(ProgressListener listener) { progress_ = std::move(listener); }
+  // How far the line has moved on in all for stalls.
+  std::int64_t stalled_us() const { return stalled_us_; }
 
   // Advances the line by ms and, with real waits, sleeps until the real clock has reached it,
   // whatever signals come meanwhile.
@@ -50,6 +67,17 @@ class TimeLine {
   std::int64_t origin_us_;
   std::int64_t line_us_ = 0;
   std::int64_t delay_start_us_ = 0;
+  // During a delay: the point of the line the real clock has been seen to reach.
+  std::int64_t reached_us_ = 0;
+  std::int64_t stall_limit_us_ = 0;
+  std::int64_t stalled_us_ = 0;
+  ProgressListener progress_;
+
+  // Moves the line on when the real clock is later than reached_us_ by more than the limit.
+  void move_on_after_stall();
+  void tell_progress(std::int64_t line_us) const {
+    if (progress_) progress_(line_us);
+  }
 };
 
 }  // namespace taston

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <thread>
+#include <vector>
 
 #include "testing/signal_test.h"
 #include "testing/virtual_clock.h"
@@ -115,6 +117,50 @@ TEST(TimeLine, WithoutRealWaitsNothingInterrupts) {
   time.end_delay_now();
   EXPECT_EQ(time.now_us(), 250'000);
   EXPECT_EQ(clock.now_us(), 0);
+}
+
+// Stalls longer than the limit move the line on by their length, wherever the wait notices
+// them: woken by the signal that continued the program (SIGCONT), at a step's end, or before the
+// wait has begun.
+TEST(TimeLineStall, MovesTheLineOnByTheStallAndKeepsTheRestOfTheWait) {
+  VirtualClock clock;
+  TimeLine time(clock, true);
+  time.set_stall_limit_us(12'000);
+  std::vector<std::int64_t> reached;
+  time.set_progress_listener([&](std::int64_t line_us) { reached.push_back(line_us); });
+  time.begin_delay(100);
+  // Stopped at 31 ms for 2 s; the continuing signal wakes the wait.
+  clock.interrupt_at_us(31'000, [&] { clock.advance_us(2'000'000); });
+  EXPECT_FALSE(time.wait_for_line());
+  EXPECT_TRUE(time.wait_for_line());
+  // The stall began within the step from 30 to 35 ms: the line moved on by 2 s less at most a
+  // step, and the wait still had its 65 ms or more left after it.
+  EXPECT_GE(time.stalled_us(), 2'000'000 - TimeLine::kWatchStepUs);
+  EXPECT_LE(time.stalled_us(), 2'000'000);
+  EXPECT_EQ(time.now_us(), 100'000 + time.stalled_us());
+  EXPECT_EQ(clock.now_us(), time.now_us());
+  // Each point the clock was seen to reach was told, in order, none past the line.
+  EXPECT_TRUE(std::is_sorted(reached.begin(), reached.end()));
+  EXPECT_EQ(reached.back(), time.now_us());
+
+  // Work that took 40 ms before the next wait began is a stall as well.
+  clock.advance_us(40'000);
+  time.delay(10);
+  EXPECT_EQ(time.now_us(), 100'000 + time.stalled_us() + 10'000);
+  EXPECT_EQ(clock.now_us(), time.now_us());
+  EXPECT_GE(time.stalled_us(), 2'040'000 - TimeLine::kWatchStepUs);
+}
+
+TEST(TimeLineStall, LatenessWithinTheLimitOrWithoutOneKeepsTheLine) {
+  for (const std::int64_t limit_us : {std::int64_t{12'000}, std::int64_t{0}}) {
+    VirtualClock clock;
+    TimeLine time(clock, true);
+    time.set_stall_limit_us(limit_us);
+    clock.advance_us(limit_us == 0 ? 500'000 : 12'000);
+    time.delay(5);
+    EXPECT_EQ(time.now_us(), 5'000) << limit_us;
+    EXPECT_EQ(time.stalled_us(), 0) << limit_us;
+  }
 }
 
 using SteadyClockWakeTest = SignalTest;

@@ -30,6 +30,7 @@
 #include "main/exit_notes.h"
 #include "main/failure_notes.h"
 #include "main/options.h"
+#include "main/output_paths.h"
 #include "main/program.h"
 #include "main/screen_file.h"
 #include "main/settings.h"
@@ -186,6 +187,14 @@ int run(const Settings& settings, const Environment& env) {
   // Past a file size limit a write fails and is told like one to a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
 
+  RealFileSystem fs;
+  const ConfigLocation config =
+      settings.config_file ? named_config(*settings.config_file) : locate_config(fs, env);
+  // Before any file is opened: an output must not destroy what the program reads.
+  if (const std::string refusal = refuse_outputs(settings, config, fs, env); !refusal.empty()) {
+    return fail(refusal);
+  }
+
   std::string error;
   TerminalPlan terminal;
   if (!plan_terminal(terminal, error)) return fail(error);
@@ -205,10 +214,6 @@ int run(const Settings& settings, const Environment& env) {
   time.set_stall_limit_us(sound ? sound->stall_limit_us() : SoundOutput::kDeviceLatencyUs);
   std::unique_ptr<PortBus> bus = open_bus(settings, time, sound.get(), error);
   if (!bus) return fail(error);
-
-  RealFileSystem fs;
-  const ConfigLocation config =
-      settings.config_file ? named_config(*settings.config_file) : locate_config(fs, env);
 
   ConsoleParts console(terminal, settings.escape_delay_ms, time);
   // The rig's own thread switches its PTT when the real clock reaches each moment the playback

@@ -1,0 +1,116 @@
+#include "main/output_paths.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace taston {
+namespace {
+
+// Links to follow before a path counts as not resolvable, as the kernel has it.
+constexpr int kMaxLinks = 40;
+
+struct FileId {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string path;  // where it would be created, when it does not exist
+};
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
+  return std::string(resolved);
+}
+
+// A dangling link is created at its target, so the target is what counts.
+std::string follow_dangling_links(std::string path) {
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    if (length < 0) return path;
+    const std::string link(target, static_cast<std::size_t>(length));
+    path = link.front() == '/' ? link : directory_of(path) + "/" + link;
+  }
+  return path;
+}
+
+FileId identify(const std::string& path) {
+  FileId id;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    return id;
+  }
+  const std::string target = follow_dangling_links(path);
+  const std::optional<std::string> dir = real_path(directory_of(target));
+  id.path = dir ? (*dir == "/" ? "/" : *dir + "/") + name_of(target) : target;
+  return id;
+}
+
+bool same(const FileId& a, const FileId& b) {
+  if (a.exists != b.exists) return false;
+  if (a.exists) return a.device == b.device && a.inode == b.inode;
+  return a.path == b.path;
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+  return same(identify(a), identify(b));
+}
+
+std::string refuse_output_paths(const std::vector<NamedFile>& outputs,
+                                const std::vector<NamedFile>& kept) {
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const NamedFile& output = outputs[i];
+    const FileId id = identify(output.path);
+    for (const NamedFile& file : kept) {
+      if (same(id, identify(file.path))) {
+        return "will not write " + output.role + " to " + output.path + ": it is " + file.role;
+      }
+    }
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      if (same(id, identify(outputs[j].path))) {
+        return "will not write " + output.role + " and " + outputs[j].role + " to the same file " +
+               output.path;
+      }
+    }
+  }
+  return "";
+}
+
+std::string refuse_outputs(const Settings& settings, const ConfigLocation& config, FileSystem& fs,
+                           const Environment& env) {
+  std::vector<NamedFile> outputs;
+  if (!settings.wav_path.empty()) outputs.push_back({"the recording", settings.wav_path});
+  if (settings.screen_path) outputs.push_back({"the screen file", *settings.screen_path});
+  std::vector<NamedFile> kept;
+  if (config.path) kept.push_back({"the configuration file", *config.path});
+  kept.push_back({"the program file", "/proc/self/exe"});
+  if (const std::optional<std::string> dir = find_program_directory(fs, env)) {
+    kept.push_back({"the program file", *dir + "/" + kProgramFileName});
+  }
+  return refuse_output_paths(outputs, kept);
+}
+
+}  // namespace taston

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/config_locator.h"
+#include "config/environment.h"
+#include "config/file_system.h"
+#include "main/settings.h"
+
+namespace taston {
+
+// A file the program knows by what it is to it ("the recording", "the configuration file").
+struct NamedFile {
+  std::string role;
+  std::string path;
+};
+
+// Whether two paths name the same file: by device and inode where both exist; where neither
+// does, by the path each would be created at (its directory resolved, links followed).
+bool same_file(const std::string& a, const std::string& b);
+
+// Checks, before anything is written, that no output is one of the files to keep (the
+// configuration, the program) or another output. Returns the one line that says which output
+// would destroy what; empty when every output may be written.
+std::string refuse_output_paths(const std::vector<NamedFile>& outputs,
+                                const std::vector<NamedFile>& kept);
+
+// The same for a run: its recording and screen file against each other, the configuration it
+// will read (as found or named) and the program file (the one running, and the one the search
+// for the configuration starts from).
+std::string refuse_outputs(const Settings& settings, const ConfigLocation& config, FileSystem& fs,
+                           const Environment& env);
+
+}  // namespace taston

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# An output path that names the configuration the program will read, the program file or the
+# other output is refused before anything is written: one line on standard error, status 2, the
+# configuration and the program byte for byte as they were, no file created. Paths that name the
+# same file differently (a link, a hard link, another spelling, a file not there yet) count too.
+# Usage: output_paths_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
+set -uo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+app="$work/app"
+mkdir -p "$app" "$work/elsewhere"
+cp "$build/taston" "$build/TASTON.cfg" "$app/"
+cp "$app/TASTON.cfg" "$work/config.orig"
+cp "$app/taston" "$work/taston.orig"
+cp "$app/TASTON.cfg" "$work/other.cfg"
+ln -s TASTON.cfg "$app/link.cfg"
+ln "$app/TASTON.cfg" "$app/hard.cfg"
+ln -s "$app/not-yet.wav" "$app/dangling.wav"
+
+# refused NAME DIR PATTERN ARGS... : run in DIR (keys from a pipe), expect the refusal.
+refused() {
+  local name=$1 dir=$2 pattern=$3
+  shift 3
+  local before
+  before=$(ls -A "$app" "$work/elsewhere")
+  (cd "$dir" && printf ' 1\033' | env "$@" >"$work/out" 2>"$work/err")
+  local status=$?
+  local why=
+  [ "$status" = 2 ] || why="status $status"
+  [ "$(wc -l <"$work/err")" = 1 ] && grep -q -- "$pattern" "$work/err" || why="$why; stderr: $(cat "$work/err")"
+  [ -s "$work/out" ] && why="$why; stdout written"
+  cmp -s "$app/TASTON.cfg" "$work/config.orig" || why="$why; the configuration changed"
+  cmp -s "$work/other.cfg" "$work/config.orig" || why="$why; other.cfg changed"
+  cmp -s "$app/taston" "$work/taston.orig" || why="$why; the program changed"
+  [ "$(ls -A "$app" "$work/elsewhere")" = "$before" ] || why="$why; a file was created"
+  if [ -n "$why" ]; then
+    echo "FAIL $name: $why" >&2
+    failures=$((failures + 1))
+    cp "$work/config.orig" "$app/TASTON.cfg"
+  else
+    echo "ok   $name: $(cat "$work/err")"
+  fi
+}
+
+cfg='it is the configuration file'
+refused "recording on the configuration" "$app" "$cfg" TASTON_WAV=TASTON.cfg ./taston
+refused "screen file on the configuration" "$app" "$cfg" TASTON_SCREEN=./TASTON.cfg ./taston
+refused "recording on a link to it" "$app" "$cfg" TASTON_WAV=link.cfg ./taston
+refused "screen file on a hard link to it" "$app" "$cfg" TASTON_SCREEN="$app/hard.cfg" ./taston
+refused "found through PATH" "$work/elsewhere" "$cfg" PATH="$app:$PATH" TASTON_WAV="$app/TASTON.cfg" taston
+refused "the file named by -c" "$app" "$cfg" ./taston -c ../other.cfg -o "$work/other.cfg"
+refused "recording on the program" "$app" 'it is the program file' ./taston -o taston
+refused "both outputs on one new file" "$app" 'to the same file' TASTON_WAV=out.wav TASTON_SCREEN="$app/../app/out.wav" ./taston
+refused "both outputs through a dangling link" "$app" 'to the same file' TASTON_WAV=dangling.wav TASTON_SCREEN=not-yet.wav ./taston
+
+# Outputs that are files of their own are written as usual.
+(cd "$app" && printf ' 1\033' | TASTON_WAV=run.wav TASTON_SCREEN=screen.txt ./taston >/dev/null 2>"$work/err")
+status=$?
+if [ "$status" != 0 ] || [ ! -s "$app/run.wav" ] || [ ! -s "$app/screen.txt" ]; then
+  echo "FAIL separate outputs: status $status, $(cat "$work/err")" >&2
+  failures=$((failures + 1))
+else
+  echo "ok   separate outputs written"
+fi
+((failures == 0))

@@ -106,7 +106,9 @@ std::string refuse_outputs(const Settings& settings, const ConfigLocation& confi
   if (settings.screen_path) outputs.push_back({"the screen file", *settings.screen_path});
   std::vector<NamedFile> kept;
   if (config.path) kept.push_back({"the configuration file", *config.path});
-  kept.push_back({"the program file", "/proc/self/exe"});
+  if (const std::optional<std::string> running = fs.program_file()) {
+    kept.push_back({"the program file", *running});
+  }
   if (const std::optional<std::string> dir = find_program_directory(fs, env)) {
     kept.push_back({"the program file", *dir + "/" + kProgramFileName});
   }

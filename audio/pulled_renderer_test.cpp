@@ -17,18 +17,12 @@ namespace taston {
 namespace {
 using namespace taston::test;
 
-struct StampedWrite {
-  std::int64_t time_us;
-  std::uint8_t reg;
-  std::uint8_t value;
-};
-
 // Two tones on channels 0 and 1 with a change of pitch in the middle.
-std::vector<StampedWrite> tone_script() {
-  std::vector<StampedWrite> script;
-  for (const RegisterWrite& w : kSineChannel0) script.push_back({0, w.reg, w.value});
-  for (const RegisterWrite& w : kSineChannel1) script.push_back({0, w.reg, w.value});
-  const StampedWrite tones[] = {
+std::vector<TimedWrite> tone_script() {
+  std::vector<TimedWrite> script;
+  for (const RegisterValue& w : kSineChannel0) script.push_back({0, w.reg, w.value});
+  for (const RegisterValue& w : kSineChannel1) script.push_back({0, w.reg, w.value});
+  const TimedWrite tones[] = {
       {40000, 0xA0, 0x95},  {42000, 0xA1, 0x1B},  {44000, 0xB0, 0x33},
       {46000, 0xB1, 0x37},  {146000, 0xB0, 0x13}, {148000, 0xB1, 0x17},
       {248000, 0xA0, 0xF5}, {250000, 0xB0, 0x33}, {301003, 0xB0, 0x13},
@@ -37,21 +31,21 @@ std::vector<StampedWrite> tone_script() {
   return script;
 }
 
-std::vector<std::int16_t> render_synchronously(const std::vector<StampedWrite>& script,
+std::vector<std::int16_t> render_synchronously(const std::vector<TimedWrite>& script,
                                                std::int64_t end_us) {
   SampleBuffer buffer;
   SyncRenderer renderer(buffer);
-  for (const StampedWrite& w : script) renderer.write_register(w.time_us, w.reg, w.value);
+  for (const TimedWrite& w : script) renderer.write_register(w.time_us, w.reg, w.value);
   renderer.render_until_us(end_us);
   return buffer.samples();
 }
 
 TEST(PulledRenderer, BlocksOfAnySizeGiveTheSynchronousStream) {
-  const std::vector<StampedWrite> script = tone_script();
+  const std::vector<TimedWrite> script = tone_script();
   const std::vector<std::int16_t> expected = render_synchronously(script, 400000);
   for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{512}, std::size_t{4096}}) {
     PulledRenderer renderer(0);
-    for (const StampedWrite& w : script) renderer.write_register(w.time_us, w.reg, w.value);
+    for (const TimedWrite& w : script) renderer.write_register(w.time_us, w.reg, w.value);
     std::vector<std::int16_t> out(expected.size());
     for (std::size_t done = 0; done < out.size(); done += block) {
       renderer.fill(out.data() + done, std::min(block, out.size() - done));
@@ -63,8 +57,8 @@ TEST(PulledRenderer, BlocksOfAnySizeGiveTheSynchronousStream) {
 
 TEST(PulledRenderer, LateWriteTakesEffectAtTheFirstSampleOfTheNextBlock) {
   // The key-on is stamped for sample 500 but arrives after samples 0-999 have been rendered.
-  std::vector<StampedWrite> expected_script;
-  for (const RegisterWrite& w : kSineChannel0) expected_script.push_back({0, w.reg, w.value});
+  std::vector<TimedWrite> expected_script;
+  for (const RegisterValue& w : kSineChannel0) expected_script.push_back({0, w.reg, w.value});
   expected_script.push_back({0, 0xA0, 0x95});
   const std::int64_t sample_1000_us = 20114;
   ASSERT_EQ(sample_at_us(sample_1000_us), 1000);
@@ -92,8 +86,8 @@ TEST(DeviceFeed, WritesMadeOnTimeLandOnTheirSamples) {
   constexpr std::size_t kBlock = 256;
   constexpr std::int64_t kDeviceStartUs = 3210;
   constexpr std::int64_t kProgramStartUs = 100000;
-  std::vector<StampedWrite> script = tone_script();
-  for (StampedWrite& w : script) w.time_us += kProgramStartUs;
+  std::vector<TimedWrite> script = tone_script();
+  for (TimedWrite& w : script) w.time_us += kProgramStartUs;
 
   VirtualClock clock;
   TimeLine line(clock, true);
@@ -133,7 +127,7 @@ TEST(DeviceFeed, WritesMadeOnTimeLandOnTheirSamples) {
   const std::int64_t first_sample = sample_at_us(first_steady_us) - sample_at_us(kLatencyUs) -
                                     first_steady_block * static_cast<std::int64_t>(kBlock);
   PulledRenderer known_in_advance(first_sample);
-  for (const StampedWrite& w : script) known_in_advance.write_register(w.time_us, w.reg, w.value);
+  for (const TimedWrite& w : script) known_in_advance.write_register(w.time_us, w.reg, w.value);
   std::vector<std::int16_t> expected(device.samples().size());
   known_in_advance.fill(expected.data(), expected.size());
   EXPECT_EQ(device.samples(), expected);

@@ -28,15 +28,15 @@ std::string temp_path(const char* name) {
 // silence, with the register waits.
 void play_symbol_one(SoundOutput& sound, TimeLine& line) {
   set_up_sine_channels(sound, line.now_us());
-  const RegisterWrite on[] = {{0xA0, 0x95}, {0xA1, 0x1B}, {0xB0, 0x33}, {0xB1, 0x37}};
-  const RegisterWrite off[] = {{0xB0, 0x13}, {0xB1, 0x17}};
-  for (const RegisterWrite& w : on) {
+  const RegisterValue on[] = {{0xA0, 0x95}, {0xA1, 0x1B}, {0xB0, 0x33}, {0xB1, 0x37}};
+  const RegisterValue off[] = {{0xB0, 0x13}, {0xB1, 0x17}};
+  for (const RegisterValue& w : on) {
     line.delay(1);
     sound.write_register(line.now_us(), w.reg, w.value);
     line.delay(1);
   }
   line.delay(100);
-  for (const RegisterWrite& w : off) {
+  for (const RegisterValue& w : off) {
     line.delay(1);
     sound.write_register(line.now_us(), w.reg, w.value);
     line.delay(1);

@@ -48,16 +48,6 @@ class LagProbe final : public RegisterSink {
   const TimeLine& line_;
 };
 
-std::vector<timing::TimedWrite> data_writes(const std::vector<test::PortOp>& ops) {
-  std::vector<timing::TimedWrite> writes;
-  for (std::size_t i = 1; i < ops.size(); ++i) {
-    if (!ops[i - 1].is_read && !ops[i].is_read && ops[i].port == ops[i - 1].port + 1) {
-      writes.push_back({ops[i].time_us, ops[i - 1].value, ops[i].value});
-    }
-  }
-  return writes;
-}
-
 int run() {
   SteadyClock clock;
   TimeLine line(clock, true);
@@ -86,7 +76,7 @@ int run() {
     const std::string row = rows[r] + "\r";
     std::memcpy(tables.t[r + 1].data(), row.data(), row.size());
   }
-  const std::vector<timing::TimedWrite> setup = data_writes(bus.ops);
+  const std::vector<TimedWrite> setup = bus.register_writes();
   const std::int64_t start_us = line.now_us();
   std::printf("playing 100 symbols in real time (%.1f s)...\n", 100 * 0.21);
   for (std::size_t r = 0; r < rows.size(); ++r)
@@ -94,7 +84,7 @@ int run() {
   const std::int64_t end_us = line.now_us();
   renderer.render_until_us(end_us + 100000);
 
-  std::vector<timing::TimedWrite> expected = setup;
+  std::vector<TimedWrite> expected = setup;
   std::vector<std::int64_t> key_on_us;
   std::int64_t t = start_us;
   for (const std::string& row : rows) {

@@ -1,28 +1,12 @@
 #include "fm/card.h"
 
 #include "fm/blaster.h"
+#include "fm/chip_set_up.h"
+#include "ports/opl_timers.h"
 
 namespace taston {
 
 namespace {
-
-struct RegisterValue {
-  std::uint8_t reg;
-  std::uint8_t value;
-};
-
-// Channels 0 and 1 as near-pure sines: each carrier at full level, phase-modulated by a fully
-// attenuated modulator.
-//   20-35  t-v-s-k-mmmm  tremolo, vibrato, sustain, key scaling, frequency multiplier
-//   40-55  kk-llllll     key scale level, total level (attenuation)
-//   60-75  aaaa-dddd     attack rate, decay rate
-//   80-95  ssss-rrrr     sustain level, release rate
-constexpr RegisterValue kSetUp[20] = {
-    {0x20, 0x01}, {0x40, 0xFF}, {0x60, 0xA0}, {0x80, 0x7B}, {0xA0, 0xFF},  // channel 0 modulator
-    {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xA0}, {0x83, 0x7B}, {0xB0, 0x1F},  // channel 0 carrier
-    {0x21, 0x01}, {0x41, 0xFF}, {0x61, 0xA0}, {0x81, 0x7B}, {0xA1, 0xFF},  // channel 1 modulator
-    {0x24, 0x01}, {0x44, 0x00}, {0x64, 0xA0}, {0x84, 0x7B}, {0xB1, 0x1F},  // channel 1 carrier
-};
 
 constexpr std::uint16_t kAdlibPort = 0x388;
 constexpr std::uint16_t kFirstBlasterPort = 0x200;
@@ -37,9 +21,7 @@ int wait_for_key(Console& con) {
 }
 
 void set_up_chip(FmChip& chip) {
-  chip.write_register(0x04, 0x60);
-  chip.write_register(0x04, 0x80);
-  for (const RegisterValue& pair : kSetUp) chip.write_register(pair.reg, pair.value);
+  for (const RegisterValue& pair : kChipSetUp) chip.write_register(pair.reg, pair.value);
 }
 
 void show_card_found(FmChip& chip, const char* first_line) {
@@ -67,13 +49,16 @@ std::uint8_t no_card_screen(Console& con) {
 }  // namespace
 
 bool probe_chip(FmChip& chip) {
-  chip.write_register(0x04, 0x60);  // both timers masked
-  chip.write_register(0x04, 0x80);  // timer flags reset
+  using T = OplTimers;
+  constexpr int kFlags = T::kStatusAny | T::kStatusTimer1 | T::kStatusTimer2;
+  chip.write_register(T::kControlRegister, T::kControlMask1 | T::kControlMask2);
+  chip.write_register(T::kControlRegister, T::kControlResetFlags);
   const int before = chip.read_status();
-  chip.write_register(0x02, 0xFF);  // timer 1: one 80 us step
-  chip.write_register(0x04, 0x21);  // timer 1 started; 1 ms later it has run out
+  chip.write_register(T::kPreset1Register, 0xFF);  // one 80 us step
+  // Timer 1 started; 1 ms later it has run out.
+  chip.write_register(T::kControlRegister, T::kControlMask2 | T::kControlStart1);
   const int after = chip.read_status();
-  return (before & 0xE0) == 0x00 && (after & 0xE0) == 0xC0;
+  return (before & kFlags) == 0x00 && (after & kFlags) == (T::kStatusAny | T::kStatusTimer1);
 }
 
 std::uint8_t initon(FmChip& chip, const Environment& env) {

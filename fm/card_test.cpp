@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "fm/chip_set_up.h"
 #include "ports/emulated_card.h"
 #include "testing/console_rig.h"
 #include "testing/map_environment.h"
@@ -15,12 +16,8 @@ namespace taston {
 namespace {
 using namespace taston::test;
 
-// The chip set-up as register/value pairs, after the two timer resets.
-const std::vector<std::pair<int, int>> kSetUp = {
-    {0x04, 0x60}, {0x04, 0x80}, {0x20, 0x01}, {0x40, 0xFF}, {0x60, 0xA0}, {0x80, 0x7B},
-    {0xA0, 0xFF}, {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xA0}, {0x83, 0x7B}, {0xB0, 0x1F},
-    {0x21, 0x01}, {0x41, 0xFF}, {0x61, 0xA0}, {0x81, 0x7B}, {0xA1, 0xFF}, {0x24, 0x01},
-    {0x44, 0x00}, {0x64, 0xA0}, {0x84, 0x7B}, {0xB1, 0x1F}};
+// What the set-up is to write; its sound is checked where it is heard (tests/sound_test.cpp).
+const std::vector<RegisterValue> kSetUp(std::begin(kChipSetUp), std::end(kChipSetUp));
 
 class CardTest : public ::testing::Test {
  protected:
@@ -44,19 +41,13 @@ class CardTest : public ::testing::Test {
     return ports;
   }
 
-  // The register writes after the last status read, as pairs, checked for the port pair.
-  std::vector<std::pair<int, int>> writes_after_probe(std::uint16_t ioadr) const {
-    const auto& ops = bus->ops;
-    size_t start = 0;
-    for (size_t i = 0; i < ops.size(); ++i)
-      if (ops[i].is_read) start = i + 1;
-    std::vector<std::pair<int, int>> pairs;
-    for (size_t i = start; i + 1 < ops.size(); i += 2) {
-      EXPECT_EQ(ops[i].port, ioadr);
-      EXPECT_EQ(ops[i + 1].port, ioadr + 1);
-      pairs.emplace_back(ops[i].value, ops[i + 1].value);
+  // The register writes after the last status read, checked for the port pair.
+  std::vector<RegisterValue> writes_after_probe(std::uint16_t ioadr) const {
+    const std::span<const PortOp> after = after_last_read(bus->ops);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      EXPECT_EQ(after[i].port, i % 2 == 0 ? ioadr : ioadr + 1) << i;
     }
-    return pairs;
+    return registers_and_values(register_writes(after));
   }
 
   ConsoleRig rig;

@@ -1,5 +1,7 @@
 #include "fm/chip.h"
 
+#include "fm/opl2_registers.h"
+
 namespace taston {
 
 void FmChip::write_register(std::uint8_t reg, std::uint8_t value) {
@@ -10,8 +12,8 @@ void FmChip::write_register(std::uint8_t reg, std::uint8_t value) {
 }
 
 void tonaus(FmChip& chip) {
-  chip.write_register(0xB0, 0x00);
-  chip.write_register(0xB1, 0x00);
+  chip.write_register(Opl2::key_block_frequency(0), 0x00);
+  chip.write_register(Opl2::key_block_frequency(1), 0x00);
 }
 
 }  // namespace taston

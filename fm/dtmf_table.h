@@ -7,13 +7,10 @@ namespace taston {
 
 // Register values that sound each DTMF symbol on two FM channels: channel 0 the row (low group)
 // frequency, channel 1 the column (high group) frequency. Indexed by tone index (0 = D, 1-9,
-// 10 = 0, 11 = *, 12 = #, 13-15 = A-C); entries 16-19 stay zero.
-//
-//   Axh  ffffffff  F-number, low 8 bits
-//   Bxh  --kbbbff  k key on, b block, f F-number high bits
+// 10 = 0, 11 = *, 12 = #, 13-15 = A-C); entries 16-19 stay zero. The bits of the Axh and Bxh
+// registers are drawn in fm/opl2_registers.h.
 struct DtmfTable {
   static constexpr int kEntries = 20;
-  static constexpr std::uint8_t kKeyOn = 0x20;
 
   std::array<std::uint8_t, kEntries> byte1{};  // A0h, channel 0
   std::array<std::uint8_t, kEntries> byte2{};  // B0h, channel 0, key on

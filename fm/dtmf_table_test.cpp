@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "fm/opl2_registers.h"
 #include "fm/playback.h"
 
 namespace taston {
@@ -51,8 +52,8 @@ TEST(DtmfTable, KeyOnValuesSetTheKeyBitAndKeyOffValuesOnlyClearIt) {
   vor(table);
   for (int k = 0; k < 16; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(table.byte2[k] & DtmfTable::kKeyOn, DtmfTable::kKeyOn);
-    EXPECT_EQ(table.byte4[k] & DtmfTable::kKeyOn, DtmfTable::kKeyOn);
+    EXPECT_EQ(table.byte2[k] & Opl2::kKeyOn, Opl2::kKeyOn);
+    EXPECT_EQ(table.byte4[k] & Opl2::kKeyOn, Opl2::kKeyOn);
     EXPECT_EQ(table.aus1[k], table.byte2[k] & 0x1F);
     EXPECT_EQ(table.aus2[k], table.byte4[k] & 0x1F);
   }

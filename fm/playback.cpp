@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fm/opl2_registers.h"
+
 namespace taston {
 
 namespace {
@@ -93,15 +95,15 @@ void tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c, const Ptt
     }
     // Channel 1's key-on and key-off are the last writes before a wait of their own, so they
     // skip the trailing 1 ms: both channels then sound and fall silent for the same tl and tp.
-    chip.write_register(0xA0, table.byte1[tt]);
-    chip.write_register(0xA1, table.byte3[tt]);
-    chip.write_register(0xB0, table.byte2[tt]);
-    bus.out(chip.ioadr, 0xB1);
+    chip.write_register(Opl2::frequency_low(0), table.byte1[tt]);
+    chip.write_register(Opl2::frequency_low(1), table.byte3[tt]);
+    chip.write_register(Opl2::key_block_frequency(0), table.byte2[tt]);
+    bus.out(chip.ioadr, Opl2::key_block_frequency(1));
     con.delay(1);
     bus.out(chip.datadr, table.byte4[tt]);
     con.delay(static_cast<std::uint16_t>(tables.tl));
-    chip.write_register(0xB0, table.aus1[tt]);
-    bus.out(chip.ioadr, 0xB1);
+    chip.write_register(Opl2::key_block_frequency(0), table.aus1[tt]);
+    bus.out(chip.ioadr, Opl2::key_block_frequency(1));
     con.delay(1);
     bus.out(chip.datadr, table.aus2[tt]);
     if (keyed && g == span.last) {

@@ -14,19 +14,12 @@ namespace taston {
 namespace {
 using namespace taston::test;
 
-struct StampedWrite {
-  std::int64_t time_us;
-  std::uint8_t reg;
-  std::uint8_t value;
-  bool operator==(const StampedWrite&) const = default;
-};
-
 class RecordingSink final : public RegisterSink {
  public:
   void write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) override {
     writes.push_back({time_us, reg, value});
   }
-  std::vector<StampedWrite> writes;
+  std::vector<TimedWrite> writes;
 };
 
 class EmulatedCardTest : public testing::Test {
@@ -54,7 +47,7 @@ TEST_F(EmulatedCardTest, AnswersTheProbeAndStampsWrites) {
   write_register(card, 0x388, 0x04, 0x21);
   EXPECT_EQ(card.in(0x388) & 0xE0, 0xC0);
 
-  const std::vector<StampedWrite> expected = {
+  const std::vector<TimedWrite> expected = {
       {1000, 0x04, 0x60}, {3000, 0x04, 0x80}, {5000, 0x02, 0xFF}, {7000, 0x04, 0x21}};
   EXPECT_EQ(sink.writes, expected);
 }
@@ -79,7 +72,7 @@ TEST_P(EmulatedCardDecode, PortPair) {
   EXPECT_EQ(card.in(c.index_port), c.answers ? 0x06 : 0xFF);
   EXPECT_EQ(card.in(c.index_port + 1), 0xFF);  // the data port reads the open bus
   if (c.answers) {
-    EXPECT_EQ(sink.writes, (std::vector<StampedWrite>{{0, 0xA0, 0x95}}));
+    EXPECT_EQ(sink.writes, (std::vector<TimedWrite>{{0, 0xA0, 0x95}}));
   } else {
     EXPECT_TRUE(sink.writes.empty());
   }
@@ -104,7 +97,7 @@ TEST_F(EmulatedCardTest, OtherPortsLeaveTheLatchAlone) {
   card.out(0x38A, 0xB0);  // not the card
   card.out(0x222, 0xB0);  // not the card either
   card.out(0x389, 0x95);
-  EXPECT_EQ(sink.writes, (std::vector<StampedWrite>{{0, 0xA0, 0x95}}));
+  EXPECT_EQ(sink.writes, (std::vector<TimedWrite>{{0, 0xA0, 0x95}}));
 }
 
 TEST_F(EmulatedCardTest, BlasterPairDrivesTheTimers) {

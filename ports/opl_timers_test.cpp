@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "ports/register_sink.h"
+
 namespace taston {
 namespace {
-
-struct TimedWrite {
-  std::int64_t time_us;
-  std::uint8_t reg;
-  std::uint8_t value;
-};
 
 // A card probe: both timers masked, flags reset, a read that must see no flag; timer 1 loaded
 // with FFh and started, and a read 1 ms later that must see its flag. Times follow the register

@@ -4,6 +4,21 @@
 
 namespace taston {
 
+// A chip register and the value written to it.
+struct RegisterValue {
+  std::uint8_t reg;
+  std::uint8_t value;
+  bool operator==(const RegisterValue&) const = default;
+};
+
+// A register write at its time on the machine time line: what a RegisterSink receives.
+struct TimedWrite {
+  std::int64_t time_us;
+  std::uint8_t reg;
+  std::uint8_t value;
+  bool operator==(const TimedWrite&) const = default;
+};
+
 // Receives each chip register write with its time on the machine time line, so that it takes
 // effect at that sample of the sound.
 class RegisterSink {

@@ -6,14 +6,8 @@
 #include <optional>
 
 #include "audio/opl_core.h"
-#include "config/environment.h"
-#include "fm/card.h"
-#include "fm/chip.h"
-#include "ports/emulated_card.h"
-#include "testing/console_rig.h"
-#include "testing/map_environment.h"
-#include "testing/null_sink.h"
-#include "testing/recording_bus.h"
+#include "fm/opl2_registers.h"
+#include "fm/playback.h"
 #include "time/sample_time.h"
 #include "time/time_line.h"
 
@@ -21,36 +15,6 @@ namespace taston::test::timing {
 namespace {
 
 constexpr std::int64_t kMs = 1000;
-constexpr int kMaxSymbols = 35;
-constexpr int kPause = -2;
-constexpr int kNotASymbol = -1;
-
-// The symbols a row may hold and the table row each one sounds. Written here again on purpose:
-// the reference lays out the writes from the timing rules alone, so that it cannot share a
-// mistake of the playback code it checks.
-int table_row(char symbol) {
-  if (symbol >= '1' && symbol <= '9') return symbol - '0';
-  switch (symbol) {
-    case '0':
-      return 10;
-    case '*':
-      return 11;
-    case '#':
-      return 12;
-    case 'A':
-      return 13;
-    case 'B':
-      return 14;
-    case 'C':
-      return 15;
-    case 'D':
-      return 0;
-    case 'P':
-      return kPause;
-    default:
-      return kNotASymbol;
-  }
-}
 
 std::int64_t time_of_sample(std::int64_t sample) { return sample * 1000000 / kChipRateHz; }
 
@@ -159,27 +123,6 @@ std::optional<std::size_t> first_index(std::span<const std::int16_t> recording, 
 
 }  // namespace
 
-std::vector<RegisterValue> card_setup() {
-  ConsoleRig rig;
-  test::NullSink sink;
-  EmulatedCard card(rig.time, sink, std::nullopt);
-  test::RecordingBus bus(card, rig.time);
-  FmChip chip(bus, rig.console);
-  MapEnvironment env;
-  rig.keys.push(' ');
-  initon(chip, env);
-  // The set-up follows the probe's last status read.
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < bus.ops.size(); ++i) {
-    if (bus.ops[i].is_read) from = i + 1;
-  }
-  std::vector<RegisterValue> registers;
-  for (std::size_t i = from; i + 1 < bus.ops.size(); i += 2) {
-    registers.push_back({bus.ops[i].value, bus.ops[i + 1].value});
-  }
-  return registers;
-}
-
 std::int64_t append_register_writes(std::vector<TimedWrite>& writes, std::int64_t start_us,
                                     std::span<const RegisterValue> registers) {
   std::int64_t t = start_us;
@@ -195,23 +138,24 @@ std::int64_t append_sequence(std::vector<TimedWrite>& writes, std::int64_t start
                              std::vector<std::int64_t>* key_on_us) {
   std::int64_t t = start_us;
   for (std::size_t g = 0; g < row.size() && g < kMaxSymbols; ++g) {
-    const int k = table_row(row[g]);
-    if (k == kNotASymbol) break;
-    if (k == kPause) {
+    // The symbols and the table row each sounds are the playback's; the times are laid out here.
+    const int k = tone_index(static_cast<std::uint8_t>(row[g]));
+    if (k < 0) break;
+    if (k == kPauseSymbol) {
       t += timings.zp_ms * kMs;
       continue;
     }
     const auto at = static_cast<std::size_t>(k);
     // A0h, A1h, B0h: full register writes; B1h: index, 1 ms, data, then the tone.
-    writes.push_back({t + 1 * kMs, 0xA0, table.byte1[at]});
-    writes.push_back({t + 3 * kMs, 0xA1, table.byte3[at]});
-    writes.push_back({t + 5 * kMs, 0xB0, table.byte2[at]});
+    writes.push_back({t + 1 * kMs, Opl2::frequency_low(0), table.byte1[at]});
+    writes.push_back({t + 3 * kMs, Opl2::frequency_low(1), table.byte3[at]});
+    writes.push_back({t + 5 * kMs, Opl2::key_block_frequency(0), table.byte2[at]});
     if (key_on_us != nullptr) key_on_us->push_back(t + 5 * kMs);
-    writes.push_back({t + 7 * kMs, 0xB1, table.byte4[at]});
+    writes.push_back({t + 7 * kMs, Opl2::key_block_frequency(1), table.byte4[at]});
     t += 7 * kMs + timings.tl_ms * kMs;
     // B0h: a full register write; B1h: index, 1 ms, data, then the silence.
-    writes.push_back({t + 1 * kMs, 0xB0, table.aus1[at]});
-    writes.push_back({t + 3 * kMs, 0xB1, table.aus2[at]});
+    writes.push_back({t + 1 * kMs, Opl2::key_block_frequency(0), table.aus1[at]});
+    writes.push_back({t + 3 * kMs, Opl2::key_block_frequency(1), table.aus2[at]});
     t += 3 * kMs + timings.tp_ms * kMs;
   }
   return t + 10 * kMs;

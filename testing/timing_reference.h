@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fm/chip_set_up.h"
 #include "fm/dtmf_table.h"
+#include "ports/register_sink.h"
 
 namespace taston::test::timing {
 
@@ -18,27 +20,14 @@ namespace taston::test::timing {
 // chip renders them, each data write taking effect at the sample nearest its time. For tests and
 // measurements.
 
-// A data write, the one that reaches the chip, at its time on the machine's time line.
-struct TimedWrite {
-  std::int64_t time_us;
-  std::uint8_t reg;
-  std::uint8_t value;
-};
-
-struct RegisterValue {
-  std::uint8_t reg;
-  std::uint8_t value;
-};
+// The writes are TimedWrites: each data write, the one that reaches the chip, at its time on the
+// machine's time line.
 
 struct Timings {
   int tl_ms = 100;
   int tp_ms = 100;
   int zp_ms = 1000;
 };
-
-// The registers the card screen's key sets up, in order, as the program writes them (taken from
-// a run of the card's set-up on an emulated card: the values are not what is measured here).
-std::vector<RegisterValue> card_setup();
 
 // Register writes one after the other from start_us; returns when the last one's wait ends.
 std::int64_t append_register_writes(std::vector<TimedWrite>& writes, std::int64_t start_us,
@@ -62,8 +51,8 @@ std::size_t first_difference(std::span<const std::int16_t> a, std::span<const st
 // the keys of some slots, pressed at once or typed ahead, so that each sequence starts where the
 // one before ended.
 struct Session {
-  std::vector<RegisterValue> setup;  // written after the card screen's key
-  std::vector<std::string> rows;     // the slots' sequences, in the order played
+  std::span<const RegisterValue> setup = kChipSetUp;  // written after the card screen's key
+  std::vector<std::string> rows;                      // the slots' sequences, in the order played
   Timings timings;
   DtmfTable table;
 };

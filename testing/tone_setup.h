@@ -1,33 +1,38 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
+#include "fm/chip_set_up.h"
+#include "fm/opl2_registers.h"
 #include "ports/register_sink.h"
 
 namespace taston::test {
 
-// For tests: the register writes that make channels 0 and 1 near-pure sine generators (the
-// modulator fully attenuated, the carrier at full level, attack 10, sustain 7, release 11).
+// The operator registers of one channel, in the order the card's set-up writes them: what makes
+// the channel a near-pure sine generator once a frequency is written and the key is on.
+constexpr std::array<RegisterValue, 8> sine_channel(int channel) {
+  std::array<RegisterValue, 8> writes{};
+  std::size_t n = 0;
+  for (const RegisterValue& w : kChipSetUp) {
+    const bool operator_register = w.reg >= Opl2::kOperatorFlags && w.reg < Opl2::kFrequencyLow;
+    const int slot = w.reg & 0x1F;
+    if (operator_register && (slot == Opl2::modulator(channel) || slot == Opl2::carrier(channel))) {
+      writes[n++] = w;
+    }
+  }
+  return writes;
+}
 
-struct RegisterWrite {
-  std::uint8_t reg;
-  std::uint8_t value;
-};
-
-inline constexpr RegisterWrite kSineChannel0[] = {
-    {0x20, 0x01}, {0x40, 0xFF}, {0x60, 0xA0}, {0x80, 0x7B},
-    {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xA0}, {0x83, 0x7B},
-};
-
-inline constexpr RegisterWrite kSineChannel1[] = {
-    {0x21, 0x01}, {0x41, 0xFF}, {0x61, 0xA0}, {0x81, 0x7B},
-    {0x24, 0x01}, {0x44, 0x00}, {0x64, 0xA0}, {0x84, 0x7B},
-};
+inline constexpr std::array<RegisterValue, 8> kSineChannel0 = sine_channel(0);
+inline constexpr std::array<RegisterValue, 8> kSineChannel1 = sine_channel(1);
+static_assert(kSineChannel0.back().reg == Opl2::kSustainRelease + Opl2::carrier(0) &&
+              kSineChannel1.back().reg == Opl2::kSustainRelease + Opl2::carrier(1));
 
 inline void write_all(RegisterSink& sink, std::int64_t time_us,
-                      std::span<const RegisterWrite> writes) {
-  for (const RegisterWrite& w : writes) sink.write_register(time_us, w.reg, w.value);
+                      std::span<const RegisterValue> writes) {
+  for (const RegisterValue& w : writes) sink.write_register(time_us, w.reg, w.value);
 }
 
 inline void set_up_sine_channels(RegisterSink& sink, std::int64_t time_us) {

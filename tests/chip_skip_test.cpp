@@ -22,8 +22,8 @@ struct Write16 {
   std::uint8_t value;
 };
 
-void write_all(OplCore& chip, std::span<const RegisterWrite> writes) {
-  for (const RegisterWrite& w : writes) chip.write(w.reg, w.value);
+void write_all(OplCore& chip, std::span<const RegisterValue> writes) {
+  for (const RegisterValue& w : writes) chip.write(w.reg, w.value);
 }
 
 std::vector<std::int16_t> generate(OplCore& chip, std::size_t count) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fm/opl2_registers.h"
 #include "main/program.h"
 #include "ports/emulated_card.h"
 #include "testing/config_file_builder.h"
@@ -87,16 +88,6 @@ struct StopRig {
     return run_program(platform);
   }
 
-  // Index and data writes as (register, value) pairs.
-  std::vector<std::pair<int, int>> register_writes() const {
-    std::vector<std::pair<int, int>> pairs;
-    const std::vector<PortOp> writes = bus.writes();
-    for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
-      pairs.emplace_back(writes[i].value, writes[i + 1].value);
-    }
-    return pairs;
-  }
-
   VirtualClock clock;
   Screen screen;
   TimeLine time;
@@ -121,22 +112,22 @@ TEST_F(ProgramStopTest, StopDuringAToneKeysTheChipOffAtThatMoment) {
 
   EXPECT_EQ(rig.run(), 128 + SIGTERM);
 
-  const std::vector<PortOp> writes = rig.bus.writes();
-  ASSERT_GE(writes.size(), 4u);
-  const std::vector<std::pair<int, int>> pairs = rig.register_writes();
-  const std::vector<std::pair<int, int>> last(pairs.end() - 2, pairs.end());
-  EXPECT_EQ(last, (std::vector<std::pair<int, int>>{{0xB0, 0x00}, {0xB1, 0x00}}));
+  const std::vector<TimedWrite> writes = rig.bus.register_writes();
+  ASSERT_GE(writes.size(), 2u);
+  const std::vector<TimedWrite> last(writes.end() - 2, writes.end());
+  EXPECT_EQ(registers_and_values(last), (std::vector<RegisterValue>{{0xB0, 0x00}, {0xB1, 0x00}}));
   int key_ons = 0;
   std::int64_t key_on_us = -1;
-  for (std::size_t i = 1; i < writes.size(); ++i) {
-    if (writes[i - 1].value == 0xB0 && (writes[i].value & 0x20)) {
+  for (const TimedWrite& w : writes) {
+    if (w.reg == 0xB0 && (w.value & Opl2::kKeyOn)) {
       ++key_ons;
-      key_on_us = writes[i].time_us;
+      key_on_us = w.time_us;
     }
   }
   EXPECT_EQ(key_ons, 1);  // the second tone never started
-  // The key-off follows the signal at once, not the end of the tone.
-  EXPECT_EQ(writes[writes.size() - 4].time_us - key_on_us, 250'000);
+  // The key-off follows the signal at once, not the end of the tone: its index write at the
+  // signal, the value 1 ms later.
+  EXPECT_EQ(last[0].time_us - key_on_us, 250'000 + 1'000);
   EXPECT_EQ(row_text(rig.screen, 25), "    Folgender Ton wird ausgegeben ==>5");
   EXPECT_NE(row_text(rig.screen, 13), kCredit);
 }
@@ -168,10 +159,10 @@ TEST_F(ProgramStopTest, StopAtThePromptKeysTheChipOffWithoutAnExitScreen) {
 
   EXPECT_EQ(rig.run(), 128 + SIGINT);
 
-  const std::vector<std::pair<int, int>> pairs = rig.register_writes();
+  const std::vector<RegisterValue> pairs = registers_and_values(rig.bus.register_writes());
   ASSERT_GE(pairs.size(), 2u);
-  const std::vector<std::pair<int, int>> last(pairs.end() - 2, pairs.end());
-  EXPECT_EQ(last, (std::vector<std::pair<int, int>>{{0xB0, 0x00}, {0xB1, 0x00}}));
+  const std::vector<RegisterValue> last(pairs.end() - 2, pairs.end());
+  EXPECT_EQ(last, (std::vector<RegisterValue>{{0xB0, 0x00}, {0xB1, 0x00}}));
   EXPECT_EQ(row_text(rig.screen, 25),
             "                   Bitte jetzt Tontaste bet\x84tigen!  ESC- zum DOS");
   EXPECT_NE(row_text(rig.screen, 13), kCredit);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fm/opl2_registers.h"
 #include "ports/emulated_card.h"
 #include "testing/config_file_builder.h"
 #include "testing/console_rig.h"
@@ -64,28 +65,15 @@ struct ProgramRig {
   // The times of the key-on writes of channel 0 and the key-off writes of channel 1.
   std::vector<std::int64_t> key_writes(bool on) const {
     std::vector<std::int64_t> times;
-    for (size_t i = 1; i < bus.ops.size(); ++i) {
-      const PortOp& index = bus.ops[i - 1];
-      const PortOp& data = bus.ops[i];
-      if (index.is_read || data.is_read || data.port != index.port + 1) continue;
-      if (on && index.value == 0xB0 && (data.value & 0x20)) times.push_back(data.time_us);
-      if (!on && index.value == 0xB1 && !(data.value & 0x20)) times.push_back(data.time_us);
+    for (const TimedWrite& w : bus.register_writes()) {
+      if (on && w.reg == 0xB0 && (w.value & Opl2::kKeyOn)) times.push_back(w.time_us);
+      if (!on && w.reg == 0xB1 && !(w.value & Opl2::kKeyOn)) times.push_back(w.time_us);
     }
     return times;
   }
 
   // Key-on writes of channel 0 (B0h with the key bit), one per tone symbol played.
-  int tones_played() const {
-    int tones = 0;
-    for (size_t i = 1; i < bus.ops.size(); ++i) {
-      const PortOp& index = bus.ops[i - 1];
-      const PortOp& data = bus.ops[i];
-      if (!index.is_read && !data.is_read && index.value == 0xB0 && data.port == index.port + 1 &&
-          (data.value & 0x20))
-        ++tones;
-    }
-    return tones;
-  }
+  int tones_played() const { return static_cast<int>(key_writes(true).size()); }
 
   VirtualClock clock;
   ScriptedKeys keys;

@@ -11,6 +11,7 @@
 #include "audio/sample_stream.h"
 #include "audio/sync_renderer.h"
 #include "fm/card.h"
+#include "fm/opl2_registers.h"
 #include "fm/playback.h"
 #include "ports/emulated_card.h"
 #include "testing/console_rig.h"
@@ -52,11 +53,9 @@ TEST(Sound, AllSixteenSymbolsAreDecodedAtTheirFrequencies) {
 
   // Each tone sounds from channel 1's key-on to channel 0's key-off; measure its middle.
   std::vector<std::int64_t> on_us, off_us;
-  for (size_t i = 1; i < bus.ops.size(); ++i) {
-    const PortOp& index = bus.ops[i - 1];
-    const PortOp& data = bus.ops[i];
-    if (index.value == 0xB1 && (data.value & 0x20)) on_us.push_back(data.time_us);
-    if (index.value == 0xB0 && !(data.value & 0x20)) off_us.push_back(data.time_us);
+  for (const TimedWrite& w : bus.register_writes()) {
+    if (w.reg == 0xB1 && (w.value & Opl2::kKeyOn)) on_us.push_back(w.time_us);
+    if (w.reg == 0xB0 && !(w.value & Opl2::kKeyOn)) off_us.push_back(w.time_us);
   }
   ASSERT_EQ(on_us.size(), row.size());
   ASSERT_EQ(off_us.size(), row.size());

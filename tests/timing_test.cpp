@@ -29,21 +29,6 @@ namespace taston {
 namespace {
 using namespace taston::test;
 
-using timing::TimedWrite;
-
-// The data writes the program made, with the register each one went to.
-std::vector<TimedWrite> data_writes(const std::vector<PortOp>& ops) {
-  std::vector<TimedWrite> writes;
-  for (std::size_t i = 1; i < ops.size(); ++i) {
-    const PortOp& index = ops[i - 1];
-    const PortOp& data = ops[i];
-    if (!index.is_read && !data.is_read && data.port == index.port + 1) {
-      writes.push_back({data.time_us, index.value, data.value});
-    }
-  }
-  return writes;
-}
-
 struct SequenceCase {
   const char* name;
   int tl_ms;
@@ -77,7 +62,7 @@ class SequenceTiming : public ::testing::TestWithParam<SequenceCase> {};
 TEST_P(SequenceTiming, EveryWriteLandsOnTheSampleOfItsTime) {
   const SequenceCase& c = GetParam();
   PlaybackRig rig;
-  const std::vector<TimedWrite> setup = data_writes(rig.bus.ops);
+  const std::vector<TimedWrite> setup = rig.bus.register_writes();
   ConfigTables tables;
   tables.tl = static_cast<std::int16_t>(c.tl_ms);
   tables.tp = static_cast<std::int16_t>(c.tp_ms);
@@ -183,7 +168,6 @@ struct SessionRun {
 
 timing::Session sample_session(std::vector<std::string> rows) {
   timing::Session session;
-  session.setup = timing::card_setup();
   session.rows = std::move(rows);
   session.timings = {100, 100, 1000};
   vor(session.table);
@@ -195,7 +179,7 @@ timing::Session sample_session(std::vector<std::string> rows) {
 TEST(SessionFit, FindsTheTimesOfARun) {
   SessionRun run;
   run.run({' ', '5', 'J', '0', 27});
-  const std::vector<TimedWrite> writes = data_writes(run.bus.ops);
+  const std::vector<TimedWrite> writes = run.bus.register_writes();
   // The set-up's third register is the first 20h write (the probe's timer registers come before
   // it); the first sequence starts 1 ms before its first A0h write after the set-up.
   std::optional<std::int64_t> setup_us;

@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   taston::test::timing::Session session;
-  session.setup = taston::test::timing::card_setup();
   session.timings = {std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
   for (int i = 5; i < argc; ++i) session.rows.emplace_back(argv[i]);
   taston::vor(session.table);

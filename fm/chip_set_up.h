@@ -1,0 +1,40 @@
+#pragma once
+
+#include "fm/opl2_registers.h"
+#include "ports/opl_timers.h"
+#include "ports/register_sink.h"
+
+namespace taston {
+
+// What initon writes once it has found the chip, in this order: both timers masked, their flags
+// reset, then channels 0 and 1 as near-pure sines, each carrier at full level, phase-modulated by
+// a fully attenuated modulator: multiplier 1, attack 10, decay 0, sustain level 7, release 11.
+// The frequency registers get FFh and 1Fh (key off), which the first tone overwrites.
+inline constexpr RegisterValue kChipSetUp[] = {
+    {OplTimers::kControlRegister, OplTimers::kControlMask1 | OplTimers::kControlMask2},
+    {OplTimers::kControlRegister, OplTimers::kControlResetFlags},
+    // channel 0 modulator, carrier
+    {Opl2::kOperatorFlags + Opl2::modulator(0), 0x01},
+    {Opl2::kLevels + Opl2::modulator(0), 0xFF},
+    {Opl2::kAttackDecay + Opl2::modulator(0), 0xA0},
+    {Opl2::kSustainRelease + Opl2::modulator(0), 0x7B},
+    {Opl2::frequency_low(0), 0xFF},
+    {Opl2::kOperatorFlags + Opl2::carrier(0), 0x01},
+    {Opl2::kLevels + Opl2::carrier(0), 0x00},
+    {Opl2::kAttackDecay + Opl2::carrier(0), 0xA0},
+    {Opl2::kSustainRelease + Opl2::carrier(0), 0x7B},
+    {Opl2::key_block_frequency(0), 0x1F},
+    // channel 1 modulator, carrier
+    {Opl2::kOperatorFlags + Opl2::modulator(1), 0x01},
+    {Opl2::kLevels + Opl2::modulator(1), 0xFF},
+    {Opl2::kAttackDecay + Opl2::modulator(1), 0xA0},
+    {Opl2::kSustainRelease + Opl2::modulator(1), 0x7B},
+    {Opl2::frequency_low(1), 0xFF},
+    {Opl2::kOperatorFlags + Opl2::carrier(1), 0x01},
+    {Opl2::kLevels + Opl2::carrier(1), 0x00},
+    {Opl2::kAttackDecay + Opl2::carrier(1), 0xA0},
+    {Opl2::kSustainRelease + Opl2::carrier(1), 0x7B},
+    {Opl2::key_block_frequency(1), 0x1F},
+};
+
+}  // namespace taston

@@ -40,6 +40,9 @@ class Screen {
   void put_tty(std::uint8_t byte);
   void set_cursor_visible(bool visible);
   // Stores a cell directly, as a program writing to video memory does: any byte, no cursor move.
+  // The program itself writes only through put and put_tty; this is how the display's tests hand
+  // it the cells those cannot make (control bytes, the bottom-right cell), since a display must
+  // show any cell.
   void poke(int col, int row, Cell cell);
 
   int cursor_col() const { return cursor_col_; }

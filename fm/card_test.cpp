@@ -11,6 +11,7 @@
 #include "testing/map_environment.h"
 #include "testing/null_sink.h"
 #include "testing/recording_bus.h"
+#include "testing/screen_texts.h"
 
 namespace taston {
 namespace {
@@ -68,7 +69,7 @@ TEST_F(CardTest, ChipAt388IsProbedOnceAndSetUp) {
             "                Eine funktionierende Soundkarte gefunden und initialisiert !!!");
   // The first line and the spaces behind it pass the right edge: the rest moves a row down.
   EXPECT_EQ(row_text(rig.screen, 9), "");
-  EXPECT_EQ(row_text(rig.screen, 10), "                I/O Adresse ist 388 !");
+  EXPECT_EQ(row_text(rig.screen, 10), address_row(0x388));
   EXPECT_EQ(row_text(rig.screen, 12), "                Weiter mit einer beliebigen Taste !");
 }
 
@@ -84,7 +85,7 @@ TEST_F(CardTest, NoChipProbesFiftyEightPairsThenOffersTheChoice) {
   EXPECT_EQ(chip->datadr, 0x271);
   // Eight 1 ms waits a probe, then the key read puts the line on the chip's sample grid.
   EXPECT_EQ(rig.time.now_us(), TimeLine::aligned_to_chip_samples(58 * 8 * 1000));
-  EXPECT_EQ(row_text(rig.screen, 8), "           Keine funktionsf\x84hige Soundkarte gefunden !!!");
+  EXPECT_EQ(row_text(rig.screen, 8), kNoCardRow);
   EXPECT_EQ(row_text(rig.screen, 9), "           Es wurde nach einer Blaster-Karte gesucht und");
   EXPECT_EQ(row_text(rig.screen, 10),
             "           von 200hex bis 270hex getestet, sowie die 388hex");
@@ -112,7 +113,7 @@ TEST_F(CardTest, BlasterAddressIsBelievedWithoutAProbe) {
   for (const PortOp& op : bus->ops) EXPECT_FALSE(op.is_read);
   EXPECT_EQ(writes_after_probe(0x220), kSetUp);
   EXPECT_EQ(row_text(rig.screen, 8), "                Soundkarte gefunden und initialisiert !!!");
-  EXPECT_EQ(row_text(rig.screen, 9), "                I/O Adresse ist 220 !");
+  EXPECT_EQ(row_text(rig.screen, 9), address_row(0x220));
 }
 
 TEST_F(CardTest, ChipAtABlasterPortIsFoundByTheProbe) {
@@ -133,7 +134,7 @@ TEST_F(CardTest, ChipAtABlasterPortIsFoundByTheProbe) {
   std::vector<std::uint16_t> expected{0x388};
   for (int port = 0x200; port <= 0x240; port += 2) expected.push_back(port);
   EXPECT_EQ(probed_ports(), expected);
-  EXPECT_EQ(row_text(rig.screen, 10), "                I/O Adresse ist 240 !");
+  EXPECT_EQ(row_text(rig.screen, 10), address_row(0x240));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "testing/config_file_builder.h"
 #include "testing/console_rig.h"
 #include "testing/map_environment.h"
+#include "testing/screen_texts.h"
 #include "testing/snapshot_keys.h"
 
 namespace taston {
@@ -165,12 +166,9 @@ TEST_F(HostileInput, BlasterWithAnyBytesNamesAPortOrNone) {
     const std::uint16_t port = blaster_address(value.c_str());
     const Screen& card_screen = keys.shots.at(0);
     if (port != 0) {
-      char line[64];
-      std::snprintf(line, sizeof line, "                I/O Adresse ist %X !", port);
-      EXPECT_EQ(row_text(card_screen, 9), line);
+      EXPECT_EQ(row_text(card_screen, 9), address_row(port));
     } else {
-      EXPECT_EQ(row_text(card_screen, 8),
-                "           Keine funktionsf\x84hige Soundkarte gefunden !!!");
+      EXPECT_EQ(row_text(card_screen, 8), kNoCardRow);
     }
   }
   EXPECT_EQ(blaster_address(many_fields.c_str()), (100 * 0xFFF) & 0xFFFF);

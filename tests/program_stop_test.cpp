@@ -17,6 +17,7 @@
 #include "testing/memory_file_system.h"
 #include "testing/null_sink.h"
 #include "testing/recording_bus.h"
+#include "testing/screen_texts.h"
 #include "testing/scripted_keys.h"
 #include "testing/signal_test.h"
 #include "testing/virtual_clock.h"
@@ -68,9 +69,6 @@ class SignalDuringTone final : public PortBus {
   std::uint8_t index_ = 0;
   bool armed_ = false;
 };
-
-const std::string kCredit =
-    "           TASTON - DTMF-Wahltastensender auf dem FM-Chip. Auf Wiedersehen!";
 
 struct StopRig {
   explicit StopRig(KeySource& keys)
@@ -128,8 +126,8 @@ TEST_F(ProgramStopTest, StopDuringAToneKeysTheChipOffAtThatMoment) {
   // The key-off follows the signal at once, not the end of the tone: its index write at the
   // signal, the value 1 ms later.
   EXPECT_EQ(last[0].time_us - key_on_us, 250'000 + 1'000);
-  EXPECT_EQ(row_text(rig.screen, 25), "    Folgender Ton wird ausgegeben ==>5");
-  EXPECT_NE(row_text(rig.screen, 13), kCredit);
+  EXPECT_EQ(row_text(rig.screen, 25), kPlayingRow + "5");
+  EXPECT_NE(row_text(rig.screen, 13), kCreditRow);
 }
 
 TEST_F(ProgramStopTest, StopDuringAToneUnkeysTheTransmitterAtOnce) {
@@ -163,9 +161,8 @@ TEST_F(ProgramStopTest, StopAtThePromptKeysTheChipOffWithoutAnExitScreen) {
   ASSERT_GE(pairs.size(), 2u);
   const std::vector<RegisterValue> last(pairs.end() - 2, pairs.end());
   EXPECT_EQ(last, (std::vector<RegisterValue>{{0xB0, 0x00}, {0xB1, 0x00}}));
-  EXPECT_EQ(row_text(rig.screen, 25),
-            "                   Bitte jetzt Tontaste bet\x84tigen!  ESC- zum DOS");
-  EXPECT_NE(row_text(rig.screen, 13), kCredit);
+  EXPECT_EQ(row_text(rig.screen, 25), kPromptRow);
+  EXPECT_NE(row_text(rig.screen, 13), kCreditRow);
 }
 
 TEST_F(ProgramStopTest, StopBeforeTheCardIsFoundTouchesNoPort) {
@@ -177,7 +174,7 @@ TEST_F(ProgramStopTest, StopBeforeTheCardIsFoundTouchesNoPort) {
 
   EXPECT_TRUE(rig.bus.ops.empty());
   EXPECT_EQ(rig.time.now_us(), 1'000'000);
-  EXPECT_NE(row_text(rig.screen, 13), kCredit);
+  EXPECT_NE(row_text(rig.screen, 13), kCreditRow);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "testing/memory_file_system.h"
 #include "testing/null_sink.h"
 #include "testing/recording_bus.h"
+#include "testing/sample_config.h"
+#include "testing/screen_texts.h"
 #include "testing/scripted_keys.h"
 #include "testing/snapshot_keys.h"
 #include "testing/virtual_clock.h"
@@ -28,19 +30,9 @@ namespace {
 
 using namespace taston::test;
 
-std::string sample_config() {
-  std::ifstream in(TASTON_SAMPLE_CFG, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 const std::string kStars = " " + std::string(78, '*');
 const std::string kTitle =
     " *                    WAHLTAST-SENDUNG F\x9AR ALLGEMEINE ANWENDUNG               *";
-const std::string kPrompt = "                   Bitte jetzt Tontaste bet\x84tigen!  ESC- zum DOS";
-const std::string kCredit =
-    "           TASTON - DTMF-Wahltastensender auf dem FM-Chip. Auf Wiedersehen!";
 
 struct ProgramRig {
   explicit ProgramRig(bool with_card = true, int columns = Screen::kMaxColumns)
@@ -96,7 +88,7 @@ TEST(Program, SessionWithTheSampleConfigurationShowsEveryScreen) {
   ASSERT_EQ(rig.snapshots.shots.size(), 3u);
 
   const Screen& card_screen = rig.snapshots.shots[0];
-  EXPECT_EQ(row_text(card_screen, 10), "                I/O Adresse ist 388 !");
+  EXPECT_EQ(row_text(card_screen, 10), address_row(0x388));
 
   const Screen& ready = rig.snapshots.shots[1];
   EXPECT_EQ(row_text(ready, 1), kStars);
@@ -108,7 +100,7 @@ TEST(Program, SessionWithTheSampleConfigurationShowsEveryScreen) {
     EXPECT_EQ(ready.cell(col, 25).attr, 0x1C) << col;  // light red on blue
   }
   EXPECT_EQ(row_text(ready, 7).substr(0, 30), "  1     Zentrale        030123");
-  EXPECT_EQ(row_text(ready, 25), kPrompt);
+  EXPECT_EQ(row_text(ready, 25), kPromptRow);
   EXPECT_FALSE(ready.cursor_visible());
 
   // Slot 1 holds ten symbols; ESC then keys both channels off.
@@ -119,7 +111,7 @@ TEST(Program, SessionWithTheSampleConfigurationShowsEveryScreen) {
                                  writes[writes.size() - 2].value, writes[writes.size() - 1].value};
   EXPECT_EQ(last, (std::vector<int>{0xB0, 0x00, 0xB1, 0x00}));
 
-  EXPECT_EQ(row_text(rig.screen, 13), kCredit);
+  EXPECT_EQ(row_text(rig.screen, 13), kCreditRow);
   for (int row = 1; row <= 25; ++row) {
     if (row != 13) {
       EXPECT_EQ(row_text(rig.screen, row), "") << row;
@@ -161,7 +153,7 @@ TEST(Program, ConfigurationFaultEndsWithoutTouchingThePorts) {
   EXPECT_TRUE(rig.bus.ops.empty());
   EXPECT_TRUE(rig.snapshots.shots.empty());
   EXPECT_EQ(rig.time.now_us(), 5000 * 1000);
-  EXPECT_EQ(row_text(rig.screen, 13), kCredit);
+  EXPECT_EQ(row_text(rig.screen, 13), kCreditRow);
 }
 
 TEST(Program, EscAtTheNoCardScreenEndsBeforeTheTitleBox) {
@@ -170,7 +162,7 @@ TEST(Program, EscAtTheNoCardScreenEndsBeforeTheTitleBox) {
   ASSERT_EQ(rig.snapshots.shots.size(), 1u);
   EXPECT_EQ(row_text(rig.snapshots.shots[0], 13), "           Abbruch mit ESC !");
   EXPECT_EQ(rig.bus.ops.size(), 58u * 10u);  // the probes only: no set-up, no tones
-  EXPECT_EQ(row_text(rig.screen, 13), kCredit);
+  EXPECT_EQ(row_text(rig.screen, 13), kCreditRow);
 }
 
 TEST(Program, WithoutACardAnyKeyGoesOnSilently) {
@@ -261,7 +253,7 @@ TEST(Program, MenuWrapsAndScrollsInsideItsWindow) {
       EXPECT_EQ(row_text(shown, row), i < c.rows.size() ? c.rows[i] : "") << "row " << row;
     }
     EXPECT_EQ(row_text(shown, 3), kStars);
-    EXPECT_EQ(row_text(shown, 25), kPrompt);
+    EXPECT_EQ(row_text(shown, 25), kPromptRow);
   }
 }
 
@@ -272,8 +264,8 @@ TEST(Program, NarrowScreenIgnoresTheWindowsAndUsesTheWholeScreen) {
   EXPECT_EQ(shown.window_right(), 60);
   EXPECT_EQ(shown.window_top(), 1);
   // The status line's clrscr clears the whole screen, and the prompt wraps at column 60.
-  EXPECT_EQ(row_text(shown, 1), kPrompt.substr(0, 60));
-  EXPECT_EQ(row_text(shown, 2), kPrompt.substr(60));
+  EXPECT_EQ(row_text(shown, 1), kPromptRow.substr(0, 60));
+  EXPECT_EQ(row_text(shown, 2), kPromptRow.substr(60));
   EXPECT_EQ(shown.cell(1, 25).attr, 0x1C);
   EXPECT_EQ(rig.tones_played(), 0);
 }

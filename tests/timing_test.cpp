@@ -22,6 +22,7 @@
 #include "testing/memory_file_system.h"
 #include "testing/recording_bus.h"
 #include "testing/sample_buffer.h"
+#include "testing/sample_config.h"
 #include "testing/timing_reference.h"
 #include "time/sample_time.h"
 
@@ -132,13 +133,6 @@ TEST(TimingReference, KeyOnsFollowTheSequenceTiming) {
   std::vector<TimedWrite> none;
   EXPECT_EQ(timing::append_sequence(none, 0, "PP", timings, table), 2 * 1700 * 1000 + 10000);
   EXPECT_TRUE(none.empty());
-}
-
-std::string sample_config() {
-  std::ifstream in(TASTON_SAMPLE_CFG, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // A whole run of the program, keys typed ahead, recorded without a device.

@@ -18,7 +18,6 @@ class TimeLine {
   std::int64_t now_us() const { return line_us_; }
   // The real clock on the same scale (microseconds since the line's origin).
   std::int64_t real_now_us() const;
-  bool real_waits() const { return real_waits_; }
   // Decided once the sound output is known: nobody listens live, so nothing need wait.
   void set_real_waits(bool real_waits) { real_waits_ = real_waits; }
 

@@ -45,6 +45,9 @@
 namespace taston {
 namespace {
 
+// A rig that never answered still has the PTT worker's thread inside its library.
+bool rig_left_running = false;
+
 // Said when the silent skip differed from the chip library at start-up (never on the screen).
 std::string chip_skip_failure() {
   return "the chip is synthesized in full also while silent: the silent skip differed from this "
@@ -199,7 +202,7 @@ int run(const Settings& settings, const Environment& env) {
   TerminalPlan terminal;
   if (!plan_terminal(terminal, error)) return fail(error);
 
-  std::unique_ptr<HamlibPtt> rig;
+  std::shared_ptr<Ptt> rig;
   if (settings.rig.wanted && !(rig = HamlibPtt::open(settings.rig, error))) return fail(error);
 
   OplCore::set_default_path(settings.chip_path);
@@ -221,7 +224,7 @@ int run(const Settings& settings, const Environment& env) {
   std::optional<PttWorker> ptt_worker;
   std::optional<PttKeying> keying;
   if (rig) {
-    ptt_worker.emplace(*rig, [&time] { return time.real_now_us(); });
+    ptt_worker.emplace(rig, [&time] { return time.real_now_us(); });
     keying.emplace(PttKeying{*ptt_worker, settings.rig.lead_ms, settings.rig.tail_ms});
   }
   Platform platform{console.con, *bus, fs, env, keying ? &*keying : nullptr};
@@ -231,7 +234,8 @@ int run(const Settings& settings, const Environment& env) {
   ExitNotes notes;
   note_config_fault(notes, config, config_fault, terminal.keys_from_terminal);
   if (ptt_worker) {
-    ptt_worker->stop();  // unkeyed, whatever happened
+    // Unkeyed, whatever happened; a rig that does not answer is left to itself.
+    rig_left_running = !ptt_worker->stop(PttWorker::kStopLimit);
     for (std::string& failure : ptt_worker->failures()) notes.add(std::move(failure));
   }
   if (sound != nullptr && settings.chip_path == ChipPath::skip_silence &&
@@ -285,7 +289,7 @@ int start(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   const int status = taston::start(argc, argv);
   // A sound library call that never returned may hold what exit()'s handlers wait for.
-  if (taston::call_left_running()) {
+  if (taston::call_left_running() || taston::rig_left_running) {
     std::fflush(nullptr);
     _exit(status);
   }

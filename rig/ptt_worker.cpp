@@ -1,8 +1,10 @@
 #include "rig/ptt_worker.h"
 
-#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <limits>
+#include <mutex>
 
 namespace taston {
 
@@ -19,76 +21,115 @@ std::string describe_failure(bool on, std::int64_t due_us, const std::string& er
          "): " + error;
 }
 
+struct Command {
+  bool on = false;
+  std::int64_t due_us = 0;
+};
+
 }  // namespace
 
-PttWorker::PttWorker(Ptt& ptt, std::function<std::int64_t()> real_now_us)
-    : ptt_(ptt), real_now_us_(std::move(real_now_us)) {
-  thread_ = std::thread([this] { run(); });
+// Shared by the program's thread and the worker's, so that a worker left to a rig that never
+// answers still has all it touches.
+struct PttWorker::State {
+  State(std::shared_ptr<Ptt> ptt_, std::function<std::int64_t()> real_now_us_)
+      : ptt(std::move(ptt_)), real_now_us(std::move(real_now_us_)) {}
+
+  void replace_queue_with_off() {
+    queue.clear();
+    queue.push_back({false, kAtOnce});
+  }
+
+  const std::shared_ptr<Ptt> ptt;
+  const std::function<std::int64_t()> real_now_us;
+  std::mutex mutex;
+  std::condition_variable wake;       // the worker: something to do
+  std::condition_variable ended;      // the stopping thread: the worker is done
+  std::deque<Command> queue;          // guarded by mutex
+  bool stopping = false;              // guarded by mutex
+  bool done = false;                  // guarded by mutex
+  std::vector<std::string> failures;  // guarded by mutex
+};
+
+PttWorker::PttWorker(std::shared_ptr<Ptt> ptt, std::function<std::int64_t()> real_now_us)
+    : state_(std::make_shared<State>(std::move(ptt), std::move(real_now_us))) {
+  thread_ = std::thread([state = state_] { run(state); });
 }
 
-PttWorker::~PttWorker() { stop(); }
+PttWorker::~PttWorker() {
+  stop(kStopLimit);
+  if (thread_.joinable()) thread_.detach();
+}
 
 void PttWorker::switch_at(bool on, std::int64_t line_us) {
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    queue_.push_back({on, line_us});
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return;
+    state_->queue.push_back({on, line_us});
   }
-  wake_.notify_one();
-}
-
-void PttWorker::replace_queue_with_off() {
-  queue_.clear();
-  queue_.push_back({false, kAtOnce});
+  state_->wake.notify_one();
 }
 
 void PttWorker::switch_off_now() {
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    replace_queue_with_off();
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return;
+    state_->replace_queue_with_off();
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
 }
 
-void PttWorker::stop() {
-  if (stopped_) return;
+bool PttWorker::stop(std::chrono::milliseconds limit) {
+  if (stopped_) return ended_;
   stopped_ = true;
-  {
-    std::lock_guard lock(mutex_);
-    replace_queue_with_off();
-    stopping_ = true;
+  std::unique_lock lock(state_->mutex);
+  state_->replace_queue_with_off();
+  state_->stopping = true;
+  state_->wake.notify_one();
+  ended_ = state_->ended.wait_for(lock, limit, [this] { return state_->done; });
+  if (!ended_) {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "the rig did not answer within %lld ms: the transmitter may still be keyed",
+                  static_cast<long long>(limit.count()));
+    state_->failures.emplace_back(line);
   }
-  wake_.notify_one();
-  thread_.join();
+  lock.unlock();
+  if (ended_) {
+    thread_.join();
+  } else {
+    thread_.detach();
+  }
+  return ended_;
 }
 
 std::vector<std::string> PttWorker::failures() const {
-  std::lock_guard lock(mutex_);
-  return failures_;
+  std::lock_guard lock(state_->mutex);
+  return state_->failures;
 }
 
-void PttWorker::run() {
-  std::unique_lock lock(mutex_);
+void PttWorker::run(const std::shared_ptr<State>& state) {
+  std::unique_lock lock(state->mutex);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // stopping, and everything has been sent
-    const Command next = queue_.front();
+    state->wake.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+    if (state->queue.empty()) break;  // stopping, and everything has been sent
+    const Command next = state->queue.front();
     if (next.due_us != kAtOnce) {
-      const std::int64_t left_us = next.due_us - real_now_us_();
+      const std::int64_t left_us = next.due_us - state->real_now_us();
       if (left_us > 0) {
         // Woken early by a new command (an unkey at once, perhaps): look at the queue again.
-        wake_.wait_for(lock, std::chrono::microseconds(left_us));
+        state->wake.wait_for(lock, std::chrono::microseconds(left_us));
         continue;
       }
     }
-    queue_.pop_front();
+    state->queue.pop_front();
     lock.unlock();
     std::string error;
-    const bool taken = ptt_.set(next.on, error);
+    const bool taken = state->ptt->set(next.on, error);
     lock.lock();
-    if (!taken) failures_.push_back(describe_failure(next.on, next.due_us, error));
+    if (!taken) state->failures.push_back(describe_failure(next.on, next.due_us, error));
   }
+  state->done = true;
+  state->ended.notify_all();
 }
 
 }  // namespace taston

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +20,9 @@ namespace taston {
 class PttWorker final : public Transmitter {
  public:
   // real_now_us tells where the real clock stands on the time line's scale; it is called from
-  // the worker's thread.
-  PttWorker(Ptt& ptt, std::function<std::int64_t()> real_now_us);
+  // the worker's thread, and not after stop(). The worker owns the PTT: a rig that never answers
+  // keeps it, and the thread, after the worker has gone.
+  PttWorker(std::shared_ptr<Ptt> ptt, std::function<std::int64_t()> real_now_us);
   ~PttWorker() override;
   PttWorker(const PttWorker&) = delete;
   PttWorker& operator=(const PttWorker&) = delete;
@@ -30,30 +30,27 @@ class PttWorker final : public Transmitter {
   void switch_at(bool on, std::int64_t line_us) override;
   void switch_off_now() override;
 
-  // Unkeys the transmitter at once, waits until the rig has answered (or failed) and ends the
-  // thread. Idempotent; the destructor calls it.
-  void stop();
+  // Unkeys the transmitter at once and waits, at most limit, until the rig has answered (or
+  // failed). True when the thread has ended; false when the rig was still busy: the thread is
+  // left to it, and the process must end with _exit (the thread may be inside the rig's
+  // library). Idempotent; the destructor calls it with a limit of a few seconds.
+  bool stop(std::chrono::milliseconds limit);
 
-  // One line for each command the rig did not take. Complete once stop() has returned.
+  // One line for each command the rig did not take, and one when the rig did not answer the
+  // last unkey in time. Complete once stop() has returned.
   std::vector<std::string> failures() const;
 
- private:
-  struct Command {
-    bool on = false;
-    std::int64_t due_us = 0;
-  };
-  void run();
-  void replace_queue_with_off();
+  // What a healthy rig needs at most to answer, with Hamlib's own pause after an unkey.
+  static constexpr std::chrono::milliseconds kStopLimit{2000};
 
-  Ptt& ptt_;
-  std::function<std::int64_t()> real_now_us_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Command> queue_;          // guarded by mutex_
-  bool stopping_ = false;              // guarded by mutex_
-  std::vector<std::string> failures_;  // guarded by mutex_
-  bool stopped_ = false;               // the stopping thread only
+ private:
+  struct State;
+  static void run(const std::shared_ptr<State>& state);
+
+  std::shared_ptr<State> state_;
   std::thread thread_;
+  bool stopped_ = false;  // the stopping thread only
+  bool ended_ = false;
 };
 
 }  // namespace taston

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -63,13 +64,14 @@ std::vector<bool> states(const TestPtt& ptt) {
 }
 
 TEST(PttWorker, SwitchesWhenEachChangeIsDueAndUnkeysAtTheEnd) {
-  TestPtt ptt;
+  auto shared = std::make_shared<TestPtt>();
+  TestPtt& ptt = *shared;
   const std::int64_t origin_us = steady_us();
-  PttWorker worker(ptt, [origin_us] { return steady_us() - origin_us; });
+  PttWorker worker(shared, [origin_us] { return steady_us() - origin_us; });
   worker.switch_at(true, 20'000);
   worker.switch_at(false, 60'000);
   ptt.wait_for_calls(2);
-  worker.stop();
+  worker.stop(PttWorker::kStopLimit);
 
   EXPECT_EQ(states(ptt), (std::vector<bool>{true, false, false}));
   // Never early: each change waits for its moment on the real clock.
@@ -79,9 +81,10 @@ TEST(PttWorker, SwitchesWhenEachChangeIsDueAndUnkeysAtTheEnd) {
 }
 
 TEST(PttWorker, ARigThatHangsHoldsUpNoCaller) {
-  TestPtt ptt;
+  auto shared = std::make_shared<TestPtt>();
+  TestPtt& ptt = *shared;
   ptt.hold();
-  PttWorker worker(ptt, steady_us);
+  PttWorker worker(shared, steady_us);
   worker.switch_at(true, 0);
   ptt.wait_for_calls(1);  // the rig hangs in its first command
   // Were these to wait for the rig, the test would never get past them.
@@ -89,30 +92,32 @@ TEST(PttWorker, ARigThatHangsHoldsUpNoCaller) {
   worker.switch_off_now();
   ptt.release();
   ptt.wait_for_calls(2);
-  worker.stop();
+  worker.stop(PttWorker::kStopLimit);
   // What was queued behind the hung command gave way to the unkey at once.
   EXPECT_EQ(states(ptt), (std::vector<bool>{true, false, false}));
 }
 
 TEST(PttWorker, UnkeyAtOnceDropsWhatIsStillDue) {
-  TestPtt ptt;
-  PttWorker worker(ptt, steady_us);
+  auto shared = std::make_shared<TestPtt>();
+  TestPtt& ptt = *shared;
+  PttWorker worker(shared, steady_us);
   const std::int64_t in_an_hour_us = steady_us() + 3'600'000'000;
   worker.switch_at(true, in_an_hour_us);
   worker.switch_off_now();
   ptt.wait_for_calls(1);
-  worker.stop();
+  worker.stop(PttWorker::kStopLimit);
   EXPECT_EQ(states(ptt), (std::vector<bool>{false, false}));
 }
 
 TEST(PttWorker, EveryRefusedCommandIsReportedAndTheWorkGoesOn) {
-  TestPtt ptt;
+  auto shared = std::make_shared<TestPtt>();
+  TestPtt& ptt = *shared;
   ptt.refuse = true;
-  PttWorker worker(ptt, [] { return std::int64_t{5'000'000}; });
+  PttWorker worker(shared, [] { return std::int64_t{5'000'000}; });
   worker.switch_at(true, 1'250'000);
   worker.switch_at(false, 1'500'000);
   ptt.wait_for_calls(2);
-  worker.stop();
+  worker.stop(PttWorker::kStopLimit);
   EXPECT_EQ(states(ptt), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(worker.failures(), (std::vector<std::string>{
                                    "the rig did not take PTT on (due at 1.250 s): IO error",
@@ -121,13 +126,33 @@ TEST(PttWorker, EveryRefusedCommandIsReportedAndTheWorkGoesOn) {
                                }));
 }
 
+TEST(PttWorker, ARigThatNeverAnswersIsLeftToItselfAndTold) {
+  auto shared = std::make_shared<TestPtt>();
+  shared->hold();
+  {
+    PttWorker worker(shared, steady_us);
+    worker.switch_at(true, 0);
+    shared->wait_for_calls(1);
+    EXPECT_FALSE(worker.stop(std::chrono::milliseconds(1)));
+    EXPECT_EQ(worker.failures(),
+              (std::vector<std::string>{
+                  "the rig did not answer within 1 ms: the transmitter may still be keyed"}));
+  }
+  // The worker is gone; its thread still has the rig, and unkeys once the rig answers.
+  shared->release();
+  shared->wait_for_calls(2);
+  std::lock_guard lock(shared->mutex);
+  EXPECT_FALSE(shared->calls.back().on);
+}
+
 TEST(PttWorker, NothingIsQueuedAfterStop) {
-  TestPtt ptt;
-  PttWorker worker(ptt, steady_us);
-  worker.stop();
+  auto shared = std::make_shared<TestPtt>();
+  TestPtt& ptt = *shared;
+  PttWorker worker(shared, steady_us);
+  worker.stop(PttWorker::kStopLimit);
   worker.switch_at(true, 0);
   worker.switch_off_now();
-  worker.stop();
+  worker.stop(PttWorker::kStopLimit);
   EXPECT_EQ(states(ptt), (std::vector<bool>{false}));
 }
 

@@ -212,6 +212,37 @@ grep -q '^taston: the rig did not take PTT off (due at [0-9.]* s): ' "$work/lost
   { echo "FAIL: stderr with rigctld gone:" >&2; cat "$work/lost.stderr" >&2; exit 1; }
 echo "rigctld gone: the program went on; $failed failed commands told at the end"
 
+# ---- rigctld frozen in the middle of a sequence: the program ends all the same ----
+start_rigctld frozen
+mkfifo "$work/keys4"
+(cd "$TASTON_DIR" && exec ./taston -m 2 -r "127.0.0.1:$port" -d none -o "$work/frozen.wav" \
+  <"$work/keys4" >/dev/null 2>"$work/frozen.stderr") &
+pid=$!
+exec 3>"$work/keys4"
+printf ' ' >&3
+wait_for_commands frozen '^0$' 10
+sleep 0.3
+printf '1' >&3
+wait_for_commands frozen '^01$' 10
+sleep 0.5
+kill -STOP "$rigctld_pid"
+sleep 2.5  # the sequence ends meanwhile; its unkey hangs in the rig
+esc_at=$(date +%s)
+printf '\033' >&3
+exec 3>&-
+status=0
+wait "$pid" || status=$?
+ended_after=$(($(date +%s) - esc_at))
+kill -CONT "$rigctld_pid"
+stop_rigctld
+[ "$status" = 0 ] || { echo "FAIL: with rigctld frozen the program ended with status $status" >&2; exit 1; }
+# Hamlib's own timeouts would hold the end up for half a minute.
+((ended_after <= 10)) || { echo "FAIL: with rigctld frozen the end took ${ended_after} s" >&2; exit 1; }
+grep -q '^taston: the rig did not answer within [0-9]* ms: the transmitter may still be keyed$' \
+  "$work/frozen.stderr" ||
+  { echo "FAIL: stderr with rigctld frozen:" >&2; cat "$work/frozen.stderr" >&2; exit 1; }
+echo "rigctld frozen: the program ended ${ended_after} s after ESC and said the PTT may be on"
+
 # ---- typed in tmux: a slot, then ESC ----
 start_rigctld tmux
 start_watching tmux

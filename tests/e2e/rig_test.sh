@@ -255,6 +255,8 @@ send 3
 wait_for 'ausgegeben ==>' 5
 wait_for 'Bitte jetzt Tontaste betätigen!' 10
 wait_for_commands tmux '^010$' 5
+# Nothing of Hamlib's on the screen.
+! screen_text | grep -qiE 'hamlib|rig_|rigctl|netrig|elapsed|error' || fail "Hamlib wrote on the screen"
 sleep 0.3
 send Escape
 wait_for 'Auf Wiedersehen' 5

@@ -19,7 +19,7 @@ fi
 clang++ --version | head -n 1
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTASTON_FUZZ=ON >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTASTON_FUZZ=ON -DTASTON_TESTS=ON -DTASTON_WERROR=ON >/dev/null
 cmake --build "$build" --target "${targets[@]}" fuzz_tests -j"$(nproc)"
 
 echo "== the fuzzers' own checks"

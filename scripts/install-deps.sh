@@ -12,6 +12,7 @@ packages=(
   # (dlopen), so nothing else pulls it in.
   pipewire pipewire-bin wireplumber dbus dbus-x11 libpipewire-0.3-0
   clang-format libclang-rt-14-dev python3
+  dpkg-dev lintian groff mandoc man-db
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite: as built for use,
-# the fuzzers for a bounded time, then everything again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# the package as scripts/package.sh builds it, the fuzzers for a bounded time, then everything
+# again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,6 +15,9 @@ run_preset() {
 }
 
 run_preset default
+echo "== package (the program alone, as scripts/package.sh builds it)"
+bash scripts/package.sh
+lintian --fail-on error,warning build-package/taston_*.deb
 echo "== fuzzing"
 bash scripts/fuzz.sh
 run_preset sanitize

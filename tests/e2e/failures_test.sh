@@ -7,6 +7,9 @@
 set -euo pipefail
 dir=$(cd "$1" && pwd)
 source "$(dirname "$0")/dtmf_lib.sh"
+# No package test may put a /etc/taston/TASTON.cfg in place meanwhile.
+source "$(dirname "$0")/system_lock.sh"
+system_lock shared
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it, unpacked into a temporary root (dpkg-deb -x): its files
+# and control data, its taston run by full path from another folder with a temporary HOME (the
+# user's ~/.config/taston/TASTON.cfg found; -c reading the package's etc/taston/TASTON.cfg),
+# --help, --version, --list-devices and a device by its listed name under a private PulseAudio
+# server, and lintian on the package.
+# Usage: package_test.sh DEB
+set -euo pipefail
+deb=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/pulse_lib.sh"
+source "$here/dtmf_lib.sh"
+work=$(mktemp -d)
+trap 'pulse_stop; rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+arch=$(dpkg --print-architecture)
+
+[ "$(basename "$deb")" = "taston_1.0.0_${arch}.deb" ] || fail "package file name $(basename "$deb")"
+[ "$(dpkg-deb -f "$deb" Package Version Architecture)" = $'Package: taston\nVersion: 1.0.0\nArchitecture: '"$arch" ] ||
+  fail "control: $(dpkg-deb -f "$deb" Package Version Architecture)"
+# The run-time libraries, as dpkg-shlibdeps found them.
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libsdl2-2.0-0 libsndfile1 libtinfo6 libadplug libhamlib libsoxr0 libc6; do
+  grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = /etc/taston/TASTON.cfg ] ||
+  fail "conffiles"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+files=$(cd "$root" && find . -type f | sort)
+expected="./etc/taston/TASTON.cfg
+./usr/bin/taston
+./usr/share/doc/taston/LICENSE
+./usr/share/doc/taston/README.md
+./usr/share/doc/taston/changelog.gz
+./usr/share/doc/taston/copyright
+./usr/share/doc/taston/examples/TASTON.cfg
+./usr/share/man/man1/taston.1.gz"
+[ "$files" = "$expected" ] || fail "files in the package:"$'\n'"$files"
+grep -q '^License: GPL-2.0-or-later$' "$root/usr/share/doc/taston/copyright" || fail "copyright"
+zcat "$root/usr/share/man/man1/taston.1.gz" | grep -q '^\.SH EXIT STATUS' || fail "manual page"
+echo "ok   the package's files and control data"
+
+taston="$root/usr/bin/taston"
+[ "$("$taston" --version)" = "taston 1.0.0" ] || fail "--version: $("$taston" --version 2>&1)"
+"$taston" --help | grep -q -- '--config=FILE' || fail "--help"
+
+# From another folder, with a HOME of its own: the user's configuration, where slot 1 is 4455.
+mkdir -p "$work/elsewhere" "$work/home/.config/taston"
+sed 's/^01=[^[:space:]]*/01=4455/' "$root/etc/taston/TASTON.cfg" >"$work/home/.config/taston/TASTON.cfg"
+printf ' 1\033' >"$work/keys"
+run() { (cd "$work/elsewhere" && env -i PATH=/usr/bin:/bin HOME="$work/home" "$taston" "$@" <"$work/keys"); }
+run --device none -o "$work/user.wav" >/dev/null || fail "user's configuration: status $?"
+[ "$(dtmf_heard "$work/user.wav")" = 4455 ] || fail "user's configuration: $(dtmf_heard "$work/user.wav")"
+echo "ok   ~/.config/taston/TASTON.cfg found from another folder"
+run -c "$root/etc/taston/TASTON.cfg" --device none -o "$work/etc.wav" >/dev/null ||
+  fail "-c: status $?"
+[ "$(dtmf_heard "$work/etc.wav")" = 0301234567 ] || fail "-c: $(dtmf_heard "$work/etc.wav")"
+echo "ok   -c reads the package's etc/taston/TASTON.cfg"
+
+# The devices of the sound server, each name taken by --device.
+pulse_start "$work/pulse"
+names=$("$taston" --list-devices) || fail "--list-devices: status $?"
+[ -n "$names" ] || fail "--list-devices listed nothing"
+name=$(head -n 1 <<<"$names")
+(cd "$work/elsewhere" && HOME="$work/home" "$taston" -d "$name" -o "$work/device.wav" <"$work/keys" \
+  >/dev/null 2>"$work/err") || fail "-d '$name': status $?, $(cat "$work/err")"
+[ "$(dtmf_heard "$work/device.wav")" = 4455 ] || fail "-d '$name': recording"
+pulse_stop
+echo "ok   --list-devices under the sound server: $(paste -sd ';' <<<"$names"); -d takes '$name'"
+
+# Debian's own judgement: no error and no warning.
+lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
+  fail "lintian: $(grep -v 'root privileges' "$work/lintian.txt")"
+echo "ok   lintian: $(grep -cv 'root privileges' "$work/lintian.txt") remarks"

@@ -99,7 +99,19 @@ seq1=$(slot_sequence 01)
 seq2=$(slot_sequence 02)
 seq3=$(slot_sequence 03)
 
-# ---- keys from a pipe: two slots typed ahead, then ESC ----
+# ---- a rig that cannot be opened, or a setting it cannot have: start-up errors ----
+closed_port=$(free_port)
+for args in "-m 2 -r 127.0.0.1:$closed_port" "-m 999999" "-P VOX" "--ptt-lead=-1"; do
+  status=0
+  (cd "$TASTON_DIR" && printf ' 1\033' | ./taston -d none $args >/dev/null 2>"$work/start.stderr") ||
+    status=$?
+  [ "$status" = 2 ] || { echo "FAIL: taston $args ended with status $status" >&2; exit 1; }
+  grep -qE '^taston: (cannot open the rig|Hamlib knows no rig model|--ptt)' "$work/start.stderr" ||
+    { echo "FAIL: taston $args says:" >&2; cat "$work/start.stderr" >&2; exit 1; }
+done
+echo "start-up: $(head -1 "$work/start.stderr")"
+
+# ---- keys from a pipe: two slots, then ESC ----
 start_rigctld pipe
 start_watching pipe
 mkfifo "$work/keys"

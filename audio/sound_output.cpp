@@ -103,6 +103,12 @@ void SoundOutput::write_register(std::int64_t time_us, std::uint8_t reg, std::ui
   }
 }
 
+void SoundOutput::time_reached(std::int64_t time_us) {
+  if (finished_ || !sync_) return;
+  if (sample_at_us(time_us) - sync_->position() < sample_at_us(kRenderStepUs)) return;
+  sync_->render_until_us(time_us);
+}
+
 void SoundOutput::finish(std::int64_t time_us) {
   if (finished_) return;
   finished_ = true;

@@ -68,6 +68,12 @@ class SoundOutput : public RegisterSink {
     return device_opened_ ? kDeviceLatencyUs : kMaxDeviceLatencyUs;
   }
   void write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) override;
+  // The real clock has reached time_us on the line, and no write will be stamped before it: a
+  // recording made without a device is rendered up to there (in steps of kRenderStepUs), so
+  // that the file holds the session up to about now and the end costs no time however long it
+  // was idle. Main thread only.
+  void time_reached(std::int64_t time_us);
+  static constexpr std::int64_t kRenderStepUs = 100000;
   // Plays out everything up to time_us plus a short tail (the release, ~100 ms), waits until
   // the device has played it, then closes device and recording. Idempotent; the destructor calls
   // it.

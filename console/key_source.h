@@ -9,6 +9,9 @@ class KeySource {
   // What read_key gives when a signal woke the wait before a key came: no key; the caller sees
   // to the signal (a stop, a new terminal size) and reads again.
   static constexpr int kInterrupted = -1;
+  // A read that waits this long without a key gives kInterrupted too (with `blocked` set), so
+  // that the caller moves time on with the clock while nobody types: the recording keeps up.
+  static constexpr int kTickMs = 200;
 
   virtual ~KeySource() = default;
   // Blocks until a code is there. Sets `blocked` when it had to wait for the user.

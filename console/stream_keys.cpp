@@ -19,7 +19,8 @@ int StreamKeys::read_key(bool& blocked) {
     int n_ready = poll(ready, 2, 0);
     if (n_ready == 0) {
       blocked = true;  // nothing in the pipe yet: the line catches up with the clock afterwards
-      n_ready = poll(ready, 2, -1);
+      n_ready = poll(ready, 2, kTickMs);
+      if (n_ready == 0) return kInterrupted;
     }
     if ((n_ready < 0 && errno == EINTR) || (n_ready > 0 && ready[1].revents != 0)) {
       drain_signal_wake();

@@ -9,8 +9,8 @@ namespace taston {
 
 // Keys from a pipe or a file: every byte is one key code as it is, with no decoding. At the end
 // of the input every read gives ESC. A read that finds the pipe empty counts as waiting for the
-// user (the time line then catches up with the clock). A signal while the pipe is empty gives
-// kInterrupted.
+// user (the time line then catches up with the clock). A signal while the pipe is empty, or
+// kTickMs without a byte, gives kInterrupted.
 class StreamKeys final : public KeySource {
  public:
   explicit StreamKeys(int fd) : fd_(fd) {}

@@ -40,7 +40,8 @@ int TerminalKeys::read_key(bool& blocked) {
       ready = wait(0);
       if (ready == Ready::kTimeout) {
         blocked = true;  // nothing typed ahead: the user is being waited for
-        ready = wait(-1);
+        ready = wait(kTickMs);
+        if (ready == Ready::kTimeout) return kInterrupted;
       }
     }
     if (ready == Ready::kSignal) return kInterrupted;

@@ -7,8 +7,8 @@ namespace taston {
 
 // Keys from a terminal (in the raw mode of TerminalMode), decoded to PC key codes. Keys typed
 // while the program is busy wait in the terminal and come in order. When the terminal hangs up
-// or input ends, every read gives ESC. A signal during a wait gives kInterrupted; a key sequence
-// begun before it is kept.
+// or input ends, every read gives ESC. A signal during a wait, or kTickMs without a key, gives
+// kInterrupted; a key sequence begun before it is kept.
 class TerminalKeys final : public KeySource {
  public:
   // How long the rest of an escape sequence may take before a lone ESC counts as the ESC key.

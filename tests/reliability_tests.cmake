@@ -10,3 +10,8 @@ set_tests_properties(e2e_stall PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # before anything is written.
 add_test(NAME e2e_output_paths
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/output_paths_test.sh ${CMAKE_BINARY_DIR})
+
+# Idle at the prompt with a recording: the file keeps up, SIGTERM ends it at once.
+add_test(NAME e2e_idle
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/idle_test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(e2e_idle PROPERTIES TIMEOUT 120)

@@ -27,7 +27,11 @@ void TimeLine::begin_delay(std::uint16_t ms) {
 bool TimeLine::wait_for_line() {
   if (!real_waits_) return true;
   // The deadline is taken from the line, not from "now", so time spent between waits is absorbed.
-  if (stall_limit_us_ <= 0) return clock_.sleep_until_us(origin_us_ + line_us_);
+  if (stall_limit_us_ <= 0) {
+    if (!clock_.sleep_until_us(origin_us_ + line_us_)) return false;
+    tell_progress(line_us_);
+    return true;
+  }
   for (;;) {
     move_on_after_stall();
     if (reached_us_ >= line_us_) return true;

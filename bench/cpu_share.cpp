@@ -1,5 +1,6 @@
 // cpu_share: the CPU time the program takes, as a share of the wall time, idle at its prompt and
-// while it plays about 30 s of sequences through the sound device.
+// while it plays about 30 s of sequences through the sound device; once with the silent chip
+// skipped (the default) and once with every sample synthesized (--chip=full).
 //   cpu_share TASTON
 // Needs a sound device SDL can open (bench/with_pulse.sh sets up a private PulseAudio server).
 // The program runs on a terminal of its own, so its waits are real. Reads utime + stime from
@@ -57,6 +58,30 @@ void report(const char* what, pid_t pid, int ms) {
   std::printf("%s: %.2f s of CPU in %.2f s: %.2f %%\n", what, cpu, wall, 100.0 * cpu / wall);
 }
 
+// One run of the program on the chip path given by its option: idle at the prompt with the
+// device open, then playing.
+bool measure(const std::string& program, const char* chip_option) {
+  std::printf("%s:\n", chip_option);
+  int terminal = -1;
+  taston::bench::ChildProcess taston =
+      taston::bench::start_on_terminal({program, chip_option}, taston::bench::directory_of(program),
+                                       {"SDL_AUDIODRIVER=pulseaudio"}, terminal);
+  std::thread screen([terminal] { taston::bench::drain_terminal(terminal); });
+  sleep_ms(3000);
+  press(terminal, " ");
+  sleep_ms(1000);
+  report("  idle at the prompt", taston.pid, 10000);
+  // Slot 1 holds ten symbols (100 ms tones, 100 ms silence after each): 2.11 s a key, fourteen
+  // keys typed ahead.
+  press(terminal, std::string(14, '1'));
+  report("  playing 29.5 s of sequences", taston.pid, 29500);
+  press(terminal, "\x1b");
+  const int status = taston::bench::wait_child(taston);
+  close(terminal);
+  screen.join();
+  return status == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,20 +91,8 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGPIPE, SIG_IGN);
   const std::string program = taston::bench::absolute_path(argv[1]);
-  int terminal = -1;
-  taston::bench::ChildProcess taston = taston::bench::start_on_terminal(
-      {program}, taston::bench::directory_of(program), {"SDL_AUDIODRIVER=pulseaudio"}, terminal);
-  std::thread screen([terminal] { taston::bench::drain_terminal(terminal); });
-  sleep_ms(3000);
-  press(terminal, " ");
-  sleep_ms(1000);
-  report("idle at the prompt", taston.pid, 10000);
-  // Slot 1 holds ten symbols: 2.11 s a key, fourteen keys typed ahead.
-  press(terminal, std::string(14, '1'));
-  report("playing 29.5 s of sequences", taston.pid, 29500);
-  press(terminal, "\x1b");
-  const int status = taston::bench::wait_child(taston);
-  close(terminal);
-  screen.join();
-  return status == 0 ? 0 : 1;
+  // Both chip paths in the same run: the silent skip (the default) and the full synthesis.
+  const bool skip_ok = measure(program, "--chip=skip");
+  const bool full_ok = measure(program, "--chip=full");
+  return skip_ok && full_ok ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 // key_to_sound: from a key press to the first sample of its sound at the sound server.
-//   key_to_sound TASTON [PRESSES]
+//   key_to_sound TASTON [PRESSES [OPTION...]]   (the options go to TASTON, e.g. --chip=full)
 // Needs a PulseAudio server whose default sink is taston_line (bench/with_pulse.sh sets one up).
 // Records the sink's monitor with parec in 1 ms fragments, starts TASTON on a terminal of its own
 // (the device on, its waits real), and types L (slot 24: "112") every 1.5 s. For
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -68,7 +69,7 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: key_to_sound TASTON [PRESSES]\n");
+    std::fprintf(stderr, "usage: key_to_sound TASTON [PRESSES [OPTION...]]\n");
     return 2;
   }
   const int presses = argc > 2 ? std::atoi(argv[2]) : 20;
@@ -83,9 +84,11 @@ int main(int argc, char** argv) {
   sleep_ms(500);
 
   const std::string program = taston::bench::absolute_path(argv[1]);
+  std::vector<std::string> command{program};
+  for (int i = 3; i < argc; ++i) command.emplace_back(argv[i]);
   int terminal = -1;
   taston::bench::ChildProcess taston = taston::bench::start_on_terminal(
-      {program}, taston::bench::directory_of(program), {"SDL_AUDIODRIVER=pulseaudio"}, terminal);
+      command, taston::bench::directory_of(program), {"SDL_AUDIODRIVER=pulseaudio"}, terminal);
   std::thread screen([terminal] { taston::bench::drain_terminal(terminal); });
   sleep_ms(3000);        // the device starts (PulseAudio's null sink may hold a new stream for 2 s)
   press(terminal, ' ');  // the card screen

@@ -1,8 +1,10 @@
 // The emulated chip's render speed, as a multiple of real time (the chip's 49716 samples a
-// second): the bare synthesis, a device block through the pacer and the renderer, and a
-// recording made without a device.
+// second): the bare synthesis, a device block through the pacer and the renderer, and
+// recordings made without a device. Each on both paths: /skip (silence skipped in closed form,
+// the program's default) and /full (every sample synthesized, TASTON_CHIP=full).
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "audio/device_feed.h"
@@ -50,21 +52,37 @@ void render_blocks(benchmark::State& state, OplCore& chip) {
   set_real_time_counter(state, samples);
 }
 
-void BM_ChipSounding(benchmark::State& state) {
-  OplCore chip;
+// The path chips made in a benchmark take (the renderers make their own chips).
+class PathForNewChips {
+ public:
+  explicit PathForNewChips(ChipPath path) : before_(OplCore::default_path()) {
+    OplCore::set_default_path(path);
+  }
+  ~PathForNewChips() { OplCore::set_default_path(before_); }
+
+ private:
+  ChipPath before_;
+};
+
+void BM_ChipSounding(benchmark::State& state, ChipPath path) {
+  OplCore chip(path);
   key_on_pair(chip);
   render_blocks(state, chip);
 }
-BENCHMARK(BM_ChipSounding);
+BENCHMARK_CAPTURE(BM_ChipSounding, skip, ChipPath::skip_silence);
+BENCHMARK_CAPTURE(BM_ChipSounding, full, ChipPath::full);
 
-void BM_ChipSilent(benchmark::State& state) {
-  OplCore chip;
+void BM_ChipSilent(benchmark::State& state, ChipPath path) {
+  OplCore chip(path);
   render_blocks(state, chip);
 }
-BENCHMARK(BM_ChipSilent);
+BENCHMARK_CAPTURE(BM_ChipSilent, skip, ChipPath::skip_silence);
+BENCHMARK_CAPTURE(BM_ChipSilent, full, ChipPath::full);
 
-// What the sound device's thread does for each 256-sample block, writes queued on the way.
-void BM_DeviceBlock(benchmark::State& state) {
+// What the sound device's thread does for each 256-sample block, writes queued on the way: the
+// tone pair keyed on for 20 blocks (100 ms) and off for 20.
+void BM_DeviceBlock(benchmark::State& state, ChipPath path) {
+  const PathForNewChips chips(path);
   VirtualClock clock;
   TimeLine line(clock, true);
   PulledRenderer renderer(0);
@@ -83,27 +101,95 @@ void BM_DeviceBlock(benchmark::State& state) {
   }
   set_real_time_counter(state, samples);
 }
-BENCHMARK(BM_DeviceBlock);
+BENCHMARK_CAPTURE(BM_DeviceBlock, skip, ChipPath::skip_silence);
+BENCHMARK_CAPTURE(BM_DeviceBlock, full, ChipPath::full);
 
-// A recording without a device: one symbol (100 ms tone, 100 ms silence) a round.
-void BM_RecordingSymbol(benchmark::State& state) {
+// The device thread at the prompt: nothing keyed on, 256-sample blocks.
+void BM_DeviceBlockIdle(benchmark::State& state, ChipPath path) {
+  const PathForNewChips chips(path);
+  VirtualClock clock;
+  TimeLine line(clock, true);
+  PulledRenderer renderer(0);
+  DeviceFeed feed(renderer, line, nullptr, 30000, 50000);
+  set_up_sine_channels(renderer, 0);
+  std::vector<std::int16_t> block(256);
+  std::int64_t samples = 0;
+  std::int64_t t_us = 0;
+  for (auto _ : state) {
+    t_us += 256 * 1000000 / kChipRateHz;
+    clock.sleep_until_us(t_us);
+    feed.fill(block.data(), block.size());
+    benchmark::DoNotOptimize(block.data());
+    samples += static_cast<std::int64_t>(block.size());
+  }
+  set_real_time_counter(state, samples);
+}
+BENCHMARK_CAPTURE(BM_DeviceBlockIdle, skip, ChipPath::skip_silence);
+BENCHMARK_CAPTURE(BM_DeviceBlockIdle, full, ChipPath::full);
+
+// One symbol as the program sends it: the tone pair's writes 2 ms apart, the tone 100 ms, the
+// silence after it 100 ms.
+void write_symbol(SyncRenderer& renderer, std::int64_t t_us) {
+  renderer.write_register(t_us + 1000, 0xA0, 0x95);
+  renderer.write_register(t_us + 3000, 0xA1, 0x1B);
+  renderer.write_register(t_us + 5000, 0xB0, 0x33);
+  renderer.write_register(t_us + 7000, 0xB1, 0x37);
+  renderer.write_register(t_us + 108000, 0xB0, 0x13);
+  renderer.write_register(t_us + 110000, 0xB1, 0x17);
+}
+
+// A recording without a device: one symbol a round.
+void BM_RecordingSymbol(benchmark::State& state, ChipPath path) {
+  const PathForNewChips chips(path);
   std::int64_t t_us = 0;
   SampleBuffer sink;
   SyncRenderer renderer(sink);
   set_up_sine_channels(renderer, 0);
   for (auto _ : state) {
-    renderer.write_register(t_us + 1000, 0xA0, 0x95);
-    renderer.write_register(t_us + 3000, 0xA1, 0x1B);
-    renderer.write_register(t_us + 5000, 0xB0, 0x33);
-    renderer.write_register(t_us + 7000, 0xB1, 0x37);
-    renderer.write_register(t_us + 108000, 0xB0, 0x13);
-    renderer.write_register(t_us + 110000, 0xB1, 0x17);
+    write_symbol(renderer, t_us);
     t_us += 210000;
     renderer.render_until_us(t_us);
   }
   set_real_time_counter(state, renderer.position());
 }
-BENCHMARK(BM_RecordingSymbol);
+BENCHMARK_CAPTURE(BM_RecordingSymbol, skip, ChipPath::skip_silence);
+BENCHMARK_CAPTURE(BM_RecordingSymbol, full, ChipPath::full);
+
+// A whole recording with pauses a round: "1P23P45P67P8" (eight symbols, four 1 s pauses) and the
+// 100 ms tail, 5.7 s of sound. The samples of the two paths are compared once at the end.
+std::vector<std::int16_t> g_pauses_recording[2];
+
+void BM_RecordingWithPauses(benchmark::State& state, ChipPath path) {
+  const PathForNewChips chips(path);
+  constexpr int kSymbolUs = 200000;
+  constexpr int kPauseUs = 1000000;
+  constexpr int kTailUs = 100000;
+  std::int64_t samples = 0;
+  for (auto _ : state) {
+    SampleBuffer sink;
+    SyncRenderer renderer(sink);
+    set_up_sine_channels(renderer, 0);
+    std::int64_t t_us = 0;
+    for (const char c : std::string("1P23P45P67P8")) {
+      if (c == 'P') {
+        t_us += kPauseUs;
+      } else {
+        write_symbol(renderer, t_us);
+        t_us += kSymbolUs;
+      }
+    }
+    renderer.render_until_us(t_us + kTailUs);
+    samples += renderer.position();
+    g_pauses_recording[path == ChipPath::full] = sink.samples();
+  }
+  set_real_time_counter(state, samples);
+  if (path == ChipPath::full && !g_pauses_recording[0].empty()) {
+    state.SetLabel(g_pauses_recording[0] == g_pauses_recording[1] ? "same samples as /skip"
+                                                                  : "DIFFERENT SAMPLES");
+  }
+}
+BENCHMARK_CAPTURE(BM_RecordingWithPauses, skip, ChipPath::skip_silence);
+BENCHMARK_CAPTURE(BM_RecordingWithPauses, full, ChipPath::full);
 
 }  // namespace
 }  // namespace taston

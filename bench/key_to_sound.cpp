@@ -1,8 +1,11 @@
 // key_to_sound: from a key press to the first sample of its sound at the sound server.
-//   key_to_sound TASTON [PRESSES [OPTION...]]   (the options go to TASTON, e.g. --chip=full)
-// Needs a PulseAudio server whose default sink is taston_line (bench/with_pulse.sh sets one up).
-// Records the sink's monitor with parec in 1 ms fragments, starts TASTON on a terminal of its own
-// (the device on, its waits real), and types L (slot 24: "112") every 1.5 s. For
+//   key_to_sound TASTON [PRESSES [pulse|pipewire] [OPTION...]]   (the options go to TASTON, e.g.
+//   --chip=full)
+// Needs a PulseAudio server (bench/with_pulse.sh) or a PipeWire server (bench/with_pipewire.sh)
+// whose default sink is taston_line. Records the sink's monitor (parec, pw-record) in 1 ms
+// fragments, starts TASTON on a terminal of its own (the device on, its waits real; SDL's
+// pulseaudio driver named, or no driver named with PipeWire, which the program then finds
+// itself), and types L (slot 24: "112") every 1.5 s. For
 // each press it takes the first sample louder than 100 in the monitor's stream; that sample was
 // played no later than its fragment arrived, less the samples after it in the fragment. Prints
 // each latency, the median and the worst.
@@ -69,26 +72,51 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: key_to_sound TASTON [PRESSES [OPTION...]]\n");
+    std::fprintf(stderr, "usage: key_to_sound TASTON [PRESSES [pulse|pipewire] [OPTION...]]\n");
     return 2;
   }
   const int presses = argc > 2 ? std::atoi(argv[2]) : 20;
+  int first_option = 3;
+  bool pipewire = false;
+  if (argc > 3 && (std::string(argv[3]) == "pipewire" || std::string(argv[3]) == "pulse")) {
+    pipewire = std::string(argv[3]) == "pipewire";
+    first_option = 4;
+  }
   std::signal(SIGPIPE, SIG_IGN);
 
+  const std::vector<std::string> monitor_command =
+      pipewire ? std::vector<std::string>{"pw-record",
+                                          "--target",
+                                          "taston_line",
+                                          "-P",
+                                          "{ stream.capture.sink=true }",
+                                          "--rate",
+                                          "48000",
+                                          "--channels",
+                                          "1",
+                                          "--format",
+                                          "s16",
+                                          "--latency",
+                                          "1ms",
+                                          "-"}
+               : std::vector<std::string>{"parec",           "-d",           "taston_line.monitor",
+                                          "--rate=48000",    "--channels=1", "--format=s16le",
+                                          "--latency-msec=1"};
   taston::bench::ChildProcess parec =
-      taston::bench::start_child({"parec", "-d", "taston_line.monitor", "--rate=48000",
-                                  "--channels=1", "--format=s16le", "--latency-msec=1"},
-                                 ".", {}, false, true);
+      taston::bench::start_child(monitor_command, ".", {}, false, true);
   Monitor monitor;
   std::thread recorder([&] { record(parec.stdout_fd, monitor); });
   sleep_ms(500);
 
   const std::string program = taston::bench::absolute_path(argv[1]);
   std::vector<std::string> command{program};
-  for (int i = 3; i < argc; ++i) command.emplace_back(argv[i]);
+  for (int i = first_option; i < argc; ++i) command.emplace_back(argv[i]);
   int terminal = -1;
   taston::bench::ChildProcess taston = taston::bench::start_on_terminal(
-      command, taston::bench::directory_of(program), {"SDL_AUDIODRIVER=pulseaudio"}, terminal);
+      command, taston::bench::directory_of(program),
+      pipewire ? std::vector<std::string>{}
+               : std::vector<std::string>{"SDL_AUDIODRIVER=pulseaudio"},
+      terminal);
   std::thread screen([terminal] { taston::bench::drain_terminal(terminal); });
   sleep_ms(3000);        // the device starts (PulseAudio's null sink may hold a new stream for 2 s)
   press(terminal, ' ');  // the card screen

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs a command with a private PipeWire server and WirePlumber (a null sink, taston_line, as the
+# default sink; no PulseAudio shim; SDL_AUDIODRIVER unset) that are stopped afterwards:
+# with_pipewire.sh COMMAND [ARG...]
+set -euo pipefail
+source "$(dirname "$0")/../tests/e2e/pipewire_lib.sh"
+work=$(mktemp -d)
+trap 'pipewire_stop; rm -rf "$work"' EXIT
+unset SDL_AUDIODRIVER
+pipewire_start "$work"
+"$@"

@@ -36,7 +36,8 @@ struct DonePipe {
   DonePipe& operator=(const DonePipe&) = delete;
 };
 
-BoundedCallEnd wait_for(const DonePipe& done, std::chrono::milliseconds limit) {
+// woken: whether the signal wake pipe was drained (a resize, say, that a later wait must see).
+BoundedCallEnd wait_for(const DonePipe& done, std::chrono::milliseconds limit, bool& woken) {
   const auto give_up = std::chrono::steady_clock::now() + limit;
   for (;;) {
     if (stop_signal() != 0) return BoundedCallEnd::kStopped;
@@ -47,7 +48,10 @@ BoundedCallEnd wait_for(const DonePipe& done, std::chrono::milliseconds limit) {
     const int ready = poll(fds, 2, static_cast<int>(left.count()));
     if (ready < 0 && errno != EINTR) return BoundedCallEnd::kTimedOut;
     if (ready > 0 && (fds[0].revents & POLLIN) != 0) return BoundedCallEnd::kReturned;
-    if (ready > 0 && fds[1].revents != 0) drain_signal_wake();
+    if (ready > 0 && fds[1].revents != 0) {
+      drain_signal_wake();
+      woken = true;
+    }
   }
 }
 
@@ -66,7 +70,10 @@ BoundedCallEnd call_within(std::function<void()> work, std::chrono::milliseconds
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(done->write_fd, &byte, 1);
   });
-  const BoundedCallEnd end = wait_for(*done, limit);
+  bool woken = false;
+  const BoundedCallEnd end = wait_for(*done, limit, woken);
+  // The flags a signal set are still to be acted on by the program's next wait.
+  if (woken) notify_signal_wake();
   if (end == BoundedCallEnd::kReturned) {
     thread.join();
   } else {

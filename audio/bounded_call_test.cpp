@@ -1,6 +1,7 @@
 #include "audio/bounded_call.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <csignal>
@@ -9,6 +10,8 @@
 #include <thread>
 
 #include "testing/signal_test.h"
+#include "time/resize_request.h"
+#include "time/signal_wake.h"
 #include "time/stop_request.h"
 
 namespace taston {
@@ -35,6 +38,22 @@ TEST_F(BoundedCallTest, CallThatReturnsIsWaitedFor) {
                 10s),
             BoundedCallEnd::kReturned);
   EXPECT_EQ(result, 42);
+  EXPECT_FALSE(call_left_running());
+}
+
+// The wait empties the wake pipe to go on waiting; the program's next wait must still wake for
+// what the signal asked.
+TEST_F(BoundedCallTest, OtherSignalsDoNotEndTheWaitAndStillWakeTheNextOne) {
+  std::thread resizer([] {
+    std::this_thread::sleep_for(20ms);
+    kill(getpid(), SIGWINCH);
+  });
+  EXPECT_EQ(call_within([] { std::this_thread::sleep_for(200ms); }, 10s),
+            BoundedCallEnd::kReturned);
+  resizer.join();
+  pollfd wake{signal_wake_fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 0), 1);
+  EXPECT_TRUE(take_resize_request());
   EXPECT_FALSE(call_left_running());
 }
 

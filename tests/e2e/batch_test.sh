@@ -6,29 +6,24 @@
 set -euo pipefail
 dir=$(cd "$1" && pwd)
 source "$(dirname "$0")/dtmf_lib.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/work_lib.sh"
+e2e_work
 
-keys='1234567890#+ABCDEFGHIJKL'
 # Expected: the sequences stored under 01= to 24=, in order.
-expected=$(grep -aoE '^[0-9]{2}=[^[:space:]]*' "$dir/TASTON.cfg" | sort | cut -d= -f2 | tr -d 'P\n')
+expected=$(sample_sequences "$dir/TASTON.cfg")
 pauses=$(grep -aoE '^[0-9]{2}=[^[:space:]]*' "$dir/TASTON.cfg" | cut -d= -f2 | tr -cd 'P' | wc -c)
 symbols=${#expected}
 # Each symbol takes tl + tp + 10 ms = 210 ms, each pause 1 s, with the sample's TL:1 TP:1 ZP:1.
 playing_ms=$((symbols * 210 + pauses * 1000))
 
 start=$(date +%s%N)
-printf ' %s\033' "$keys" |
+printf "$all_slots_keys" |
   (cd "$dir" && SDL_AUDIODRIVER=dummy_but_absent TASTON_WAV="$work/all.wav" \
     TASTON_SCREEN="$work/screen.txt" ./taston >"$work/stdout.txt" 2>"$work/stderr.txt")
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 
 heard=$(dtmf_heard "$work/all.wav")
-if [ "$heard" != "$expected" ]; then
-  echo "FAIL: decoded  '$heard'" >&2
-  echo "      expected '$expected'" >&2
-  exit 1
-fi
+expect_heard "decoded" "$expected" "$heard"
 echo "decoded all $symbols symbols of the 24 slots"
 
 # No real waiting: the whole run takes a small part of what the tones last.

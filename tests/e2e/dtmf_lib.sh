@@ -12,3 +12,19 @@ dtmf_heard() {
   multimon-ng -q -t raw -a DTMF "$raw" 2>/dev/null | sed -n 's/^DTMF: //p' | tr -d '\n'
   rm -f "$raw"
 }
+
+# The keys that select slots 1-24, in slot order, after the card screen's key and before ESC: as
+# they come from a pipe that sends every slot once.
+all_slots_keys=' 1234567890#+ABCDEFGHIJKL\033'
+
+# sample_sequences CFG: the sequences of slots 01-24 in CFG, in slot order, the pauses left out:
+# what a receiver hears when every slot is sent once.
+sample_sequences() { grep -aoE '^[0-9]{2}=[^[:space:]]*' "$1" | sort | cut -d= -f2 | tr -d 'P\n'; }
+
+# expect_heard WHAT EXPECTED HEARD: ends the script with a failure unless HEARD is EXPECTED.
+expect_heard() {
+  [ "$3" = "$2" ] && return 0
+  echo "FAIL: $1 '$3'" >&2
+  echo "      expected '$2'" >&2
+  exit 1
+}

@@ -10,8 +10,8 @@ source "$(dirname "$0")/dtmf_lib.sh"
 # No package test may put a /etc/taston/TASTON.cfg in place meanwhile.
 source "$(dirname "$0")/system_lock.sh"
 system_lock shared
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/work_lib.sh"
+e2e_work
 failures=0
 check() {
   local name=$1

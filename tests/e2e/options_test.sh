@@ -8,8 +8,7 @@ set -euo pipefail
 TASTON_DIR=$(cd "$1" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/dtmf_lib.sh"
-work=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
+e2e_work
 taston="$TASTON_DIR/taston"
 
 # Answers on standard output, nothing on standard error, status 0.

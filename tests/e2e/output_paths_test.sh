@@ -6,8 +6,8 @@
 # Usage: output_paths_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -uo pipefail
 build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/work_lib.sh"
+e2e_work
 failures=0
 
 app="$work/app"

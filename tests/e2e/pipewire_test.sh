@@ -17,14 +17,8 @@ source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/pipewire_lib.sh"
 source "$(dirname "$0")/dtmf_lib.sh"
 
-work=$(mktemp -d)
-stop_all() {
-  e2e_cleanup
-  pipewire_stop
-  rm -rf "$work"
-}
-trap stop_all EXIT
-trap 'exit 1' INT TERM HUP
+e2e_work
+e2e_at_exit pipewire_stop
 unset SDL_AUDIODRIVER
 pipewire_start "$work" "$([ "$mode" = play ] && echo wireplumber || echo none)"
 
@@ -62,11 +56,7 @@ if [ "$mode" = play ]; then
 
   expected=089987654ABCD
   heard=$(dtmf_heard "$work/line.wav")
-  if [ "$heard" != "$expected" ]; then
-    echo "FAIL: the sound server carried '$heard'" >&2
-    echo "      expected                  '$expected'" >&2
-    exit 1
-  fi
+  expect_heard "the sound server carried" "$expected" "$heard"
   echo "heard all ${#expected} symbols: $heard"
   sox "$work/line.wav" -t raw -e signed -b 16 -c 1 "$work/line.raw"
   if ! "$build/tools/sound_check" "$work/device.wav" "$work/line.raw" 48000; then

@@ -17,19 +17,10 @@ source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/pulse_lib.sh"
 source "$(dirname "$0")/dtmf_lib.sh"
 
-# A build with the sanitizers: what libpulse itself leaves allocated is not reported.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_libraries.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-work=$(mktemp -d)
+e2e_work
 parec_pid=
-stop_all() {
-  e2e_cleanup
-  [ -n "$parec_pid" ] && kill "$parec_pid" 2>/dev/null || true
-  pulse_stop
-  rm -rf "$work"
-}
-trap stop_all EXIT
-trap 'exit 1' INT TERM HUP
+e2e_at_exit pulse_stop
+e2e_at_exit '[ -z "$parec_pid" ] || kill "$parec_pid" 2>/dev/null'
 pulse_start "$work"
 
 # The program with the sample configuration, or for the long run a copy of it beside eight
@@ -85,11 +76,7 @@ wait "$parec_pid" 2>/dev/null || true
 parec_pid=
 
 heard=$(dtmf_heard -t raw -r 48000 -e signed -b 16 -c 1 "$work/line.raw")
-if [ "$heard" != "$expected" ]; then
-  echo "FAIL: the sound server carried '$heard'" >&2
-  echo "      expected                  '$expected'" >&2
-  exit 1
-fi
+expect_heard "the sound server carried" "$expected" "$heard"
 echo "heard all ${#expected} symbols: $heard"
 
 if ! "$build/tools/sound_check" "$work/device.wav" "$work/line.raw" 48000; then

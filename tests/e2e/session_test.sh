@@ -8,8 +8,7 @@ TASTON_DIR=$(cd "$1" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/dtmf_lib.sh"
 
-work=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
+e2e_work
 
 start_shell
 # The recording puts the emulated card on the bus even where there is no sound device.

@@ -11,8 +11,7 @@ TASTON_DIR=$(cd "$1" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/dtmf_lib.sh"
 
-work=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
+e2e_work
 
 # A program directory of its own: the sample configuration with tones of 1000 ms (TL:0), so that
 # a signal sent from here surely lands inside a tone.

@@ -9,20 +9,13 @@ build=$(cd "$1" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/pulse_lib.sh"
 source "$(dirname "$0")/dtmf_lib.sh"
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_pulse.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-work=$(mktemp -d)
+e2e_work
 parec_pid=
 taston_pid=
-stop_all() {
-  [ -n "$taston_pid" ] && kill -CONT "$taston_pid" 2>/dev/null
-  e2e_cleanup
-  [ -n "$parec_pid" ] && kill "$parec_pid" 2>/dev/null || true
-  pulse_stop
-  rm -rf "$work"
-}
-trap stop_all EXIT
-trap 'exit 1' INT TERM HUP
+e2e_at_exit pulse_stop
+e2e_at_exit '[ -z "$parec_pid" ] || kill "$parec_pid" 2>/dev/null'
+e2e_at_exit '[ -z "$taston_pid" ] || kill -CONT "$taston_pid" 2>/dev/null'
 pulse_start "$work"
 
 expected='*21*0301234567#*21*0301234567#'

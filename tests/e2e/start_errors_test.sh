@@ -4,8 +4,8 @@
 # Usage: start_errors_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -uo pipefail
 cd "$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/work_lib.sh"
+e2e_work
 failures=0
 
 # expect NAME STDIN PATTERN [VAR=VALUE...]

@@ -8,8 +8,7 @@ set -euo pipefail
 TASTON_DIR=$(cd "$1" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 
-work=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
+e2e_work
 
 # The sample configuration's slots 5, J (22) and 0 (10), with TL:1 TP:1 ZP:1.
 rows=(089987654 ABCD 0P11833)

@@ -1,6 +1,8 @@
 # Helpers for driving the built taston in a private tmux server as a person would.
 # Source it; set TASTON_DIR to the directory holding taston and TASTON.cfg.
 
+source "$(dirname "${BASH_SOURCE[0]}")/work_lib.sh"
+
 TMUX_SOCKET="taston-e2e-$$-$RANDOM"
 tmux_cmd() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
 

@@ -8,16 +8,15 @@
 set -euo pipefail
 dir=$(cd "$1" && pwd)
 source "$(dirname "$0")/dtmf_lib.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/work_lib.sh"
+e2e_work
 
-keys='1234567890#+ABCDEFGHIJKL'
-expected=$(grep -aoE '^[0-9]{2}=[^[:space:]]*' "$dir/TASTON.cfg" | sort | cut -d= -f2 | tr -d 'P\n')
+expected=$(sample_sequences "$dir/TASTON.cfg")
 
 record() {  # record WAV [OPTION...]: the 24 slots from a pipe, no sound device
   local wav=$1
   shift
-  printf ' %s\033' "$keys" | (cd "$dir" && ./taston -d none -o "$wav" "$@" >/dev/null 2>"$wav.stderr")
+  printf "$all_slots_keys" | (cd "$dir" && ./taston -d none -o "$wav" "$@" >/dev/null 2>"$wav.stderr")
   [ ! -s "$wav.stderr" ] || { echo "FAIL: stderr:" >&2; cat "$wav.stderr" >&2; exit 1; }
 }
 
@@ -28,14 +27,13 @@ cmp -s "$work/chip.wav" "$work/default.wav" ||
 
 for rate in 8000 48000; do
   record "$work/opt$rate.wav" --wav-rate "$rate"
-  (cd "$dir" && printf ' %s\033' "$keys" |
+  (cd "$dir" && printf "$all_slots_keys" |
     TASTON_WAV_RATE=$rate ./taston -d none -o "$work/var$rate.wav" >/dev/null 2>&1)
   cmp -s "$work/opt$rate.wav" "$work/var$rate.wav" ||
     { echo "FAIL: TASTON_WAV_RATE=$rate records otherwise than --wav-rate $rate" >&2; exit 1; }
   [ "$(soxi -r "$work/opt$rate.wav")" = "$rate" ] || { echo "FAIL: not at $rate Hz" >&2; exit 1; }
   heard=$(dtmf_heard "$work/opt$rate.wav")
-  [ "$heard" = "$expected" ] ||
-    { echo "FAIL: multimon-ng hears '$heard' at $rate Hz, expected '$expected'" >&2; exit 1; }
+  expect_heard "multimon-ng at $rate Hz hears" "$expected" "$heard"
   spandsp=$("$dir/tools/rate_check" "$work/chip.wav" "$work/opt$rate.wav") ||
     { echo "FAIL: the $rate Hz recording against the chip's" >&2; exit 1; }
   [ "$spandsp" = "$expected" ] ||

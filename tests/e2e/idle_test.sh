@@ -6,8 +6,7 @@
 set -euo pipefail
 TASTON_DIR=$(cd "$1" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
-work=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
+e2e_work
 idle_s=20
 rate=49716
 

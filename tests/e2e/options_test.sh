@@ -37,6 +37,19 @@ for args in "--bogus" "-x" "-c" "--wav" "stray" "--opl adlib" "--help=1" "--scre
 done
 check_shell_works
 
+# ESCDELAY: a lone ESC at the prompt ends the program only once that many milliseconds have passed
+# without the rest of an escape sequence.
+send "cd '$TASTON_DIR' && ESCDELAY=1500 ./taston --device none -o '$work/esc.wav'; echo \"STATUS=\$?\"" Enter
+wait_for 'Weiter mit einer beliebigen Taste' 10
+send Space
+wait_for 'Bitte jetzt Tontaste' 5
+sent=$(date +%s%N)
+send Escape
+wait_for 'STATUS=0' 10
+esc_ms=$((($(date +%s%N) - sent) / 1000000))
+((esc_ms >= 1500 && esc_ms < 4000)) || fail "ESCDELAY=1500: the program ended ${esc_ms} ms after ESC"
+echo "ok   ESCDELAY=1500: ended ${esc_ms} ms after a lone ESC"
+
 # Each option over its variable: the recording and the screen go where the option says.
 printf ' 1\033' >"$work/keys"
 (cd "$TASTON_DIR" && TASTON_WAV="$work/variable.wav" TASTON_SCREEN="$work/variable.txt" \

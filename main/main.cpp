@@ -88,7 +88,7 @@ bool plan_terminal(TerminalPlan& plan, std::string& error) {
     if (stdin_is_batch_input()) return true;
     error =
         "no terminal to draw on and no keys from a pipe or file; start it in a terminal "
-        "or pipe the keys in (see README)";
+        "or pipe the keys in (see taston(1))";
     return false;
   }
   if (!load_terminal_caps(nullptr, plan.draw_fd, plan.caps, error)) return false;

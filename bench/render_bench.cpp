@@ -79,9 +79,9 @@ void BM_ChipSilent(benchmark::State& state, ChipPath path) {
 BENCHMARK_CAPTURE(BM_ChipSilent, skip, ChipPath::skip_silence);
 BENCHMARK_CAPTURE(BM_ChipSilent, full, ChipPath::full);
 
-// What the sound device's thread does for each 256-sample block, writes queued on the way: the
-// tone pair keyed on for 20 blocks (100 ms) and off for 20.
-void BM_DeviceBlock(benchmark::State& state, ChipPath path) {
+// What the sound device's thread does for each 256-sample block; with keying, writes are queued
+// on the way that key the tone pair on for 20 blocks (100 ms) and off for 20.
+void render_device_blocks(benchmark::State& state, ChipPath path, bool keying) {
   const PathForNewChips chips(path);
   VirtualClock clock;
   TimeLine line(clock, true);
@@ -94,35 +94,23 @@ void BM_DeviceBlock(benchmark::State& state, ChipPath path) {
   for (auto _ : state) {
     t_us += 256 * 1000000 / kChipRateHz;
     clock.sleep_until_us(t_us);
-    renderer.write_register(t_us, 0xB0, (samples / 256) % 40 < 20 ? 0x33 : 0x13);
+    if (keying) renderer.write_register(t_us, 0xB0, (samples / 256) % 40 < 20 ? 0x33 : 0x13);
     feed.fill(block.data(), block.size());
     benchmark::DoNotOptimize(block.data());
     samples += static_cast<std::int64_t>(block.size());
   }
   set_real_time_counter(state, samples);
 }
+
+void BM_DeviceBlock(benchmark::State& state, ChipPath path) {
+  render_device_blocks(state, path, true);
+}
 BENCHMARK_CAPTURE(BM_DeviceBlock, skip, ChipPath::skip_silence);
 BENCHMARK_CAPTURE(BM_DeviceBlock, full, ChipPath::full);
 
-// The device thread at the prompt: nothing keyed on, 256-sample blocks.
+// The device thread at the prompt: nothing keyed on.
 void BM_DeviceBlockIdle(benchmark::State& state, ChipPath path) {
-  const PathForNewChips chips(path);
-  VirtualClock clock;
-  TimeLine line(clock, true);
-  PulledRenderer renderer(0);
-  DeviceFeed feed(renderer, line, nullptr, 30000, 50000);
-  set_up_sine_channels(renderer, 0);
-  std::vector<std::int16_t> block(256);
-  std::int64_t samples = 0;
-  std::int64_t t_us = 0;
-  for (auto _ : state) {
-    t_us += 256 * 1000000 / kChipRateHz;
-    clock.sleep_until_us(t_us);
-    feed.fill(block.data(), block.size());
-    benchmark::DoNotOptimize(block.data());
-    samples += static_cast<std::int64_t>(block.size());
-  }
-  set_real_time_counter(state, samples);
+  render_device_blocks(state, path, false);
 }
 BENCHMARK_CAPTURE(BM_DeviceBlockIdle, skip, ChipPath::skip_silence);
 BENCHMARK_CAPTURE(BM_DeviceBlockIdle, full, ChipPath::full);

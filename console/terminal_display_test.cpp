@@ -45,6 +45,27 @@ TerminalCaps caps_for(const char* term, int fd) {
   return caps;
 }
 
+// A screen shown by a display of a terminal type, and the terminal that reads what it sends.
+struct DisplayRig {
+  explicit DisplayRig(const char* term, int columns = Screen::kMaxColumns, int rows = Screen::kRows)
+      : caps(caps_for(term, output.fd())),
+        wraps_at_once(caps.auto_margins && !caps.late_wrap),
+        display(output.fd(), caps, columns, rows),
+        terminal(columns, rows, wraps_at_once),
+        screen(columns) {}
+  void present() {
+    display.present(screen);
+    terminal.feed(output.take());
+  }
+
+  CapturedOutput output;
+  TerminalCaps caps;
+  bool wraps_at_once;
+  TerminalDisplay display;
+  TerminalEmulator terminal;
+  Screen screen;
+};
+
 // Every byte value in every attribute somewhere on the screen.
 void fill_with_every_byte(Screen& screen) {
   for (int row = 1; row <= Screen::kRows; ++row) {
@@ -102,40 +123,30 @@ void expect_same_picture(const TerminalEmulator& terminal, const Screen& screen,
 class TerminalDisplayByType : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TerminalDisplayByType, ShowsEveryByteAsItsGlyphWithNoStrayControl) {
-  CapturedOutput output;
-  TerminalCaps caps = caps_for(GetParam(), output.fd());
-  const bool wraps_at_once = caps.auto_margins && !caps.late_wrap;
-  TerminalDisplay display(output.fd(), caps, 80, 25);
-  TerminalEmulator terminal(80, 25, wraps_at_once);
-  Screen screen;
-  fill_with_every_byte(screen);
-  screen.window(3, 4, 10, 12);  // cursor to (3,4)
-  screen.put('\a');
-  screen.put('\a');
+  DisplayRig rig(GetParam());
+  fill_with_every_byte(rig.screen);
+  rig.screen.window(3, 4, 10, 12);  // cursor to (3,4)
+  rig.screen.put('\a');
+  rig.screen.put('\a');
 
-  display.present(screen);
-  terminal.feed(output.take());
+  rig.present();
 
-  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
-  expect_same_picture(terminal, screen, display, caps, wraps_at_once);
-  EXPECT_EQ(terminal.bells, caps.ring_bell.empty() ? 0 : 2);
-  EXPECT_EQ(terminal.cursor_col, 3);
-  EXPECT_EQ(terminal.cursor_row, 4);
-  EXPECT_TRUE(terminal.cursor_visible);
+  EXPECT_EQ(rig.terminal.errors, std::vector<std::string>{});
+  expect_same_picture(rig.terminal, rig.screen, rig.display, rig.caps, rig.wraps_at_once);
+  EXPECT_EQ(rig.terminal.bells, rig.caps.ring_bell.empty() ? 0 : 2);
+  EXPECT_EQ(rig.terminal.cursor_col, 3);
+  EXPECT_EQ(rig.terminal.cursor_row, 4);
+  EXPECT_TRUE(rig.terminal.cursor_visible);
 }
 
 TEST_P(TerminalDisplayByType, LaterFramesSendOnlyWhatChanged) {
-  CapturedOutput output;
-  TerminalCaps caps = caps_for(GetParam(), output.fd());
-  TerminalDisplay display(output.fd(), caps, 80, 25);
-  TerminalEmulator terminal(80, 25, caps.auto_margins && !caps.late_wrap);
-  Screen screen;
+  DisplayRig rig(GetParam());
+  Screen& screen = rig.screen;
   screen.textcolor(14);
   screen.textbackground(1);
   screen.clrscr();
-  display.present(screen);
-  terminal.feed(output.take());
-  int drawn = terminal.glyphs_drawn;
+  rig.present();
+  int drawn = rig.terminal.glyphs_drawn;
 
   screen.window(1, 25, 80, 25);
   screen.textcolor(12);
@@ -143,15 +154,14 @@ TEST_P(TerminalDisplayByType, LaterFramesSendOnlyWhatChanged) {
   screen.put(0x84);
   screen.poke(80, 24, Cell{'\n', 0x1C});
   screen.poke(1, 1, Cell{0x1B, 0x07});
-  display.present(screen);
-  terminal.feed(output.take());
+  rig.present();
 
-  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
-  EXPECT_EQ(terminal.glyphs_drawn - drawn, 3);
-  expect_same_picture(terminal, screen, display, caps, caps.auto_margins && !caps.late_wrap);
+  EXPECT_EQ(rig.terminal.errors, std::vector<std::string>{});
+  EXPECT_EQ(rig.terminal.glyphs_drawn - drawn, 3);
+  expect_same_picture(rig.terminal, screen, rig.display, rig.caps, rig.wraps_at_once);
 
-  display.present(screen);
-  EXPECT_EQ(output.take(), "");  // nothing changed, nothing sent
+  rig.display.present(screen);
+  EXPECT_EQ(rig.output.take(), "");  // nothing changed, nothing sent
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalDisplayByType,
@@ -166,58 +176,42 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalDisplayByType,
                          });
 
 TEST(TerminalDisplay, HidesAndShowsTheCursorWhereTheProgramLeftIt) {
-  CapturedOutput output;
-  TerminalCaps caps = caps_for("xterm", output.fd());
-  TerminalDisplay display(output.fd(), caps, 80, 25);
-  TerminalEmulator terminal(80, 25);
-  Screen screen;
-  screen.set_cursor_visible(false);
-  screen.window(1, 4, 80, 24);
-  for (char c : std::string("menu")) screen.put(static_cast<std::uint8_t>(c));
-  display.present(screen);
-  terminal.feed(output.take());
-  EXPECT_FALSE(terminal.cursor_visible);
-  EXPECT_EQ(terminal.cursor_col, 5);
-  EXPECT_EQ(terminal.cursor_row, 4);
+  DisplayRig rig("xterm");
+  rig.screen.set_cursor_visible(false);
+  rig.screen.window(1, 4, 80, 24);
+  for (char c : std::string("menu")) rig.screen.put(static_cast<std::uint8_t>(c));
+  rig.present();
+  EXPECT_FALSE(rig.terminal.cursor_visible);
+  EXPECT_EQ(rig.terminal.cursor_col, 5);
+  EXPECT_EQ(rig.terminal.cursor_row, 4);
 
-  screen.set_cursor_visible(true);
-  display.present(screen);
-  terminal.feed(output.take());
-  EXPECT_TRUE(terminal.cursor_visible);
-  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
+  rig.screen.set_cursor_visible(true);
+  rig.present();
+  EXPECT_TRUE(rig.terminal.cursor_visible);
+  EXPECT_EQ(rig.terminal.errors, std::vector<std::string>{});
 }
 
 TEST(TerminalDisplay, ShortTerminalKeepsTheLastRowOnItsLastRow) {
-  CapturedOutput output;
-  TerminalCaps caps = caps_for("xterm-256color", output.fd());
-  TerminalDisplay display(output.fd(), caps, 80, 10);
-  TerminalEmulator terminal(80, 10);
-  Screen screen;
-  fill_with_every_byte(screen);
-  screen.window(1, 25, 80, 25);  // cursor on the status line
-  display.present(screen);
-  terminal.feed(output.take());
+  DisplayRig rig("xterm-256color", Screen::kMaxColumns, 10);
+  fill_with_every_byte(rig.screen);
+  rig.screen.window(1, 25, 80, 25);  // cursor on the status line
+  rig.present();
 
-  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
-  EXPECT_EQ(display.terminal_row(9), 9);
-  EXPECT_EQ(display.terminal_row(10), 0);
-  EXPECT_EQ(display.terminal_row(25), 10);
-  expect_same_picture(terminal, screen, display, caps);
-  EXPECT_EQ(terminal.at(1, 10).glyph, cp437_glyph(screen.cell(1, 25).ch));
-  EXPECT_EQ(terminal.cursor_row, 10);
+  EXPECT_EQ(rig.terminal.errors, std::vector<std::string>{});
+  EXPECT_EQ(rig.display.terminal_row(9), 9);
+  EXPECT_EQ(rig.display.terminal_row(10), 0);
+  EXPECT_EQ(rig.display.terminal_row(25), 10);
+  expect_same_picture(rig.terminal, rig.screen, rig.display, rig.caps);
+  EXPECT_EQ(rig.terminal.at(1, 10).glyph, cp437_glyph(rig.screen.cell(1, 25).ch));
+  EXPECT_EQ(rig.terminal.cursor_row, 10);
 }
 
 TEST(TerminalDisplay, NarrowScreenOnANarrowTerminal) {
-  CapturedOutput output;
-  TerminalCaps caps = caps_for("xterm", output.fd());
-  TerminalDisplay display(output.fd(), caps, 60, 25);
-  TerminalEmulator terminal(60, 25);
-  Screen screen(60);
-  fill_with_every_byte(screen);
-  display.present(screen);
-  terminal.feed(output.take());
-  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
-  expect_same_picture(terminal, screen, display, caps);
+  DisplayRig rig("xterm", 60);
+  fill_with_every_byte(rig.screen);
+  rig.present();
+  EXPECT_EQ(rig.terminal.errors, std::vector<std::string>{});
+  expect_same_picture(rig.terminal, rig.screen, rig.display, rig.caps);
 }
 
 TEST(TerminalDisplay, ResizedTerminalShowsWhatFitsAndAllAgainWhenItGrowsBack) {

@@ -54,15 +54,20 @@ TEST(TimeLine, ResyncCatchesUpButNeverGoesBack) {
   EXPECT_EQ(time.now_us(), 26'000);
 }
 
-TEST(TimeLine, WithoutRealWaitsOnlyTheLineMoves) {
+TEST(TimeLine, WithoutRealWaitsOnlyTheLineMovesAndNothingInterrupts) {
   VirtualClock clock;
   TimeLine time(clock, false);
-  time.delay(250);
+  clock.interrupt_at_us(0);
+  time.begin_delay(250);
+  EXPECT_TRUE(time.wait_for_line());
+  time.end_delay_now();
   EXPECT_EQ(time.now_us(), 250'000);
   EXPECT_EQ(clock.now_us(), 0);
+  time.delay(250);
+  EXPECT_EQ(time.now_us(), 500'000);
   clock.advance_us(1'000'000);
   time.resync();
-  EXPECT_EQ(time.now_us(), 250'000);
+  EXPECT_EQ(time.now_us(), 500'000);
   EXPECT_EQ(time.real_now_us(), 1'000'000);
 }
 
@@ -106,17 +111,6 @@ TEST(TimeLine, DelayEndedEarlyStandsWhereTheRealClockIs) {
   clock.advance_us(500'000);
   time.end_delay_now();
   EXPECT_EQ(time.now_us(), 65'000);
-}
-
-TEST(TimeLine, WithoutRealWaitsNothingInterrupts) {
-  VirtualClock clock;
-  TimeLine time(clock, false);
-  clock.interrupt_at_us(0);
-  time.begin_delay(250);
-  EXPECT_TRUE(time.wait_for_line());
-  time.end_delay_now();
-  EXPECT_EQ(time.now_us(), 250'000);
-  EXPECT_EQ(clock.now_us(), 0);
 }
 
 // Stalls longer than the limit move the line on by their length, wherever the wait notices

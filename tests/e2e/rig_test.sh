@@ -94,6 +94,18 @@ wait_for_commands() {
   exit 1
 }
 
+# start_piped NAME [OPTION...]: taston keyed through rigctld, its keys from a pipe written on
+# fd 3, recording to $work/NAME.wav, standard error to $work/NAME.stderr. Sets pid.
+start_piped() {
+  local name=$1
+  shift
+  mkfifo "$work/$name.keys"
+  (cd "$TASTON_DIR" && exec ./taston -m 2 -r "127.0.0.1:$port" -d none -o "$work/$name.wav" \
+    "$@" <"$work/$name.keys" >/dev/null 2>"$work/$name.stderr") &
+  pid=$!
+  exec 3>"$work/$name.keys"
+}
+
 slot_sequence() { grep -aoE "^$1=[^[:space:]]*" "$TASTON_DIR/TASTON.cfg" | cut -d= -f2 | tr -d 'P'; }
 seq1=$(slot_sequence 01)
 seq2=$(slot_sequence 02)
@@ -114,11 +126,7 @@ echo "start-up: $(head -1 "$work/start.stderr")"
 # ---- keys from a pipe: two slots, then ESC ----
 start_rigctld pipe
 start_watching pipe
-mkfifo "$work/keys"
-(cd "$TASTON_DIR" && exec ./taston -m 2 -r "127.0.0.1:$port" -d none -o "$work/pipe.wav" \
-  --screen "$work/pipe.screen" <"$work/keys" >/dev/null 2>"$work/pipe.stderr") &
-pid=$!
-exec 3>"$work/keys"
+start_piped pipe --screen "$work/pipe.screen"
 # Hamlib waits 50 ms after each PTT off, in rigctld and in the program's client alike: a key
 # right after the start's unkey, or right after a sequence, would find its PTT on late. So each
 # slot is sent once the rig is idle.
@@ -154,11 +162,7 @@ stop_rigctld
 
 # ---- SIGTERM in the middle of a tone ----
 start_rigctld term
-mkfifo "$work/keys2"
-(cd "$TASTON_DIR" && exec ./taston -m 2 -r "127.0.0.1:$port" -d none -o "$work/term.wav" \
-  <"$work/keys2" >/dev/null 2>"$work/term.stderr") &
-pid=$!
-exec 3>"$work/keys2"
+start_piped term
 printf ' ' >&3
 wait_for_commands term '^0$' 10
 sleep 0.3
@@ -194,11 +198,7 @@ stop_rigctld
 
 # ---- rigctld gone in the middle of a sequence ----
 start_rigctld lost
-mkfifo "$work/keys3"
-(cd "$TASTON_DIR" && exec ./taston -m 2 -r "127.0.0.1:$port" -d none -o "$work/lost.wav" \
-  --screen "$work/lost.screen" <"$work/keys3" >/dev/null 2>"$work/lost.stderr") &
-pid=$!
-exec 3>"$work/keys3"
+start_piped lost --screen "$work/lost.screen"
 printf ' 1' >&3
 wait_for_commands lost '^01$' 10
 sleep 0.5
@@ -226,11 +226,7 @@ echo "rigctld gone: the program went on; $failed failed commands told at the end
 
 # ---- rigctld frozen in the middle of a sequence: the program ends all the same ----
 start_rigctld frozen
-mkfifo "$work/keys4"
-(cd "$TASTON_DIR" && exec ./taston -m 2 -r "127.0.0.1:$port" -d none -o "$work/frozen.wav" \
-  <"$work/keys4" >/dev/null 2>"$work/frozen.stderr") &
-pid=$!
-exec 3>"$work/keys4"
+start_piped frozen
 printf ' ' >&3
 wait_for_commands frozen '^0$' 10
 sleep 0.3

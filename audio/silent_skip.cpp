@@ -79,10 +79,10 @@ std::array<std::uint64_t, 8> samples_per_vibrato_position(unsigned t0, unsigned 
 }
 
 bool inside_channels(const opl3_chip& chip, const opl3_channel* channel) {
-  for (const opl3_channel& c : chip.channel) {
-    if (&c == channel) return true;
-  }
-  return false;
+  const auto at = reinterpret_cast<std::uintptr_t>(channel);
+  const auto first = reinterpret_cast<std::uintptr_t>(&chip.channel[0]);
+  return at >= first && at < first + sizeof(chip.channel) &&
+         (at - first) % sizeof(opl3_channel) == 0;
 }
 
 }  // namespace
@@ -167,8 +167,11 @@ void render_signs(const opl3_chip& chip, SilencePlan& plan, std::array<std::int1
   // After the first sample a slot whose phase stands still, modulated by nothing or by such a
   // slot computed before it, keeps its output: only the moving ones are computed on, and the
   // standing ones' share of the mix is a constant.
+  std::array<bool, kSlots> standing{};
+  // Whether each moving slot is modulated only by slots computed before it or standing ones:
+  // then the slots can be computed one after another over a stretch of samples.
+  bool slot_by_slot = true;
   auto keep_moving_slots = [&]() {
-    std::array<bool, kSlots> standing{};
     int kept = 0;
     int kept_before_mix = 0;
     for (int k = 0; k < plan.slot_count; ++k) {
@@ -200,6 +203,52 @@ void render_signs(const opl3_chip& chip, SilencePlan& plan, std::array<std::int1
       }
     }
     mixed_count = kept_mixed;
+    for (int k = 0; k < plan.slot_count; ++k) {
+      const SilencePlan::Slot& s = plan.slots[static_cast<std::size_t>(k)];
+      if (s.mod_from > s.index && !standing[static_cast<std::size_t>(s.mod_from)]) {
+        slot_by_slot = false;
+      }
+    }
+  };
+
+  // Samples [from, from + length) of one vibrato step, slot after slot, at most a stretch.
+  auto run_stretch = [&](std::size_t from, std::size_t length) {
+    for (int k = 0; k < plan.slot_count; ++k) {
+      SilencePlan::Slot& s = plan.slots[static_cast<std::size_t>(k)];
+      std::array<std::int16_t, SilencePlan::kStretch + 1>& signs = plan.stretch[s.index];
+      signs[0] = out[s.index];
+      const std::int16_t* mod = nullptr;
+      unsigned fixed_mod = 0;
+      if (s.mod_from >= 0) {
+        const auto m = static_cast<std::size_t>(s.mod_from);
+        if (standing[m]) {
+          fixed_mod = static_cast<unsigned>(out[m]);
+        } else {
+          mod = &plan.stretch[m][1];
+        }
+      }
+      std::uint32_t phase = s.phase;
+      const std::uint32_t increment = s.increment;
+      const unsigned shift = s.sign == kSignHalf ? 9 : 8;
+      for (std::size_t n = 0; n < length; ++n) {
+        phase += increment;
+        const unsigned at = (phase >> 9) + (mod ? static_cast<unsigned>(mod[n]) : fixed_mod);
+        // Half: bit 9 of the phase; quarter: bits 9 and 8 are 01.
+        const unsigned bits = (at >> shift) & (s.sign == kSignHalf ? 1u : 3u);
+        signs[n + 1] = static_cast<std::int16_t>(-static_cast<int>(bits == 1));
+      }
+      s.phase = phase;
+      out[s.index] = signs[length];
+    }
+    for (std::size_t n = 0; n < length; ++n) {
+      int sum = fixed_mix;
+      for (int k = 0; k < mixed_count; ++k) {
+        const std::uint8_t i = mixed[static_cast<std::size_t>(k)];
+        // The mix comes after slots 0-14 of the sample and before the others.
+        sum += plan.mix_weight[i] * plan.stretch[i][i < 15 ? n + 1 : n];
+      }
+      mono[from + n] = static_cast<std::int16_t>(sum);
+    }
   };
 
   unsigned timer = chip.timer;
@@ -213,13 +262,24 @@ void render_signs(const opl3_chip& chip, SilencePlan& plan, std::array<std::int1
       SilencePlan::Slot& s = plan.slots[static_cast<std::size_t>(k)];
       s.increment = phase_increment(chip.slot[s.index], vibpos, chip.vibshift);
     }
-    for (std::size_t n = 0; n < length; ++n) {
+    std::size_t n = 0;
+    if (first) {
       run_slots(0, plan.slots_before_mix);
-      mono[done + n] = mix();
+      mono[done] = mix();
       run_slots(plan.slots_before_mix, plan.slot_count);
-      if (first) {
-        first = false;
-        keep_moving_slots();
+      first = false;
+      keep_moving_slots();
+      n = 1;
+    }
+    if (slot_by_slot) {
+      for (; n < length; n += SilencePlan::kStretch) {
+        run_stretch(done + n, std::min(length - n, SilencePlan::kStretch));
+      }
+    } else {
+      for (; n < length; ++n) {
+        run_slots(0, plan.slots_before_mix);
+        mono[done + n] = mix();
+        run_slots(plan.slots_before_mix, plan.slot_count);
       }
     }
     done += length;

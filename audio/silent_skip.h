@@ -34,6 +34,9 @@ struct SilencePlan {
   int slot_count = 0;
   // How many channel outputs of the mono mix each slot feeds.
   std::array<std::int8_t, kSlots> mix_weight{};
+  // The moving slots' outputs over a stretch of samples, each after the one before it.
+  static constexpr std::size_t kStretch = 256;
+  std::array<std::array<std::int16_t, kStretch + 1>, kSlots> stretch;
 };
 
 // Fills plan when the skip reproduces the library from this silent state; false when it does

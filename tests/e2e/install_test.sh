@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# cmake --install into a prefix of its own: exactly the program, its manual page, the documents,
+# the sample and the system's configuration, and the installed program runs from elsewhere.
+# Usage: install_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source "$(dirname "$0")/dtmf_lib.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+files=$(cd "$prefix" && find . -type f | sort)
+expected="./bin/taston
+./etc/taston/TASTON.cfg
+./share/doc/taston/LICENSE
+./share/doc/taston/README.md
+./share/doc/taston/examples/TASTON.cfg
+./share/man/man1/taston.1"
+if [ "$files" != "$expected" ]; then
+  echo "FAIL: installed files:"$'\n'"$files" >&2
+  exit 1
+fi
+mkdir "$work/elsewhere"
+printf ' 1\033' | (cd "$work/elsewhere" && env -i PATH=/usr/bin:/bin HOME="$work" \
+  "$prefix/bin/taston" -c "$prefix/etc/taston/TASTON.cfg" --device none -o "$work/x.wav" >/dev/null)
+[ "$(dtmf_heard "$work/x.wav")" = 0301234567 ] || { echo "FAIL: the installed program" >&2; exit 1; }
+echo "cmake --install: $(wc -l <<<"$files") files; the installed program runs"

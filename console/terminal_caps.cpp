@@ -88,6 +88,7 @@ bool load_terminal_caps(const char* term, int fd, TerminalCaps& caps, std::strin
   for (int n = 0; n < 8 && n < loaded.colours; ++n) loaded.background[n] = expand(setab, n);
 
   loaded.reset_attributes = plain_cap("sgr0");
+  loaded.clear_whole = plain_cap("clear");
   loaded.bold = plain_cap("bold");
   loaded.reverse = plain_cap("rev");
   loaded.hide_cursor = plain_cap("civis");

@@ -18,6 +18,7 @@ struct TerminalCaps {
   std::array<std::string, 16> foreground{};  // setaf of ANSI colour n, where n < colours
   std::array<std::string, 8> background{};   // setab of ANSI colour n
   std::string reset_attributes;              // sgr0
+  std::string clear_whole;                   // clear
   std::string bold;
   std::string reverse;
   std::string hide_cursor;        // civis

@@ -79,6 +79,12 @@ void TerminalDisplay::present(Screen& screen) {
   frame_.clear();
   if (!picture_known_) {
     frame_ += caps_.reset_attributes;
+    // The first picture on a terminal larger than the screen: the shell's text beside and below
+    // it goes.
+    if (!cleared_ && (terminal_columns_ > Screen::kMaxColumns || terminal_rows_ > Screen::kRows)) {
+      frame_ += caps_.clear_whole;
+    }
+    cleared_ = true;
     shown_attr_ = -1;
     shown_cursor_col_ = 0;
     shown_cursor_row_ = 0;

@@ -14,8 +14,9 @@ namespace taston {
 // leaves the picture on the terminal as the program left it.
 class TerminalMode {
  public:
-  // input_fd is the terminal the keys come from; output_fd is where the picture goes.
-  // When input_fd is not a terminal nothing is changed and active() is false.
+  // input_fd is the terminal the keys come from; output_fd is where the picture goes. When
+  // input_fd is not a terminal its settings stay; when output_fd is not one nothing is written to
+  // it; when neither is, active() is false.
   TerminalMode(int input_fd, int output_fd, const TerminalCaps& caps);
   ~TerminalMode();
   TerminalMode(const TerminalMode&) = delete;
@@ -30,6 +31,10 @@ class TerminalMode {
 
   // Restores the newest active TerminalMode, if any: for signal handlers.
   static void restore_current();
+  // For the job-control signals: the newest active mode's terminal back to normal before the
+  // program stops (SIGTSTP), and in the program's mode again once it continues (SIGCONT).
+  static void suspend_current();
+  static void resume_current();
   // The same for a signal handler that ends the program: does not wait for the picture to reach
   // the terminal, and also finishes a restore() that the signal interrupted.
   static void restore_current_at_once();
@@ -39,6 +44,10 @@ class TerminalMode {
   int output_fd_;
   termios saved_{};
   std::string restore_bytes_;  // rmkx, sgr0 and cnorm, made before anything can interrupt
+  bool drawing_ = false;       // output_fd is a terminal
+  std::string keypad_on_;
+  termios raw_{};
+  bool raw_set_ = false;  // input_fd's settings were changed
   std::atomic<bool> active_{false};
   std::atomic<bool> restored_{false};  // a restore has run to its end
   TerminalMode* previous_ = nullptr;

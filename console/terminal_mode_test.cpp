@@ -59,6 +59,31 @@ TEST(TerminalMode, DestructorAndRestoreCurrentRestore) {
   EXPECT_EQ(pty.output_before_marker(), "<rmkx><sgr0><cnorm>");
 }
 
+// Keys from elsewhere (a pipe, /dev/null) with the picture on a terminal: the terminal's settings
+// are not the program's to change, but the cursor and the colours are put back all the same, also
+// around a stop and a continue.
+TEST(TerminalMode, APictureWithoutItsKeysStillGetsTheCursorBack) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  {
+    TerminalMode mode(pipe_fds[0], pty.terminal, marked_caps());
+    EXPECT_TRUE(mode.active());
+    EXPECT_EQ(pty.output_before_marker(), "<smkx>");
+    TerminalMode::suspend_current();
+    EXPECT_EQ(pty.output_before_marker(), "<rmkx><sgr0><cnorm>");
+    TerminalMode::resume_current();
+    EXPECT_EQ(pty.output_before_marker(), "<smkx>");
+    mode.restore();
+    EXPECT_EQ(pty.output_before_marker(), "<rmkx><sgr0><cnorm>");
+    TerminalMode::resume_current();  // restored for good: a continue changes nothing
+    EXPECT_EQ(pty.output_before_marker(), "");
+  }
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+}
+
 TEST(TerminalMode, NotATerminalIsLeftAlone) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);

@@ -20,7 +20,9 @@
 #include "config/environment.h"
 #include "config/file_system.h"
 #include "console/console.h"
+#include "console/job_control.h"
 #include "console/key_decoder.h"
+#include "console/no_keys.h"
 #include "console/stream_keys.h"
 #include "console/terminal_caps.h"
 #include "console/terminal_display.h"
@@ -34,6 +36,8 @@
 #include "main/program.h"
 #include "main/screen_file.h"
 #include "main/settings.h"
+#include "main/size_note.h"
+#include "main/standard_streams.h"
 #include "ports/emulated_card.h"
 #include "ports/hardware_bus.h"
 #include "rig/hamlib_ptt.h"
@@ -76,7 +80,7 @@ bool stdin_is_batch_input() {
 }
 
 // The screen goes to standard output when it is a terminal, else to the controlling terminal
-// when the keys come from it. Without either the keys must come from a pipe or a file.
+// when the keys come from it. Without either nothing is drawn.
 bool plan_terminal(TerminalPlan& plan, std::string& error) {
   plan.keys_from_terminal = isatty(STDIN_FILENO);
   if (isatty(STDOUT_FILENO)) {
@@ -84,13 +88,7 @@ bool plan_terminal(TerminalPlan& plan, std::string& error) {
   } else if (plan.keys_from_terminal) {
     plan.draw_fd = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
   }
-  if (plan.draw_fd < 0) {
-    if (stdin_is_batch_input()) return true;
-    error =
-        "no terminal to draw on and no keys from a pipe or file; start it in a terminal "
-        "or pipe the keys in (see taston(1))";
-    return false;
-  }
+  if (plan.draw_fd < 0) return true;
   if (!load_terminal_caps(nullptr, plan.draw_fd, plan.caps, error)) return false;
   read_terminal_size(plan.draw_fd, plan.size);
   return true;
@@ -131,6 +129,16 @@ std::unique_ptr<PortBus> open_bus(const Settings& settings, TimeLine& time, Soun
   return std::make_unique<EmptyBus>();
 }
 
+// Keys from the terminal, a pipe or a file; anything else is empty input.
+std::unique_ptr<KeySource> open_keys(const TerminalPlan& plan, int escape_delay_ms) {
+  if (plan.keys_from_terminal) {
+    return std::make_unique<TerminalKeys>(STDIN_FILENO, KeyDecoder(plan.caps.keys),
+                                          escape_delay_ms);
+  }
+  if (stdin_is_batch_input()) return std::make_unique<StreamKeys>(STDIN_FILENO);
+  return std::make_unique<NoKeys>();
+}
+
 // The console on the terminal of the plan, or on standard input and output alone.
 struct ConsoleParts {
   ConsoleParts(const TerminalPlan& plan, int escape_delay_ms, TimeLine& time)
@@ -139,10 +147,7 @@ struct ConsoleParts {
                                         plan.draw_fd, plan.caps, plan.size.columns, plan.size.rows)
                                   : nullptr),
         mode(STDIN_FILENO, plan.draw_fd, plan.caps),
-        keys(plan.keys_from_terminal
-                 ? std::unique_ptr<KeySource>(std::make_unique<TerminalKeys>(
-                       STDIN_FILENO, KeyDecoder(plan.caps.keys), escape_delay_ms))
-                 : std::make_unique<StreamKeys>(STDIN_FILENO)),
+        keys(open_keys(plan, escape_delay_ms)),
         con(screen, *keys, time, display.get(), isatty(STDOUT_FILENO) ? nullptr : stdout) {}
 
   Screen screen;
@@ -175,6 +180,12 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
   }
   if (settings.screen_path && !write_screen_file(console.screen, *settings.screen_path)) {
     notes.add("cannot write the screen to " + *settings.screen_path + ": " + std::strerror(errno));
+    if (status == 0) status = kUsageStatus;
+  }
+  if (terminal.draw_fd >= 0) {
+    TerminalSize size = terminal.size;
+    read_terminal_size(terminal.draw_fd, size);
+    note_small_terminal(notes, size);
   }
   notes.print(stderr);
   // A stop that came after the flow had ended (while the sound played out) still tells.
@@ -189,6 +200,7 @@ int run(const Settings& settings, const Environment& env) {
   // start-up is seen at the first wait.
   install_stop_handlers();
   install_resize_handler();
+  install_job_control_handlers();
   // Past a file size limit a write fails and is told like one to a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
 
@@ -287,6 +299,12 @@ int start(int argc, char* argv[]) {
 
 }  // namespace
 }  // namespace taston
+
+// Before any library's initialisation, which may open files (one makes a socket pair) and would
+// take descriptor 0 when standard input is closed.
+__attribute__((section(".preinit_array"),
+               used)) static void (*const open_streams_first)(int, char**, char**) =
+    [](int, char**, char**) { taston::open_missing_standard_streams(); };
 
 int main(int argc, char* argv[]) {
   const int status = taston::start(argc, argv);

@@ -10,3 +10,7 @@ taston_e2e_test(e2e_output_paths output_paths_test)
 
 # Idle at the prompt with a recording: the file keeps up, SIGTERM ends it at once.
 taston_e2e_test(e2e_idle idle_test TIMEOUT 120)
+
+# Stop and continue, larger and smaller terminals, standard input that is no terminal, an
+# unwritable screen file.
+taston_e2e_test(e2e_terminal_life terminal_life_test TIMEOUT 180)

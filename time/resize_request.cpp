@@ -12,12 +12,14 @@ namespace {
 std::atomic<bool> resize_pending{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "written by a signal handler");
 
-void on_resize(int) {
+void on_resize(int) { request_redraw(); }
+
+}  // namespace
+
+void request_redraw() {
   resize_pending.store(true);
   notify_signal_wake();
 }
-
-}  // namespace
 
 void install_resize_handler() {
   open_signal_wake();

@@ -24,7 +24,6 @@ expect() {
 }
 
 printf ' \033' >"$work/keys"
-expect "no terminal, no keys" /dev/null "no terminal to draw on"
 expect "BLASTER outside the chip's ports" "$work/keys" "outside" TASTON_OPL=hardware BLASTER="A300 I5"
 expect "unknown card" "$work/keys" 'TASTON_OPL must be' TASTON_OPL=adlib
 expect "recording not writable" "$work/keys" "cannot write" TASTON_WAV="$work/missing/dir/x.wav"

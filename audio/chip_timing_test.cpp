@@ -36,7 +36,7 @@ bool silent(std::int16_t sample) { return sample == 0 || sample == -1; }
 // key_on_sample is generated.
 std::vector<std::int16_t> key_on_reference(std::int64_t key_on_sample, std::size_t length) {
   OplCore core;
-  for (const RegisterValue& w : kSineChannel0) core.write(w.reg, w.value);
+  write_all(core, kSineChannel0);
   core.write(0xA0, 0x95);
   std::vector<std::int16_t> out(length);
   core.generate(out.data(), static_cast<std::size_t>(key_on_sample));
@@ -122,7 +122,7 @@ TEST(ChipTiming, WriteStampedInThePastTakesEffectAtTheNextSample) {
 // not reach the other.
 TEST(ChipTiming, ACopyGoesOnFromTheSameState) {
   OplCore original;
-  for (const RegisterValue& w : kSineChannel0) original.write(w.reg, w.value);
+  write_all(original, kSineChannel0);
   original.write(0xA0, 0x95);
   original.write(0xB0, 0x33);
   std::vector<std::int16_t> before(3000);

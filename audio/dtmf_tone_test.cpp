@@ -18,6 +18,9 @@ namespace taston {
 namespace {
 using namespace taston::test;
 
+// Three symbols' frequency registers, written here as the chip takes them (the DTMF table lies
+// above the chip, in fm/); the frequencies follow from F-number and block alone. The whole
+// table is heard through the playback in tests/sound_test.cpp.
 struct ToneCase {
   char symbol;
   std::uint8_t a0, b0, a1, b1;  // channel 0 and 1 frequency registers, key-on set

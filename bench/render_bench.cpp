@@ -32,8 +32,8 @@ void set_real_time_counter(benchmark::State& state, std::int64_t samples) {
 
 // Both channels sounding a DTMF pair.
 void key_on_pair(OplCore& chip) {
-  for (const RegisterValue& w : kSineChannel0) chip.write(w.reg, w.value);
-  for (const RegisterValue& w : kSineChannel1) chip.write(w.reg, w.value);
+  write_all(chip, kSineChannel0);
+  write_all(chip, kSineChannel1);
   chip.write(0xA0, 0x95);
   chip.write(0xA1, 0x1B);
   chip.write(0xB0, 0x33);

@@ -11,6 +11,7 @@
 #include "config/environment.h"
 #include "main/settings.h"
 #include "testing/map_environment.h"
+#include "time/sample_time.h"
 
 namespace taston {
 namespace {
@@ -294,7 +295,7 @@ TEST(Settings, NoRigAndTheChipsRateUnlessAsked) {
   const MapEnvironment env(std::map<std::string, std::string>{{"TASTON_PTT_LEAD", "500"}});
   ASSERT_TRUE(resolve_settings(Options{}, env, settings, error));
   EXPECT_FALSE(settings.rig.wanted);
-  EXPECT_EQ(settings.wav_rate_hz, 49716);
+  EXPECT_EQ(settings.wav_rate_hz, kChipRateHz);
 }
 
 TEST(Settings, RigOrRateValuesThatCannotBeUsedAreStartErrors) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "audio/opl_core.h"
 #include "fm/chip_set_up.h"
 #include "fm/opl2_registers.h"
 #include "ports/register_sink.h"
@@ -33,6 +34,11 @@ static_assert(kSineChannel0.back().reg == Opl2::kSustainRelease + Opl2::carrier(
 inline void write_all(RegisterSink& sink, std::int64_t time_us,
                       std::span<const RegisterValue> writes) {
   for (const RegisterValue& w : writes) sink.write_register(time_us, w.reg, w.value);
+}
+
+// The same straight to a synthesis core: each takes effect at the next sample generated.
+inline void write_all(OplCore& chip, std::span<const RegisterValue> writes) {
+  for (const RegisterValue& w : writes) chip.write(w.reg, w.value);
 }
 
 inline void set_up_sine_channels(RegisterSink& sink, std::int64_t time_us) {

@@ -10,6 +10,7 @@
 #include "audio/noise_jump.h"
 #include "audio/opl_core.h"
 #include "fm/dtmf_table.h"
+#include "testing/timing_reference.h"
 #include "testing/tone_setup.h"
 
 namespace taston {
@@ -21,10 +22,6 @@ struct Write16 {
   std::uint16_t reg;
   std::uint8_t value;
 };
-
-void write_all(OplCore& chip, std::span<const RegisterValue> writes) {
-  for (const RegisterValue& w : writes) chip.write(w.reg, w.value);
-}
 
 std::vector<std::int16_t> generate(OplCore& chip, std::size_t count) {
   std::vector<std::int16_t> out(count);
@@ -41,13 +38,7 @@ std::string first_difference(const std::vector<std::byte>& a, const std::vector<
   return "none";
 }
 
-std::size_t first_difference(const std::vector<std::int16_t>& a,
-                             const std::vector<std::int16_t>& b) {
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    if (a[i] != b[i]) return i;
-  }
-  return std::min(a.size(), b.size());
-}
+using timing::first_difference;
 
 // Each DTMF symbol's register values as the program writes them.
 DtmfTable dtmf_table() {

@@ -130,13 +130,13 @@ TEST(RecordingRate, OnlyTheChipsRateOrTelephoneToStudioRates) {
                {"7999", false},  {"192001", false}, {"44.1k", false}, {"", false},
                {"-8000", false}, {"48000 ", false}};
   for (const Case& c : cases) {
-    int rate_hz = 49716;
+    int rate_hz = kChipRateHz;
     std::string error;
     EXPECT_EQ(parse_recording_rate(c.text, rate_hz, error), c.taken) << c.text;
     if (c.taken) {
       EXPECT_EQ(rate_hz, std::stoi(c.text));
     } else {
-      EXPECT_EQ(rate_hz, 49716);
+      EXPECT_EQ(rate_hz, kChipRateHz);
       EXPECT_NE(error.find("TASTON_WAV_RATE"), std::string::npos) << error;
     }
   }

@@ -16,9 +16,10 @@ fail() {
   exit 1
 }
 
-# Starts a shell in an 80x25 pane (plus any extra tmux options), TERM as tmux sets it.
+# Starts a shell in an 80x25 pane (plus any extra tmux options), TERM as tmux sets it. It keeps no
+# history: a shell that writes one as the tmux server ends would race a test removing its HOME.
 start_shell() {
-  tmux_cmd new-session -d -s e2e -x 80 -y 25 "env PS1='READY\$ ' bash --norc --noprofile -i"
+  tmux_cmd new-session -d -s e2e -x 80 -y 25 "env PS1='READY\$ ' HISTFILE=/dev/null bash --norc --noprofile -i"
   wait_for 'READY\$' 10
 }
 

@@ -65,6 +65,11 @@ void OplCore::write(std::uint8_t reg, std::uint8_t value) {
   chip_->silence = Chip::Silence::unknown;
 }
 
+void OplCore::write_opl3(std::uint16_t reg, std::uint8_t value) {
+  OPL3_WriteReg(&chip_->state, reg, value);
+  chip_->silence = Chip::Silence::unknown;
+}
+
 void OplCore::generate(std::int16_t* mono, std::size_t count) {
   if (path_ == ChipPath::full) {
     generate_full(mono, count);

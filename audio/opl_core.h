@@ -27,6 +27,9 @@ class OplCore {
   // Power-on state: every register 0, every envelope fully attenuated.
   void reset();
   void write(std::uint8_t reg, std::uint8_t value);
+  // Any register of the OPL3 the core emulates, the second bank and the mode registers
+  // (100h-1FFh) too, which no OPL2 program reaches: for tests of states beyond the OPL2's.
+  void write_opl3(std::uint16_t reg, std::uint8_t value);
   void generate(std::int16_t* mono, std::size_t count);
 
   // The path chips made from now on take (TASTON_CHIP=full asks for the full one).

@@ -4,12 +4,12 @@
 # inputs found on the way stay out of the repository. Any crash, leak or timeout fails the script
 # and names the input that reproduces it. Before that, the fuzzers' own checks (fuzz_tests) run.
 #   FUZZ_SECONDS  fuzzing time per target (default 15)
-#   FUZZ_TARGETS  the targets to run (default all four)
+#   FUZZ_TARGETS  the targets to run (default all five)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-15}"
-read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_config_reader fuzz_blaster fuzz_key_decoder fuzz_screen}"
+read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_config_reader fuzz_blaster fuzz_key_decoder fuzz_screen fuzz_chip_skip}"
 build="build-fuzz"
 
 if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then

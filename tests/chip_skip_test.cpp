@@ -102,7 +102,7 @@ OplCore silent_after_symbol(int symbol, std::size_t tone_samples,
   OplCore chip(ChipPath::full);
   write_all(chip, kSineChannel0);
   write_all(chip, kSineChannel1);
-  for (const Write16& w : variant) chip.write(static_cast<std::uint8_t>(w.reg), w.value);
+  for (const Write16& w : variant) chip.write_opl3(w.reg, w.value);
   const DtmfTable table = dtmf_table();
   key_on(chip, table, symbol);
   generate(chip, tone_samples);

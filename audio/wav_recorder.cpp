@@ -2,14 +2,27 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 namespace taston {
 
+namespace {
+
+constexpr std::int64_t kBytesPerFrame = 2;  // 16-bit mono
+
+// "12 h 0 min" for a number of frames at a rate.
+std::string duration_text(std::int64_t frames, int rate_hz) {
+  const std::int64_t minutes = frames / rate_hz / 60;
+  return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+}
+
+}  // namespace
+
 std::unique_ptr<WavRecorder> WavRecorder::open(const std::string& path, std::string& error,
-                                               int rate_hz) {
+                                               int rate_hz, std::int64_t max_data_bytes) {
   SF_INFO info{};
   info.samplerate = rate_hz;
   info.channels = 1;
@@ -20,7 +33,8 @@ std::unique_ptr<WavRecorder> WavRecorder::open(const std::string& path, std::str
     return nullptr;
   }
   sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-  return std::unique_ptr<WavRecorder>(new WavRecorder(file));
+  return std::unique_ptr<WavRecorder>(
+      new WavRecorder(file, rate_hz, max_data_bytes / kBytesPerFrame));
 }
 
 WavRecorder::~WavRecorder() { close(); }
@@ -29,10 +43,18 @@ void WavRecorder::write_samples(const std::int16_t* samples, std::size_t count) 
   // After a failed write the recording ends: what it holds is the sound from its start, without
   // a gap where a write was lost.
   if (file_ == nullptr || write_failed_ || count == 0) return;
+  const std::int64_t room = max_frames_ - frames_written_;
+  const std::int64_t taken = std::min<std::int64_t>(static_cast<std::int64_t>(count), room);
   errno = 0;
-  const sf_count_t written = sf_write_short(file_, samples, static_cast<sf_count_t>(count));
+  const sf_count_t written = taken > 0 ? sf_write_short(file_, samples, taken) : 0;
   if (written > 0) frames_written_ += written;
-  if (written != static_cast<sf_count_t>(count)) fail(errno);
+  if (written != taken) {
+    fail(errno);
+  } else if (taken < static_cast<std::int64_t>(count)) {
+    write_failed_ = true;
+    write_error_ = "a WAV file holds at most 4 GiB: the recording stopped after " +
+                   duration_text(frames_written_, rate_hz_);
+  }
 }
 
 void WavRecorder::close() {

@@ -18,9 +18,16 @@ namespace taston {
 // up to date with every write, so the file stays playable even if the program is killed.
 class WavRecorder final : public SampleSink {
  public:
-  // nullptr and a message in error when the file cannot be created.
+  // The most sound a WAV file's 32-bit sizes can describe, with room for its header: 4 GiB,
+  // some 12 hours at the chip's rate. A recording stops there, as if the disk were full, with
+  // the reason in write_error(); the file up to there is whole and its header true.
+  static constexpr std::int64_t kMaxDataBytes = 0xFFFFFFFFLL - 4096;
+
+  // nullptr and a message in error when the file cannot be created. max_data_bytes: where the
+  // recording stops (smaller in tests).
   static std::unique_ptr<WavRecorder> open(const std::string& path, std::string& error,
-                                           int rate_hz = kChipRateHz);
+                                           int rate_hz = kChipRateHz,
+                                           std::int64_t max_data_bytes = kMaxDataBytes);
   ~WavRecorder() override;
   WavRecorder(const WavRecorder&) = delete;
   WavRecorder& operator=(const WavRecorder&) = delete;
@@ -36,10 +43,13 @@ class WavRecorder final : public SampleSink {
   const std::string& write_error() const { return write_error_; }
 
  private:
-  explicit WavRecorder(SNDFILE* file) : file_(file) {}
+  WavRecorder(SNDFILE* file, int rate_hz, std::int64_t max_frames)
+      : file_(file), rate_hz_(rate_hz), max_frames_(max_frames) {}
   void fail(int error_number);
 
   SNDFILE* file_;
+  int rate_hz_;
+  std::int64_t max_frames_;
   std::int64_t frames_written_ = 0;
   bool write_failed_ = false;
   std::string write_error_;

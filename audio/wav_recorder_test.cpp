@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,6 +22,36 @@ using namespace taston::test;
 
 std::string temp_path(const char* name) {
   return testing::TempDir() + name + "_" + std::to_string(getpid()) + ".wav";
+}
+
+// A WAV file's sizes are 32-bit: the recording stops where its header would wrap (here with the
+// limit made small), and what it holds up to there is a whole file whose header tells the truth.
+TEST(WavRecorder, StopsAtTheSizeAWavHeaderCanHold) {
+  static_assert(WavRecorder::kMaxDataBytes + 36 <= 0xFFFFFFFFLL, "RIFF size must not wrap");
+  const std::string path = temp_path("at_the_limit");
+  std::string error;
+  std::unique_ptr<WavRecorder> recorder =
+      WavRecorder::open(path, error, kChipRateHz, /*max_data_bytes=*/1001);
+  ASSERT_NE(recorder, nullptr) << error;
+  std::vector<std::int16_t> samples(400);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 91);
+  recorder->write_samples(samples.data(), 400);
+  EXPECT_FALSE(recorder->write_failed());
+  recorder->write_samples(samples.data(), 400);  // crosses the limit: 100 of them fit
+  EXPECT_TRUE(recorder->write_failed());
+  EXPECT_NE(recorder->write_error().find("at most 4 GiB"), std::string::npos)
+      << recorder->write_error();
+  recorder->write_samples(samples.data(), 400);  // nothing more
+  EXPECT_EQ(recorder->frames_written(), 500);
+  recorder->close();
+
+  const WavContents file = read_wav(path);
+  ASSERT_TRUE(file.opened);
+  EXPECT_EQ(file.info.frames, 500);
+  ASSERT_EQ(file.samples.size(), 500u);
+  EXPECT_TRUE(std::equal(samples.begin(), samples.end(), file.samples.begin()));
+  EXPECT_TRUE(std::equal(samples.begin(), samples.begin() + 100, file.samples.begin() + 400));
+  unlink(path.c_str());
 }
 
 TEST(WavRecorder, FileIsPlayableWhileItGrows) {

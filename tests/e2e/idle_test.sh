@@ -23,7 +23,7 @@ send "cd '$TASTON_DIR' && SDL_AUDIODRIVER=none_at_all TASTON_WAV='$work/idle.wav
 wait_for 'Soundkarte gefunden und initialisiert' 10
 pid=$(pgrep -x -s "$(tmux_cmd display -p -t e2e '#{pane_pid}')" taston)
 send Space
-wait_for 'Bitte jetzt Tontaste' 5
+wait_for "$prompt_row" 5
 sleep "$idle_s"
 
 # On disk: the session up to about now (the start-up before the recording began aside).

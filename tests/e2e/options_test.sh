@@ -42,7 +42,7 @@ check_shell_works
 send "cd '$TASTON_DIR' && ESCDELAY=1500 ./taston --device none -o '$work/esc.wav'; echo \"STATUS=\$?\"" Enter
 wait_for 'Weiter mit einer beliebigen Taste' 10
 send Space
-wait_for 'Bitte jetzt Tontaste' 5
+wait_for "$prompt_row" 5
 sent=$(date +%s%N)
 send Escape
 wait_for 'STATUS=0' 10

@@ -38,15 +38,9 @@ if [ "$mode" = play ]; then
     fail "--list-devices did not name the driver: $(cat "$work/list.err")"
   pipewire_record "$work/line.wav"
   send "cd '$build' && TASTON_WAV='$work/device.wav' ./taston; echo \"STATUS=\$?\"" Enter
-  wait_for 'Eine funktionierende Soundkarte gefunden und initialisiert' 10
-  send Space
-  wait_for 'Bitte jetzt Tontaste' 5
-  send 5
-  wait_for 'ausgegeben ==>089987654' 10
-  wait_for 'Bitte jetzt Tontaste' 5
-  send J
-  wait_for 'ausgegeben ==>ABCD' 10
-  wait_for 'Bitte jetzt Tontaste' 5
+  past_card_screen
+  play_slot 5 089987654
+  play_slot J ABCD
   send Escape
   wait_for 'STATUS=0' 10
   sleep 0.3

@@ -54,19 +54,13 @@ parec_pid=$!
 
 start_shell
 send "cd '$dir' && env $driver TASTON_WAV='$work/device.wav' ./taston; echo \"STATUS=\$?\"" Enter
-wait_for 'Soundkarte gefunden und initialisiert' 10
-send Space
-wait_for 'Bitte jetzt Tontaste' 5
+past_card_screen
 if [ "$mode" = long ]; then
   # Typed ahead: each key waits until the sequence before it has ended.
   send "${keys[@]}" Escape
 else
-  send 5
-  wait_for 'ausgegeben ==>089987654' 10
-  wait_for 'Bitte jetzt Tontaste' 5
-  send J
-  wait_for 'ausgegeben ==>ABCD' 10
-  wait_for 'Bitte jetzt Tontaste' 5
+  play_slot 5 089987654
+  play_slot J ABCD
   send Escape
 fi
 wait_for 'STATUS=0' "$play_s"

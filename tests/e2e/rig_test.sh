@@ -256,12 +256,10 @@ start_rigctld tmux
 start_watching tmux
 start_shell
 send "cd '$TASTON_DIR' && ./taston -m 2 -r 127.0.0.1:$port -d none -o '$work/tmux.wav'" Enter
-wait_for 'Soundkarte gefunden und initialisiert' 10
-send Space
-wait_for 'Bitte jetzt Tontaste betätigen!' 5
+past_card_screen
 send 3
 wait_for 'ausgegeben ==>' 5
-wait_for 'Bitte jetzt Tontaste betätigen!' 10
+wait_for "$prompt_row" 10
 wait_for_commands tmux '^010$' 5
 # Nothing of Hamlib's on the screen.
 ! screen_text | grep -qiE 'hamlib|rig_|rigctl|netrig|elapsed|error' || fail "Hamlib wrote on the screen"

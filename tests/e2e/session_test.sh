@@ -18,13 +18,13 @@ wait_for 'Soundkarte gefunden und initialisiert' 10
 wait_for 'I/O Adresse ist 388 !' 2
 send Space
 
-wait_for 'Bitte jetzt Tontaste betätigen!  ESC- zum DOS' 5
+wait_for "$prompt_row" 5
 screen=$(screen_text)
 grep -q -- "^ \*\{78\}$" <<<"$screen" || fail "title box border"
 grep -q -- "^ \*                    WAHLTAST-SENDUNG FÜR ALLGEMEINE ANWENDUNG               \*$" <<<"$screen" \
   || fail "title line"
 grep -q -- "Zentrale" <<<"$screen" || fail "menu text"
-[ "$(sed -n 25p <<<"$screen")" = "                   Bitte jetzt Tontaste betätigen!  ESC- zum DOS" ] \
+[ "$(sed -n 25p <<<"$screen")" = "$prompt_row" ] \
   || fail "prompt on row 25"
 
 # Colours, as SGR codes at the start of the rows where they change: the title white (97) on blue
@@ -38,10 +38,10 @@ starts_with_colours 25 $'\e\[91m\e\[44m' || fail "status line colours"
 # Slot 1 sends 0301234567, slot 22 (j) ABCD: the echo appears behind the playing text.
 send 1
 wait_for 'Folgender Ton wird ausgegeben ==>0301234567' 5
-wait_for 'Bitte jetzt Tontaste' 5
+wait_for "$prompt_row" 5
 send j
 wait_for 'Folgender Ton wird ausgegeben ==>ABCD' 5
-wait_for 'Bitte jetzt Tontaste' 5
+wait_for "$prompt_row" 5
 
 send Escape
 wait_for 'STATUS=0' 5

@@ -20,7 +20,6 @@ ln -s "$TASTON_DIR/taston" "$work/prog/taston"
 sed 's/^TL:1/TL:0/' "$TASTON_DIR/TASTON.cfg" >"$work/prog/TASTON.cfg"
 grep -aq '^TL:0' "$work/prog/TASTON.cfg" || { echo "FAIL: no TL line to lengthen" >&2; exit 1; }
 
-prompt='                   Bitte jetzt Tontaste betätigen!  ESC- zum DOS'
 
 # The taston started in the pane, directly or under a wrapper: the pane's shell leads the session.
 taston_pid() {
@@ -30,9 +29,7 @@ taston_pid() {
 # start_taston COMMAND [ENVIRONMENT]: runs it in the pane and goes on to the prompt.
 start_taston() {
   send "cd '$work/prog' && ${2:+export $2 && }$1" Enter
-  wait_for 'Soundkarte gefunden und initialisiert' 10
-  send Space
-  wait_for 'Bitte jetzt Tontaste betätigen!' 5
+  past_card_screen
 }
 
 # Slot 23 (K) sends 0P555P1234: a tone, a second of pause, then the first 5. Waits until that 5
@@ -112,7 +109,7 @@ echo "SIGTERM twice: ended at once, terminal restored"
 # A resized terminal while the program waits for a key.
 start_taston "SDL_AUDIODRIVER=dummy TASTON_WAV='$work/resize.wav' ./taston; echo \"STATUS=\$?\""
 whole=$(screen_text)
-[ "$(sed -n 25p <<<"$whole")" = "$prompt" ] || fail "prompt not on row 25"
+[ "$(sed -n 25p <<<"$whole")" = "$prompt_row" ] || fail "prompt not on row 25"
 tmux_cmd resize-window -t e2e -x 60 -y 20
 # What fits: rows 1 to 19 and the status line on row 20, each cut at 60 columns.
 fitted=$(python3 -c '
@@ -126,7 +123,7 @@ for ((i = 0; i < 100; i++)); do
 done
 [ "$(screen_text)" = "$fitted" ] || fail "the 60x20 terminal does not show what fits; expected:
 $fitted"
-[ "$(tail -n 1 <<<"$fitted")" = "$(python3 -c 'import sys; print(sys.argv[1][:60])' "$prompt")" ] ||
+[ "$(tail -n 1 <<<"$fitted")" = "$(python3 -c 'import sys; print(sys.argv[1][:60])' "$prompt_row")" ] ||
   fail "the prompt is not on the last row"
 tmux_cmd resize-window -t e2e -x 80 -y 25
 for ((i = 0; i < 100; i++)); do

@@ -29,7 +29,7 @@ tmux_cmd new-session -d -s e2e -x 80 -y 25 \
 wait_for 'Soundkarte gefunden und initialisiert' 10
 taston_pid=$(pgrep -x -s "$(tmux_cmd display -p -t e2e '#{pane_pid}')" taston)
 send Space
-wait_for 'Bitte jetzt Tontaste' 5
+wait_for "$prompt_row" 5
 # 15 symbols of 210 ms: 3.15 s each.
 send a
 sleep 1
@@ -37,14 +37,14 @@ kill -STOP "$taston_pid"
 sleep 2
 kill -CONT "$taston_pid"
 wait_for 'ausgegeben ==>\*21\*0301234567#' 10
-wait_for 'Bitte jetzt Tontaste' 5
+wait_for "$prompt_row" 5
 send a
 sleep 1.05
 kill -STOP "$taston_pid"
 sleep 0.15
 kill -CONT "$taston_pid"
 sleep 0.5
-wait_for 'Bitte jetzt Tontaste' 10
+wait_for "$prompt_row" 10
 send Escape
 wait_for 'STATUS=0' 10
 taston_pid=

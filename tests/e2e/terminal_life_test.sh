@@ -26,9 +26,7 @@ run_line="cd '$TASTON_DIR' && SDL_AUDIODRIVER=none_at_all TASTON_WAV='$work/run.
 # --- Stopped with SIGTSTP and SIGSTOP, continued with fg.
 start_shell
 send "$run_line" Enter
-wait_for 'Soundkarte gefunden und initialisiert' 10
-send Space
-wait_for 'Bitte jetzt Tontaste' 5
+past_card_screen
 pid=$(taston_pid)
 for stop in TSTP STOP; do
   kill -"$stop" "$pid"
@@ -41,7 +39,7 @@ for stop in TSTP STOP; do
   fi
   send fg Enter
   # The whole screen drawn anew: nothing of the shell's lines is left.
-  wait_for 'Bitte jetzt Tontaste' 5
+  wait_for "$prompt_row" 5
   sleep 0.3
   screen=$(screen_text)
   grep -q 'READY\|Stopped\|icanon' <<<"$screen" && fail "after $stop and fg the screen was not redrawn"
@@ -49,7 +47,7 @@ for stop in TSTP STOP; do
   # Raw mode again: a key plays at once, without Enter and without an echo.
   send 5
   wait_for 'ausgegeben ==>089987654' 5
-  wait_for 'Bitte jetzt Tontaste' 5
+  wait_for "$prompt_row" 5
   echo "ok   stopped with SIG$stop, continued with fg: terminal back, screen redrawn, keys play"
 done
 send Escape

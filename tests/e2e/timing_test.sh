@@ -17,13 +17,11 @@ play_ms=$(((9 + 4 + 6) * 210 + 1000 + 3 * 10))
 start_shell
 # An audio driver that does not exist: no device, the recording alone.
 send "cd '$TASTON_DIR' && SDL_AUDIODRIVER=none_at_all TASTON_WAV='$work/run.wav' ./taston; echo \"STATUS=\$?\"" Enter
-wait_for 'Soundkarte gefunden und initialisiert' 10
-send Space
-wait_for 'Bitte jetzt Tontaste' 5
+past_card_screen
 start=$(date +%s%N)
 send 5 J 0
 wait_for 'ausgegeben ==>0P11833' 20
-wait_for 'Bitte jetzt Tontaste' 5
+wait_for "$prompt_row" 5
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 send Escape
 wait_for 'STATUS=0' 10

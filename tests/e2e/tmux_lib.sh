@@ -23,6 +23,24 @@ start_shell() {
   wait_for 'READY\$' 10
 }
 
+# The card screen with a chip found, and the prompt's status row: what a session waits for.
+card_found='Soundkarte gefunden und initialisiert'
+prompt_row='                   Bitte jetzt Tontaste betätigen!  ESC- zum DOS'
+
+# past_card_screen: the card screen taken with a key, then the prompt.
+past_card_screen() {
+  wait_for "$card_found" 10
+  send Space
+  wait_for "$prompt_row" 5
+}
+
+# play_slot KEY SEQUENCE: the key's sequence echoed to its end, then the prompt again.
+play_slot() {
+  send "$1"
+  wait_for "ausgegeben ==>$2" 10
+  wait_for "$prompt_row" 5
+}
+
 screen_text() { tmux_cmd capture-pane -p -t e2e; }
 screen_with_colours() { tmux_cmd capture-pane -p -e -t e2e; }
 

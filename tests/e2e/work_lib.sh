@@ -1,6 +1,6 @@
 # A scratch directory for an end-to-end script and what to undo when it ends. Source it, then:
-#   e2e_work          makes $work; when the script ends (or is interrupted), the steps given to
-#                     e2e_at_exit run, newest first, then the tmux server (tmux_lib.sh) stops
+#   e2e_work          makes $work; when the script ends (or is interrupted), the tmux server
+#                     (tmux_lib.sh) stops, then the steps given to e2e_at_exit run, newest first,
 #                     and $work goes
 #   e2e_at_exit CMD   adds a step (a command line, run with eval; its failure is ignored)
 
@@ -10,8 +10,8 @@ e2e_at_exit() { e2e_exit_steps=("$*" "${e2e_exit_steps[@]}"); }
 
 e2e_finish() {
   local step
-  for step in "${e2e_exit_steps[@]}"; do eval "$step" || true; done
   if declare -F e2e_cleanup >/dev/null; then e2e_cleanup; fi
+  for step in "${e2e_exit_steps[@]}"; do eval "$step" || true; done
   rm -rf "$work"
 }
 

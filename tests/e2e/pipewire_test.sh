@@ -6,8 +6,9 @@
 #           server must have played what the program handed to the device, edge for edge.
 #   silent: without a session manager the server never links a new stream, and SDL's open of the
 #           device waits for ever. The program shows the no-card screen after its 3 s limit, ends
-#           at once at SIGTERM (143) and then says which server did not answer; a SIGTERM while
-#           it still waits for the server ends it at once too.
+#           at once at SIGTERM (143) or ESC (0) and then says which server did not answer; a
+#           SIGTERM while it still waits for the server ends it at once too. --list-devices
+#           tells the same after the limit.
 # Usage: pipewire_test.sh DIR [play|silent]   (DIR is the build directory: taston, TASTON.cfg and
 # tools/sound_check)
 set -euo pipefail
@@ -79,6 +80,16 @@ wait_for 'STATUS=143' 3
 echo "ended $(elapsed_ms "$sent") ms after SIGTERM"
 screen_text | grep -q "the sound server behind SDL's pipewire driver did not answer" ||
   fail "no line naming the server that did not answer"
+check_shell_works
+
+# Ended by its own key at that screen: the thread still waiting in the library does not hold
+# up the end.
+send "./taston; echo \"STATUS=\$?\"" Enter
+wait_for 'Keine funktionsfähige Soundkarte gefunden' 8
+send Escape
+wait_for 'STATUS=0' 3
+screen_text | grep -q "the sound server behind SDL's pipewire driver did not answer" ||
+  fail "no line naming the server that did not answer after ESC"
 check_shell_works
 
 # Stopped while it still waits for the server: at once, nothing drawn.

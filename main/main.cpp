@@ -34,13 +34,13 @@
 #include "main/options.h"
 #include "main/output_paths.h"
 #include "main/program.h"
+#include "main/rig_open.h"
 #include "main/screen_file.h"
 #include "main/settings.h"
 #include "main/size_note.h"
 #include "main/standard_streams.h"
 #include "ports/emulated_card.h"
 #include "ports/hardware_bus.h"
-#include "rig/hamlib_ptt.h"
 #include "rig/ptt_worker.h"
 #include "time/clock.h"
 #include "time/resize_request.h"
@@ -217,7 +217,13 @@ int run(const Settings& settings, const Environment& env) {
   if (!plan_terminal(terminal, error)) return fail(error);
 
   std::shared_ptr<Ptt> rig;
-  if (settings.rig.wanted && !(rig = HamlibPtt::open(settings.rig, error))) return fail(error);
+  if (settings.rig.wanted) {
+    rig = open_rig(settings.rig, kRigOpenLimit, error);
+    if (const int signal_number = stop_signal(); signal_number != 0) {
+      return kSignalStatusBase + signal_number;
+    }
+    if (!rig) return fail(error);
+  }
 
   OplCore::set_default_path(settings.chip_path);
   SteadyClock clock;

@@ -205,7 +205,10 @@ def main():
     parser.add_argument("--tones", required=True, help="tones of each keyed stretch: 10,10")
     parser.add_argument("--lead", type=float, default=200)
     parser.add_argument("--tail", type=float, default=100)
-    parser.add_argument("--tolerance", type=float, default=20)
+    # Alone, the lead and tail rigctld sees are within 3 ms of what was asked for; a loaded
+    # machine and rigctl's own connections (rigctld serves one command at a time) delay a change
+    # by up to some 25 ms.
+    parser.add_argument("--tolerance", type=float, default=35)
     parser.add_argument("--first-off", action="store_true")
     return check(parser.parse_args())
 

@@ -17,8 +17,9 @@ work=$(mktemp -d)
 rigctld_pid=
 poller_pid=
 watcher_pid=
+silent_pid=
 cleanup() {
-  for pid in $poller_pid $watcher_pid $rigctld_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $poller_pid $watcher_pid $rigctld_pid $silent_pid; do kill "$pid" 2>/dev/null || true; done
   e2e_cleanup
   [ -n "${KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
 }
@@ -122,6 +123,44 @@ for args in "-m 2 -r 127.0.0.1:$closed_port" "-m 999999" "-P VOX" "--ptt-lead=-1
     { echo "FAIL: taston $args says:" >&2; cat "$work/start.stderr" >&2; exit 1; }
 done
 echo "start-up: $(head -1 "$work/start.stderr")"
+
+# ---- a "rigctld" that takes the connection and never answers ----
+port=$(free_port)
+python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))
+s.listen(8)
+open(sys.argv[2], "w").close()
+held = []
+while True:
+    held.append(s.accept()[0])
+' "$port" "$work/listening" &
+silent_pid=$!
+for ((i = 0; i < 100; i++)); do [ -e "$work/listening" ] && break; sleep 0.05; done
+# A stop signal during the open ends the start at once.
+mkfifo "$work/never"
+(cd "$TASTON_DIR" && exec ./taston -d none -m 2 -r "127.0.0.1:$port" <"$work/never" \
+  >/dev/null 2>&1) &
+pid=$!
+exec 4>"$work/never"
+sleep 1
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+exec 4>&-
+[ "$status" = 143 ] || { echo "FAIL: SIGTERM while the rig opened gave status $status" >&2; exit 1; }
+# Left alone, the open gives up with a start-up error.
+status=0
+(cd "$TASTON_DIR" && printf ' ' | ./taston -d none -m 2 -r "127.0.0.1:$port" >/dev/null \
+  2>"$work/silent.stderr") || status=$?
+kill "$silent_pid"
+wait "$silent_pid" 2>/dev/null || true
+silent_pid=
+[ "$status" = 2 ] && grep -q '^taston: the rig did not answer within [0-9]* s' "$work/silent.stderr" ||
+  { echo "FAIL: a rig that never answers: status $status," >&2; cat "$work/silent.stderr" >&2; exit 1; }
+echo "start-up: $(cat "$work/silent.stderr")"
 
 # ---- keys from a pipe: two slots, then ESC ----
 start_rigctld pipe

@@ -6,7 +6,6 @@
 set -euo pipefail
 dir=$(cd "$1" && pwd)
 source "$(dirname "$0")/dtmf_lib.sh"
-source "$(dirname "$0")/work_lib.sh"
 e2e_work
 
 # Expected: the sequences stored under 01= to 24=, in order.

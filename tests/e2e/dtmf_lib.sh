@@ -1,4 +1,7 @@
-# Decodes recordings the way a DTMF receiver on the line would. Source it.
+# Decodes recordings the way a DTMF receiver on the line would. Source it (it brings
+# work_lib.sh's scratch directory along).
+
+source "$(dirname "${BASH_SOURCE[0]}")/work_lib.sh"
 
 # dtmf_heard [SOX_INPUT_OPTIONS...] FILE: prints the symbols multimon-ng hears in FILE, in order
 # (a WAV as it is; a raw file with its format given as sox options before it).

@@ -10,7 +10,6 @@ source "$(dirname "$0")/dtmf_lib.sh"
 # No package test may put a /etc/taston/TASTON.cfg in place meanwhile.
 source "$(dirname "$0")/system_lock.sh"
 system_lock shared
-source "$(dirname "$0")/work_lib.sh"
 e2e_work
 failures=0
 check() {

@@ -8,7 +8,6 @@
 set -euo pipefail
 dir=$(cd "$1" && pwd)
 source "$(dirname "$0")/dtmf_lib.sh"
-source "$(dirname "$0")/work_lib.sh"
 e2e_work
 
 expected=$(sample_sequences "$dir/TASTON.cfg")

@@ -4,6 +4,9 @@
 #                     and $work goes
 #   e2e_at_exit CMD   adds a step (a command line, run with eval; its failure is ignored)
 
+# Sourced once, however many helpers bring it along.
+[ -z "${e2e_work_lib_sourced:-}" ] || return 0
+e2e_work_lib_sourced=1
 e2e_exit_steps=()
 
 e2e_at_exit() { e2e_exit_steps=("$*" "${e2e_exit_steps[@]}"); }

@@ -207,7 +207,15 @@ wait_for_commands term '^0$' 10
 sleep 0.3
 printf '1' >&3
 wait_for_commands term '^01$' 10
-sleep 0.75  # into the third tone
+# Stopped, it would leave the transmitter keyed: with a rig a terminal stop is not taken.
+kill -TSTP "$pid"
+sleep 0.2
+[ "$(cut -d' ' -f3 "/proc/$pid/stat")" != T ] || {
+  kill -CONT "$pid"
+  echo "FAIL: SIGTSTP stopped the program with the transmitter keyed" >&2
+  exit 1
+}
+sleep 0.55  # into the third tone
 killed_at=$(date +%s.%N)
 kill -TERM "$pid"
 status=0

@@ -2,7 +2,6 @@
 // file, must still be heard by a DTMF receiver as the row it played, every tone as long as in
 // the chip's own recording to within one sample of the file's rate, and where it was.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "testing/dtmf_probe.h"
 #include "testing/map_environment.h"
 #include "testing/tone_edges.h"
+#include "testing/wav_file.h"
 #include "time/sample_time.h"
 
 namespace taston {
@@ -32,14 +32,9 @@ struct Recording {
   std::vector<std::int16_t> samples;
 };
 
-Recording read_wav(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  Recording recording{info.samplerate, std::vector<std::int16_t>(info.frames)};
-  recording.samples.resize(sf_read_short(file, recording.samples.data(), info.frames));
-  sf_close(file);
-  return recording;
+Recording read_recording(const std::string& path) {
+  WavContents wav = read_wav(path);
+  return {wav.info.samplerate, std::move(wav.samples)};
 }
 
 const std::string kRow = "123A456B789C*0#D";
@@ -74,7 +69,7 @@ Recording play_and_record(int rate_hz, int tl_ms) {
     tonausg(chip, tables, 9);
     sound->finish(rig.time.now_us());
   }
-  Recording recording = read_wav(path);
+  Recording recording = read_recording(path);
   unlink(path.c_str());
   return recording;
 }

@@ -44,6 +44,9 @@ std::vector<std::string> path_entries(const char* path) {
   return entries;
 }
 
+// The place searched first, when no program file was found to search beside.
+constexpr const char* kNoProgramFilePlace = "no \"taston\" in the current folder or on PATH";
+
 std::string without_trailing_slashes(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
@@ -106,13 +109,24 @@ std::optional<std::string> find_config_file(FileSystem& fs, const Environment& e
 
 ConfigLocation named_config(const std::string& path) { return ConfigLocation{path, {}}; }
 
+ConfigLocation config_beside_program(FileSystem& fs, const Environment& env) {
+  ConfigLocation location;
+  if (const std::optional<std::string> dir = find_program_directory(fs, env)) {
+    location.searched.push_back(*dir);
+    location.path = find_config_in(fs, *dir);
+  } else {
+    location.searched.emplace_back(kNoProgramFilePlace);
+  }
+  return location;
+}
+
 ConfigLocation locate_config(FileSystem& fs, const Environment& env) {
   ConfigLocation location;
   std::vector<std::string> dirs;
   if (const std::optional<std::string> dir = find_program_directory(fs, env)) {
     dirs.push_back(*dir);
   } else {
-    location.searched.emplace_back("no \"taston\" in the current folder or on PATH");
+    location.searched.emplace_back(kNoProgramFilePlace);
   }
   for (std::string& dir : fallback_directories(fs, env)) dirs.push_back(std::move(dir));
 

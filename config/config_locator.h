@@ -33,6 +33,9 @@ struct ConfigLocation {
 // A file named by the user: read as it is, without a search.
 ConfigLocation named_config(const std::string& path);
 
+// The file beside the program file alone (find_config_file), as a location.
+ConfigLocation config_beside_program(FileSystem& fs, const Environment& env);
+
 // The system-wide folder of the configuration, as a package installs it.
 inline constexpr const char* kSystemConfigDirectory = "/etc/taston";
 

@@ -213,6 +213,23 @@ TEST(SearchOrderTest, WithoutTheRunningProgramsFileTheOtherPlacesStay) {
   EXPECT_EQ(location.searched, (std::vector<std::string>{kNoProgramFile, "/etc/taston"}));
 }
 
+// What the reader searches by itself (in-process runs without a location): beside the program
+// file, nowhere else.
+TEST(SearchOrderTest, BesideTheProgramFileAloneLooksNowhereElse) {
+  MemoryFileSystem fs("/home/op");
+  fs.add_file("/usr/bin/taston", "x");
+  fs.set_program_file("/usr/bin/taston");
+  fs.add_file("/home/op/.config/taston/TASTON.cfg", "x");
+  fs.add_file("/etc/taston/TASTON.cfg", "x");
+  const MapEnvironment env(kUserEnv);
+  const ConfigLocation beside = config_beside_program(fs, env);
+  EXPECT_EQ(beside.path, std::nullopt);
+  EXPECT_EQ(beside.searched, std::vector<std::string>{"/usr/bin"});
+  EXPECT_EQ(locate_config(fs, env).path, "/home/op/.config/taston/TASTON.cfg");
+  fs.add_file("/usr/bin/TASTON.cfg", "x");
+  EXPECT_EQ(config_beside_program(fs, env).path, "/usr/bin/TASTON.cfg");
+}
+
 TEST(SearchOrderTest, NamedFileIsNotSearchedFor) {
   const ConfigLocation location = named_config("my.cfg");
   EXPECT_EQ(location.path, "my.cfg");

@@ -8,7 +8,7 @@
 namespace taston {
 
 std::uint8_t ausl(ConfigTables& tables, Console& con, FileSystem& fs, const Environment& env) {
-  return ausl(tables, con, fs, locate_config(fs, env));
+  return ausl(tables, con, fs, config_beside_program(fs, env));
 }
 
 std::uint8_t ausl(ConfigTables& tables, Console& con, FileSystem& fs,

@@ -45,7 +45,7 @@ int run_flow(Console& con, FmChip& chip, Platform& platform, const ProgramStart&
   auto tables = std::make_unique<ConfigTables>();
   startup_message(con);
   const ConfigLocation location =
-      start.config != nullptr ? *start.config : locate_config(platform.fs, platform.env);
+      start.config != nullptr ? *start.config : config_beside_program(platform.fs, platform.env);
   const int i = ausl(*tables, con, platform.fs, location, start.config_fault);
   int status = 1;
   if (i == 0) {

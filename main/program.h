@@ -32,7 +32,8 @@ enum class ConfigFault;  // config/config_faults.h
 
 // What the start-up is given beyond the platform.
 struct ProgramStart {
-  // Where the configuration file is; nullptr: it is searched for when it is read.
+  // Where the configuration file is (main: locate_config or named_config); nullptr: beside the
+  // program file only, searched for when it is read.
   const ConfigLocation* config = nullptr;
   // When given, set to the fault that ended the reading of the configuration (kNone when none).
   ConfigFault* config_fault = nullptr;

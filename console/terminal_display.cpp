@@ -37,8 +37,10 @@ void TerminalDisplay::terminal_resized() {
 void TerminalDisplay::set_terminal_size(int terminal_columns, int terminal_rows) {
   terminal_columns_ = std::max(terminal_columns, 1);
   terminal_rows_ = std::max(terminal_rows, 1);
-  // What the terminal kept of the old picture, and where, is its own business: all is drawn anew.
+  // What the terminal kept of the old picture, and where, is its own business: all is drawn anew,
+  // and on a terminal larger than the screen what lies beside and below it is cleared.
   invalidate();
+  cleared_ = false;
 }
 
 int TerminalDisplay::terminal_row(int model_row) const {
@@ -79,8 +81,8 @@ void TerminalDisplay::present(Screen& screen) {
   frame_.clear();
   if (!picture_known_) {
     frame_ += caps_.reset_attributes;
-    // The first picture on a terminal larger than the screen: the shell's text beside and below
-    // it goes.
+    // The first picture on a terminal larger than the screen (at the start, after a new size or
+    // after the program was stopped): the shell's text beside and below it goes.
     if (!cleared_ && (terminal_columns_ > Screen::kMaxColumns || terminal_rows_ > Screen::kRows)) {
       frame_ += caps_.clear_whole;
     }

@@ -67,10 +67,20 @@ wait_for 'SHELLTEXT' 5
 send "$run_line" Enter
 wait_for 'Soundkarte gefunden und initialisiert' 10
 grep -q SHELLTEXT <<<"$(screen_text)" && fail "the larger terminal kept the shell's text"
-send Space Escape
-wait_for 'STATUS=0' 5
+send Space
+wait_for 'Bitte jetzt Tontaste' 5
+# Stopped and continued: the shell's lines below the screen go as well.
+kill -TSTP "$(taston_pid)"
+wait_for 'Stopped' 5
+send fg Enter
+wait_for 'Bitte jetzt Tontaste' 5
+sleep 0.3
+grep -q 'Stopped\|READY' <<<"$(screen_text)" && fail "after fg the larger terminal kept the shell's lines"
+send Escape
+wait_for 'Auf Wiedersehen' 5
+wait_for '^READY\$' 5
 grep -q 'Auf Wiedersehen' <<<"$(screen_text)" || fail "the exit screen did not stay"
-echo "ok   a larger terminal cleared once; the exit screen stays"
+echo "ok   a larger terminal cleared at the first picture and after fg; the exit screen stays"
 next_server
 
 # --- A smaller terminal: what the screen needs, after the end.

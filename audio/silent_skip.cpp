@@ -118,7 +118,6 @@ bool plan_silence(const opl3_chip& chip, SilencePlan& plan) {
     SilencePlan::Slot& s = plan.slots[static_cast<std::size_t>(i)];
     s.index = static_cast<std::uint8_t>(i);
     s.sign = sign_kind(slot.reg_wf);
-    s.vibrato = slot.reg_vib;
     s.phase = slot.pg_phase;
     s.mod_from = -1;
     if (slot.mod == &slot.fbmod) {

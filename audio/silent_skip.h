@@ -24,7 +24,6 @@ struct SilencePlan {
     std::uint8_t index;
     std::uint8_t sign;     // how the phase gives the sign bit (kSign* in silent_skip.cpp)
     std::int8_t mod_from;  // the slot whose output modulates this one's phase, or -1
-    std::uint8_t vibrato;
     std::uint32_t phase;
     std::uint32_t increment;
   };

@@ -173,7 +173,7 @@ std::string usage_text() {
   }
   text +=
       "\nWithout --config, TASTON.cfg is searched for beside the program file, then in the\n"
-      "user's and the system's configuration folders; taston(1) tells the order.\n";
+      "running program's folder, ~/.config/taston and /etc/taston; taston(1) tells more.\n";
   return text;
 }
 

@@ -10,6 +10,7 @@
 
 #include "audio/opl_core.h"
 #include "testing/dtmf_probe.h"
+#include "testing/temp_file.h"
 #include "testing/tone_setup.h"
 #include "testing/virtual_clock.h"
 #include "testing/wav_file.h"
@@ -19,10 +20,6 @@
 namespace taston {
 namespace {
 using namespace taston::test;
-
-std::string temp_path(const char* name) {
-  return testing::TempDir() + name + "_" + std::to_string(getpid()) + ".wav";
-}
 
 // The symbol 1 as a sequence plays it, on the line's own time: 100 ms of tone, 100 ms of
 // silence, with the register waits.

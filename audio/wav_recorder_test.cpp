@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_file.h"
 #include "testing/wav_file.h"
 #include "time/sample_time.h"
 
@@ -19,10 +20,6 @@ namespace taston {
 namespace {
 
 using namespace taston::test;
-
-std::string temp_path(const char* name) {
-  return testing::TempDir() + name + "_" + std::to_string(getpid()) + ".wav";
-}
 
 // A WAV file's sizes are 32-bit: the recording stops where its header would wrap (here with the
 // limit made small), and what it holds up to there is a whole file whose header tells the truth.

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/key_source.h"
 #include "console/screen.h"
+#include "testing/temp_file.h"
 #include "testing/virtual_clock.h"
 #include "testing/wav_file.h"
 #include "time/sample_time.h"
@@ -43,8 +44,7 @@ class NobodyAtTheKeys final : public KeySource {
 };
 
 TEST(LongSession, AnIdleMinuteIsOnDiskAsItPassesAndTheEndHasNothingLeftToRender) {
-  const std::string path =
-      ::testing::TempDir() + "idle_minute_" + std::to_string(getpid()) + ".wav";
+  const std::string path = temp_path("idle_minute");
   VirtualClock clock;
   TimeLine time(clock, true);
   time.set_stall_limit_us(SoundOutput::kMaxDeviceLatencyUs);

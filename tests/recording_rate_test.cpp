@@ -18,6 +18,7 @@
 #include "testing/console_rig.h"
 #include "testing/dtmf_probe.h"
 #include "testing/map_environment.h"
+#include "testing/temp_file.h"
 #include "testing/tone_edges.h"
 #include "testing/wav_file.h"
 #include "time/sample_time.h"
@@ -41,8 +42,7 @@ const std::string kRow = "123A456B789C*0#D";
 
 // The card set up and kRow played with tones of tl_ms, recorded at rate_hz as the program does.
 Recording play_and_record(int rate_hz, int tl_ms) {
-  const std::string path = ::testing::TempDir() + "rate_" + std::to_string(rate_hz) + "_" +
-                           std::to_string(getpid()) + ".wav";
+  const std::string path = temp_path("rate_" + std::to_string(rate_hz));
   {
     ConsoleRig rig;
     SoundOptions options;

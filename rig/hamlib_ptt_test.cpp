@@ -1,0 +1,78 @@
+#include "rig/hamlib_ptt.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace taston {
+namespace {
+
+// What the code under test writes to file descriptor 2 while it runs.
+class StderrCapture {
+ public:
+  StderrCapture() : file_(std::tmpfile()), saved_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    dup2(fileno(file_), STDERR_FILENO);
+  }
+  std::string stop() {
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::string text;
+    std::rewind(file_);
+    for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(file_);
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+  int saved_;
+};
+
+// Hamlib's own dummy rig (model 1), PTT by CAT command: the library as the program uses it.
+TEST(HamlibPtt, KeysAndUnkeysHamlibsDummyRigAndWritesNothingOnStderr) {
+  RigSettings settings;
+  settings.wanted = true;
+  settings.model = 1;
+  settings.ptt_type = "RIG";
+  StderrCapture capture;
+  std::string error;
+  {
+    std::unique_ptr<HamlibPtt> ptt = HamlibPtt::open(settings, error);
+    ASSERT_NE(ptt, nullptr) << error;
+    EXPECT_TRUE(ptt->set(true, error)) << error;
+    EXPECT_TRUE(ptt->set(false, error)) << error;
+  }
+  EXPECT_EQ(capture.stop(), "");
+}
+
+TEST(HamlibPtt, WhatCannotBeOpenedSaysWhy) {
+  struct Case {
+    int model;
+    const char* ptt_type;
+    const char* ptt_file;
+    const char* message;
+  } cases[] = {
+      {999999, "", "", "Hamlib knows no rig model 999999 (rigctl --list shows the models)"},
+      {1, "RTS", "/nonexistent/ttyUSB9",
+       "cannot open the rig (Hamlib model 1, PTT RTS on /nonexistent/ttyUSB9): "},
+  };
+  for (const Case& c : cases) {
+    RigSettings settings;
+    settings.wanted = true;
+    settings.model = c.model;
+    settings.ptt_type = c.ptt_type;
+    settings.ptt_file = c.ptt_file;
+    StderrCapture capture;
+    std::string error;
+    EXPECT_EQ(HamlibPtt::open(settings, error), nullptr);
+    EXPECT_EQ(error.substr(0, std::string(c.message).size()), c.message);
+    EXPECT_EQ(capture.stop(), "");
+  }
+}
+
+}  // namespace
+}  // namespace taston

@@ -8,7 +8,7 @@
 #           device waits for ever. The program shows the no-card screen after its 3 s limit, ends
 #           at once at SIGTERM (143) or ESC (0) and then says which server did not answer; a
 #           SIGTERM while it still waits for the server ends it at once too. --list-devices
-#           tells the same after the limit.
+#           tells the same after the limit; with a recording the card is present and records.
 # Usage: pipewire_test.sh DIR [play|silent]   (DIR is the build directory: taston, TASTON.cfg and
 # tools/sound_check)
 set -euo pipefail
@@ -91,6 +91,13 @@ wait_for 'STATUS=0' 3
 screen_text | grep -q "the sound server behind SDL's pipewire driver did not answer" ||
   fail "no line naming the server that did not answer after ESC"
 check_shell_works
+
+# With a recording the card is there all the same, and the keys' sequences are in the file.
+printf ' 5\033' | (cd "$build" && ./taston -o "$work/silent.wav" >/dev/null 2>"$work/silent.err") ||
+  fail "the run with a recording failed: $(cat "$work/silent.err")"
+heard=$(dtmf_heard "$work/silent.wav")
+[ "$heard" = 089987654 ] || fail "the recording beside a silent server holds '$heard'"
+grep -q "did not answer" "$work/silent.err" || fail "no note after the run with a recording"
 
 # Stopped while it still waits for the server: at once, nothing drawn.
 send "./taston; echo \"STATUS=\$?\"" Enter

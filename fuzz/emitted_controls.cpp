@@ -64,8 +64,9 @@ EmittedControls EmittedControls::for_display(const TerminalCaps& caps) {
   std::vector<std::string> known = caps.move_to;
   known.insert(known.end(), caps.foreground.begin(), caps.foreground.end());
   known.insert(known.end(), caps.background.begin(), caps.background.end());
-  for (const std::string* text : {&caps.reset_attributes, &caps.bold, &caps.reverse,
-                                  &caps.hide_cursor, &caps.show_cursor, &caps.ring_bell}) {
+  for (const std::string* text :
+       {&caps.reset_attributes, &caps.clear_whole, &caps.bold, &caps.reverse, &caps.hide_cursor,
+        &caps.show_cursor, &caps.ring_bell}) {
     known.push_back(*text);
   }
   return EmittedControls(known);

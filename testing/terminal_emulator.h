@@ -1,14 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace taston::test {
 
 // Just enough of an ECMA-48 terminal (xterm and its relatives) to check what the display sends:
-// cursor addressing, colours and attributes, cursor visibility, keypad mode, the bell and UTF-8
-// text. Anything else, and any text written where the terminal would wrap or scroll, is recorded
-// as an error, so a byte that slipped through as a control shows up.
+// cursor addressing, colours and attributes, erasing the display, cursor visibility, keypad
+// mode, the bell and UTF-8 text. Anything else, and any text written where the terminal would wrap
+// or scroll, is recorded as an error, so a byte that slipped through as a control shows up.
 class TerminalEmulator {
  public:
   struct Cell {
@@ -140,6 +141,11 @@ class TerminalEmulator {
       cursor_col = col;
     } else if (final_byte == 'm') {
       sgr(numbers(params));
+    } else if (final_byte == 'J' && params == "2") {
+      // Erase the whole display in the current background (xterm's bce); the cursor stays.
+      Cell blank = current_;
+      blank.glyph = U' ';
+      std::fill(cells_.begin(), cells_.end(), blank);
     } else if ((final_byte == 'h' || final_byte == 'l') && params == "?25") {
       cursor_visible = final_byte == 'h';
     } else if ((final_byte == 'h' || final_byte == 'l') && (params == "?1" || params == "?12")) {

@@ -111,10 +111,10 @@ TEST(SoundOutput, DevicePlaysWhatTheLineStamps) {
   sound->finish(line.now_us());
 
   const std::vector<std::int16_t> recorded = read_wav(path).samples;
-  // From before the line's start (the device's first blocks run a latency behind the real clock)
-  // to the end of the tail at least.
+  // To the end of the tail at least: finish() waits until the device has taken that much. (What
+  // it takes during the drain after that depends on how soon its thread runs.)
   EXPECT_GE(static_cast<std::int64_t>(recorded.size()),
-            sample_at_us(line.now_us() + SoundOutput::kTailUs + SoundOutput::kDeviceLatencyUs));
+            sample_at_us(line.now_us() + SoundOutput::kTailUs));
   EXPECT_EQ(decode_dtmf(recorded, kChipRateHz), "1");
   std::remove(path.c_str());
 }

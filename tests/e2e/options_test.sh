@@ -21,7 +21,8 @@ echo "ok   --help and --version"
 # Bad forms, at a terminal: status 2, the fault and the hint on stderr, the screen untouched.
 start_shell
 send "cd '$work'; T='$taston'" Enter
-for args in "--bogus" "-x" "-c" "--wav" "stray" "--opl adlib" "--help=1" "--screen="; do
+for args in "--bogus" "-x" "-c" "--wav" "stray" "--opl adlib" "--help=1" "--screen=" \
+  "--wav-rate 7999" "--ptt-lead soon" "-m x"; do
   send clear Enter
   wait_for '^READY\$ ?$' 5
   send "\$T $args 2>err; echo \"STATUS=\$?\"" Enter

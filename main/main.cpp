@@ -268,16 +268,23 @@ int run(const Settings& settings, const Environment& env) {
   return finish(status, settings, terminal, time, sound.get(), console, notes);
 }
 
+// An answer that did not reach standard output completely (a full disk, a closed pipe) is no
+// answer: status 2, as for any incomplete result.
+int answered() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  return fail(std::string("cannot write the answer to standard output: ") + std::strerror(errno));
+}
+
 // Options that answer and end before anything starts; -1 when the program is to run.
 int answer_options(const Options& options) {
   if (options.help) {
     std::fputs(usage_text().c_str(), stdout);
-    return 0;
+    return answered();
   }
   if (options.version) {
     std::fputs(version_text().c_str(), stdout);
     if (!OplCore::skip_verified()) std::printf("%s\n", chip_skip_failure().c_str());
-    return 0;
+    return answered();
   }
   if (options.list_devices) {
     const SoundDevices devices = list_sound_devices();
@@ -285,7 +292,7 @@ int answer_options(const Options& options) {
     for (const std::string& name : devices.names) std::printf("%s\n", name.c_str());
     // Standard output holds the names alone.
     std::fprintf(stderr, "taston: the devices of SDL's %s driver\n", devices.driver.c_str());
-    return 0;
+    return answered();
   }
   return -1;
 }

@@ -16,6 +16,13 @@ taston="$TASTON_DIR/taston"
 grep -q '^Usage: taston \[OPTION\]' "$work/out" || fail "--help: no usage"
 [ ! -s "$work/err" ] || fail "--help wrote to stderr"
 [ "$("$taston" -V 2>&1)" = "taston 1.0.0" ] || fail "-V: $("$taston" -V 2>&1)"
+# An answer that cannot be written is not given: status 2 and the reason.
+for answer in --help --version; do
+  status=0
+  "$taston" $answer >/dev/full 2>"$work/err" || status=$?
+  [ "$status" = 2 ] && grep -q '^taston: cannot write' "$work/err" ||
+    fail "$answer to a full disk: status $status, $(cat "$work/err")"
+done
 echo "ok   --help and --version"
 
 # Bad forms, at a terminal: status 2, the fault and the hint on stderr, the screen untouched.

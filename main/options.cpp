@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/chip_path.h"
+#include "rig/rig_settings.h"
 
 #ifndef TASTON_VERSION
 #error "TASTON_VERSION is set by the build from the project's version"
@@ -171,8 +172,20 @@ std::string usage_text() {
     names.resize(std::max<std::size_t>(names.size() + 2, 26), ' ');
     text += names + row.help + "\n";
   }
+  // The variables that did not fit on their options' lines, wrapped as the lines above.
+  std::string line = "\n--wav-rate and the rig options read TASTON_WAV_RATE";
+  for (const RigSettingName& name : rig_setting_names()) {
+    const std::string word = std::string(", ") + name.variable;
+    if (line.size() + word.size() + 1 > 80) {
+      text += line + ",\n";
+      line = std::string(name.variable);
+    } else {
+      line += word;
+    }
+  }
+  text += line + ".\n";
   text +=
-      "\nWithout --config, TASTON.cfg is searched for beside the program file, then in the\n"
+      "Without --config, TASTON.cfg is searched for beside the program file, then in the\n"
       "running program's folder, ~/.config/taston and /etc/taston; taston(1) tells more.\n";
   return text;
 }

@@ -10,6 +10,7 @@
 
 #include "config/environment.h"
 #include "main/settings.h"
+#include "rig/rig_settings.h"
 #include "testing/map_environment.h"
 #include "time/sample_time.h"
 
@@ -152,6 +153,10 @@ TEST(OptionParser, UsageNamesEveryOptionAndVersionIsTheProjects) {
         "-r, --rig-file=PATH|HOST:PORT", "-P, --ptt-type=TYPE", "-p, --ptt-file=PATH",
         "--ptt-lead=MS", "--ptt-tail=MS", "--chip=HOW"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
+  }
+  EXPECT_NE(usage.find("TASTON_WAV_RATE"), std::string::npos);
+  for (const RigSettingName& name : rig_setting_names()) {
+    EXPECT_NE(usage.find(name.variable), std::string::npos) << name.variable;
   }
   EXPECT_EQ(version_text(), "taston 1.0.0\n");
 }

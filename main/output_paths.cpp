@@ -104,6 +104,11 @@ std::string refuse_outputs(const Settings& settings, const ConfigLocation& confi
   std::vector<NamedFile> outputs;
   if (!settings.wav_path.empty()) outputs.push_back({"the recording", settings.wav_path});
   if (settings.screen_path) outputs.push_back({"the screen file", *settings.screen_path});
+  // Standard output redirected to a file takes the program's own text: a recording or screen
+  // file there would be mixed with it.
+  if (struct stat out{}; fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode)) {
+    outputs.push_back({"standard output", "/proc/self/fd/1"});
+  }
   std::vector<NamedFile> kept;
   if (config.path) kept.push_back({"the configuration file", *config.path});
   if (const std::optional<std::string> running = fs.program_file()) {

@@ -26,7 +26,8 @@ bool same_file(const std::string& a, const std::string& b);
 std::string refuse_output_paths(const std::vector<NamedFile>& outputs,
                                 const std::vector<NamedFile>& kept);
 
-// The same for a run: its recording and screen file against each other, the configuration it
+// The same for a run: its recording and screen file against each other and against standard
+// output where that is a file (it takes the program's text), the configuration it
 // will read (as found or named) and the program file (the one running, and the one the search
 // for the configuration starts from).
 std::string refuse_outputs(const Settings& settings, const ConfigLocation& config, FileSystem& fs,

@@ -54,6 +54,9 @@ refused "found through PATH" "$work/elsewhere" "$cfg" PATH="$app:$PATH" TASTON_W
 refused "the file named by -c" "$app" "$cfg" ./taston -c ../other.cfg -o "$work/other.cfg"
 refused "recording on the program" "$app" 'it is the program file' ./taston -o taston
 refused "both outputs on one new file" "$app" 'to the same file' TASTON_WAV=out.wav TASTON_SCREEN="$app/../app/out.wav" ./taston
+# refused() sends standard output to $work/out, a file: the program's own text goes there.
+refused "recording on standard output's file" "$app" 'and standard output to the same file' ./taston -o "$work/out"
+refused "screen file on /dev/stdout" "$app" 'and standard output to the same file' ./taston --screen /dev/stdout
 refused "both outputs through a dangling link" "$app" 'to the same file' TASTON_WAV=dangling.wav TASTON_SCREEN=not-yet.wav ./taston
 
 # Outputs that are files of their own are written as usual.

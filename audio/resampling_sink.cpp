@@ -33,13 +33,13 @@ bool parse_recording_rate(std::string_view text, int& rate_hz, std::string& erro
 
 ResamplingSink::ResamplingSink(SampleSink& out, int from_rate_hz, int to_rate_hz)
     : out_(out), block_(kBlockSamples) {
-  const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-  soxr_io_spec_t io_no_dither = io;
-  io_no_dither.flags |= SOXR_NO_DITHER;
+  soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+  io.flags |= SOXR_NO_DITHER;
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
   soxr_error_t error = nullptr;
-  soxr_ = soxr_create(from_rate_hz, to_rate_hz, 1, &error, &io_no_dither, &quality, nullptr);
-  // Only a rate or a specification soxr does not take fails, and both are fixed above.
+  soxr_ = soxr_create(from_rate_hz, to_rate_hz, 1, &error, &io, &quality, nullptr);
+  // soxr refuses only a rate or a sample format it does not take; the rates are checked where
+  // the options are read, and the formats are fixed here.
   if (soxr_ == nullptr) throw std::runtime_error(std::string("soxr: ") + soxr_strerror(error));
 }
 

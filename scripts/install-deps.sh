@@ -12,7 +12,9 @@ packages=(
   # (dlopen), so nothing else pulls it in.
   pipewire pipewire-bin wireplumber dbus dbus-x11 libpipewire-0.3-0
   clang-format libclang-rt-14-dev python3
-  dpkg-dev lintian groff mandoc man-db
+  # The package: CPack's shlibdeps asks file and binutils (readelf, objcopy) about each file.
+  dpkg-dev file binutils lintian groff mandoc man-db
+  procps util-linux
 )
 
 missing=()

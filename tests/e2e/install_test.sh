@@ -5,8 +5,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/dtmf_lib.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+e2e_work
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 files=$(cd "$prefix" && find . -type f | sort)

@@ -8,11 +8,7 @@ deb=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/dtmf_lib.sh"
 source "$here/system_lock.sh"
-work=$(mktemp -d)
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+e2e_work
 [ "$(id -u)" = 0 ] || fail "installing a package needs root"
 system_lock exclusive
 if dpkg-query -W -f='${Status}' taston 2>/dev/null | grep -q 'ok installed'; then
@@ -31,7 +27,7 @@ dpkg_retrying() {
   return 1
 }
 purge() { dpkg_retrying --purge taston || true; }
-trap 'purge; rm -rf "$work"' EXIT
+e2e_at_exit purge
 trap 'exit 130' INT
 trap 'exit 143' TERM
 

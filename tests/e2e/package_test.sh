@@ -10,12 +10,8 @@ deb=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/pulse_lib.sh"
 source "$here/dtmf_lib.sh"
-work=$(mktemp -d)
-trap 'pulse_stop; rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+e2e_work
+e2e_at_exit pulse_stop
 arch=$(dpkg --print-architecture)
 
 [ "$(basename "$deb")" = "taston_1.0.0_${arch}.deb" ] || fail "package file name $(basename "$deb")"

@@ -3,11 +3,17 @@
 #                     (tmux_lib.sh) stops, then the steps given to e2e_at_exit run, newest first,
 #                     and $work goes
 #   e2e_at_exit CMD   adds a step (a command line, run with eval; its failure is ignored)
+#   fail MESSAGE      ends the script with a failure (tmux_lib.sh's shows the screen too)
 
 # Sourced once, however many helpers bring it along.
 [ -z "${e2e_work_lib_sourced:-}" ] || return 0
 e2e_work_lib_sourced=1
 e2e_exit_steps=()
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
 
 e2e_at_exit() { e2e_exit_steps=("$*" "${e2e_exit_steps[@]}"); }
 

@@ -168,7 +168,7 @@ TEST_F(PlaybackTest, KeyingWrapsTheSequenceAndLeavesItsTimingAsItIs) {
   }
 }
 
-TEST_F(PlaybackTest, ARowWithoutATonesKeysNothingAndTakesItsOwnTime) {
+TEST_F(PlaybackTest, ARowWithoutTonesKeysNothingAndTakesItsOwnTime) {
   for (const char* row : {"PP", " 1", "a1", ""}) {
     SCOPED_TRACE(row);
     ConfigTables row_tables = tables;

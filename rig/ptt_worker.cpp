@@ -55,10 +55,7 @@ PttWorker::PttWorker(std::shared_ptr<Ptt> ptt, std::function<std::int64_t()> rea
   thread_ = std::thread([state = state_] { run(state); });
 }
 
-PttWorker::~PttWorker() {
-  stop(kStopLimit);
-  if (thread_.joinable()) thread_.detach();
-}
+PttWorker::~PttWorker() { stop(kStopLimit); }
 
 void PttWorker::switch_at(bool on, std::int64_t line_us) {
   {

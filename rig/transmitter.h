@@ -20,8 +20,8 @@ class Transmitter {
 // off tail_ms after its last tone is released.
 struct PttKeying {
   Transmitter& transmitter;
-  int lead_ms = 200;
-  int tail_ms = 100;
+  int lead_ms;
+  int tail_ms;
 };
 
 }  // namespace taston

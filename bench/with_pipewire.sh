@@ -3,9 +3,10 @@
 # default sink; no PulseAudio shim; SDL_AUDIODRIVER unset) that are stopped afterwards:
 # with_pipewire.sh COMMAND [ARG...]
 set -euo pipefail
+source "$(dirname "$0")/../tests/e2e/work_lib.sh"
 source "$(dirname "$0")/../tests/e2e/pipewire_lib.sh"
-work=$(mktemp -d)
-trap 'pipewire_stop; rm -rf "$work"' EXIT
+e2e_work
+e2e_at_exit pipewire_stop
 unset SDL_AUDIODRIVER
 pipewire_start "$work"
 "$@"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/opl_core.h"
 #include "audio/sync_renderer.h"
 #include "testing/dtmf_probe.h"
 #include "testing/sample_buffer.h"

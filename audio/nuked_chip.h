@@ -6,6 +6,7 @@
 // different layout fails to compile instead of producing wrong samples.
 
 #include <cstddef>
+#include <cstdint>
 
 extern "C" {
 #include <adplug/nukedopl.h>
@@ -38,5 +39,15 @@ static_assert(offsetof(opl3_writebuf, reg) == 8);
 
 inline constexpr int kSlots = 36;
 inline constexpr int kChannels = 18;
+
+// count samples of the library's own synthesis. In OPL2 mode both outputs carry the same signal,
+// the right one a sample later; the left one follows the registers without delay.
+inline void generate(opl3_chip& chip, std::int16_t* mono, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    Bit16s stereo[2];
+    OPL3_Generate(&chip, stereo);
+    mono[i] = stereo[0];
+  }
+}
 
 }  // namespace taston::nuked

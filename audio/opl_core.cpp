@@ -60,10 +60,7 @@ void OplCore::reset() {
   chip_->silence = Chip::Silence::unknown;
 }
 
-void OplCore::write(std::uint8_t reg, std::uint8_t value) {
-  OPL3_WriteReg(&chip_->state, reg, value);
-  chip_->silence = Chip::Silence::unknown;
-}
+void OplCore::write(std::uint8_t reg, std::uint8_t value) { write_opl3(reg, value); }
 
 void OplCore::write_opl3(std::uint16_t reg, std::uint8_t value) {
   OPL3_WriteReg(&chip_->state, reg, value);
@@ -96,13 +93,7 @@ void OplCore::generate(std::int16_t* mono, std::size_t count) {
 }
 
 void OplCore::generate_full(std::int16_t* mono, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    // In OPL2 mode both outputs carry the same signal, the right one a sample later; the left
-    // one follows the registers without delay.
-    Bit16s stereo[2];
-    OPL3_Generate(&chip_->state, stereo);
-    mono[i] = stereo[0];
-  }
+  nuked::generate(chip_->state, mono, count);
 }
 
 void OplCore::set_default_path(ChipPath path) { g_default_path = path; }

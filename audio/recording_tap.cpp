@@ -1,6 +1,5 @@
 #include "audio/recording_tap.h"
 
-#include "audio/opl_core.h"
 #include "time/sample_time.h"
 
 namespace taston {

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "audio/opl_core.h"
 #include "time/sample_time.h"
 
 namespace taston {

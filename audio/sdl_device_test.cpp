@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/opl_core.h"
 #include "audio/sound_devices.h"
 #include "audio/sound_output.h"
 #include "testing/virtual_clock.h"

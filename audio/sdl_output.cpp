@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "audio/opl_core.h"
 #include "audio/sdl_device.h"
 #include "time/sample_time.h"
 

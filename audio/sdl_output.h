@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "audio/opl_core.h"
 #include "audio/sample_stream.h"
 #include "time/sample_time.h"
 

@@ -332,11 +332,7 @@ void skip_silence(opl3_chip& chip, SilencePlan& plan, std::int16_t* mono, std::s
   render_signs(chip, plan, out, mono, signed_samples);
   for (std::size_t i = 0; i < out.size(); ++i) chip.slot[i].out = out[i];
   advance_silent_state(chip, signed_samples);
-  for (std::size_t i = signed_samples; i < count; ++i) {
-    Bit16s stereo[2];
-    OPL3_Generate(&chip, stereo);
-    mono[i] = stereo[0];
-  }
+  generate(chip, mono + signed_samples, kLibrarySamples);
 }
 
 }  // namespace taston::nuked

@@ -54,14 +54,6 @@ void write_all(opl3_chip& chip, const Write* first, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) OPL3_WriteReg(&chip, first[i].reg, first[i].value);
 }
 
-void generate(opl3_chip& chip, std::int16_t* mono, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    Bit16s stereo[2];
-    OPL3_Generate(&chip, stereo);
-    mono[i] = stereo[0];
-  }
-}
-
 // From a sounding tone, the release and the skip of each length against the library; "" when
 // they agree.
 std::string compare(const char* what, Chip& chip, const Write* release, std::size_t releases,

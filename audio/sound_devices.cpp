@@ -1,6 +1,5 @@
 #include "audio/sound_devices.h"
 
-#include "audio/opl_core.h"
 #include "audio/sdl_device.h"
 #include "audio/sdl_output.h"
 #include "audio/stderr_silencer.h"

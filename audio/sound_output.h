@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "audio/opl_core.h"
 #include "ports/register_sink.h"
 #include "time/sample_time.h"
 #include "time/time_line.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/opl_core.h"
 #include "testing/dtmf_probe.h"
 #include "testing/temp_file.h"
 #include "testing/tone_setup.h"

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "audio/opl_core.h"
 #include "time/sample_time.h"
 
 namespace taston {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "audio/opl_core.h"
 #include "audio/sample_stream.h"
 #include "time/sample_time.h"
 

@@ -8,14 +8,13 @@ packages=(
   libadplug-dev libsdl2-dev libsndfile1-dev libncurses-dev libspandsp-dev
   libhamlib-dev libhamlib-utils libsoxr-dev
   tmux multimon-ng pulseaudio pulseaudio-utils sox
-  # pgrep: the tests find the program started in a tmux pane.
-  procps
   # The PipeWire tests' server, session manager and private bus; SDL loads libpipewire itself
   # (dlopen), so nothing else pulls it in.
   pipewire pipewire-bin wireplumber dbus dbus-x11 libpipewire-0.3-0
   clang-format libclang-rt-14-dev python3
   # The package: CPack's shlibdeps asks file and binutils (readelf, objcopy) about each file.
   dpkg-dev file binutils lintian groff mandoc man-db
+  # pgrep (the program in a tmux pane), flock and script.
   procps util-linux
 )
 

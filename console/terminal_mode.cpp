@@ -69,13 +69,15 @@ void TerminalMode::restore() {
   restored_.store(true);
 }
 
+void TerminalMode::put_back_at_once() const {
+  if (raw_set_) tcsetattr(input_fd_, TCSANOW, &saved_);
+  if (drawing_) write_all(output_fd_, restore_bytes_.data(), restore_bytes_.size());
+}
+
 void TerminalMode::suspend_current() {
   TerminalMode* mode = current_mode.load();
   if (mode == nullptr || !mode->active_.load()) return;
-  if (mode->raw_set_) tcsetattr(mode->input_fd_, TCSANOW, &mode->saved_);
-  if (mode->drawing_) {
-    write_all(mode->output_fd_, mode->restore_bytes_.data(), mode->restore_bytes_.size());
-  }
+  mode->put_back_at_once();
 }
 
 void TerminalMode::resume_current() {
@@ -95,10 +97,7 @@ void TerminalMode::restore_current_at_once() {
   // Only an active mode is current.
   if (mode == nullptr || mode->restored_.load()) return;
   mode->active_.store(false);
-  if (mode->raw_set_) tcsetattr(mode->input_fd_, TCSANOW, &mode->saved_);
-  if (mode->drawing_) {
-    write_all(mode->output_fd_, mode->restore_bytes_.data(), mode->restore_bytes_.size());
-  }
+  mode->put_back_at_once();
   mode->restored_.store(true);
 }
 

@@ -51,6 +51,10 @@ class TerminalMode {
   std::atomic<bool> active_{false};
   std::atomic<bool> restored_{false};  // a restore has run to its end
   TerminalMode* previous_ = nullptr;
+
+  // The terminal's own settings and the restore bytes, without waiting for the picture: for
+  // signal handlers.
+  void put_back_at_once() const;
 };
 
 }  // namespace taston

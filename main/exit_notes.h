@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace taston {
@@ -12,7 +13,6 @@ namespace taston {
 class ExitNotes {
  public:
   void add(std::string line) { lines_.push_back(std::move(line)); }
-  bool empty() const { return lines_.empty(); }
   const std::vector<std::string>& lines() const { return lines_; }
   // Each line as "taston: LINE".
   void print(std::FILE* out) const;

@@ -67,6 +67,8 @@ FileId identify(const std::string& path) {
   return id;
 }
 
+// By device and inode where both exist; where neither does, by the path each would be created at
+// (its directory resolved, links followed).
 bool same(const FileId& a, const FileId& b) {
   if (a.exists != b.exists) return false;
   if (a.exists) return a.device == b.device && a.inode == b.inode;
@@ -74,10 +76,6 @@ bool same(const FileId& a, const FileId& b) {
 }
 
 }  // namespace
-
-bool same_file(const std::string& a, const std::string& b) {
-  return same(identify(a), identify(b));
-}
 
 std::string refuse_output_paths(const std::vector<NamedFile>& outputs,
                                 const std::vector<NamedFile>& kept) {

@@ -16,10 +16,6 @@ struct NamedFile {
   std::string path;
 };
 
-// Whether two paths name the same file: by device and inode where both exist; where neither
-// does, by the path each would be created at (its directory resolved, links followed).
-bool same_file(const std::string& a, const std::string& b);
-
 // Checks, before anything is written, that no output is one of the files to keep (the
 // configuration, the program) or another output. Returns the one line that says which output
 // would destroy what; empty when every output may be written.

@@ -67,10 +67,6 @@ void TimeLine::resync() {
   tell_progress(line_us_);
 }
 
-}  // namespace taston
-
-namespace taston {
-
 namespace {
 
 constexpr std::int64_t kUsPerSecond = 1000000;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include "audio/chip_pointers.h"
 #include "audio/nuked_chip.h"
@@ -14,9 +13,9 @@ namespace taston {
 
 struct OplCore::Chip {
   opl3_chip state{};
-  // What is known of the silence since the last write: nothing yet, that the skip covers it,
-  // or that the skip does not cover this state (the full path until the next write).
-  enum class Silence { unknown, skippable, not_skippable } silence = Silence::unknown;
+  // Set when the chip fell silent in a state the skip does not cover: the full path until the
+  // next write.
+  bool skip_ruled_out = false;
   nuked::SilencePlan plan;
 };
 
@@ -57,14 +56,14 @@ OplCore::~OplCore() = default;
 
 void OplCore::reset() {
   OPL3_Reset(&chip_->state, kChipRateHz);
-  chip_->silence = Chip::Silence::unknown;
+  chip_->skip_ruled_out = false;
 }
 
 void OplCore::write(std::uint8_t reg, std::uint8_t value) { write_opl3(reg, value); }
 
 void OplCore::write_opl3(std::uint16_t reg, std::uint8_t value) {
   OPL3_WriteReg(&chip_->state, reg, value);
-  chip_->silence = Chip::Silence::unknown;
+  chip_->skip_ruled_out = false;
 }
 
 void OplCore::generate(std::int16_t* mono, std::size_t count) {
@@ -74,16 +73,14 @@ void OplCore::generate(std::int16_t* mono, std::size_t count) {
   }
   Chip& chip = *chip_;
   while (count > 0) {
-    if (count >= nuked::kMinSkipSamples && chip.silence != Chip::Silence::not_skippable &&
-        nuked::is_silent(chip.state)) {
+    if (count >= nuked::kMinSkipSamples && !chip.skip_ruled_out && nuked::is_silent(chip.state)) {
       // Silent it stays until the next write, so the whole rest is skipped at once.
-      chip.silence = nuked::plan_silence(chip.state, chip.plan) ? Chip::Silence::skippable
-                                                                : Chip::Silence::not_skippable;
-      if (chip.silence == Chip::Silence::skippable) {
+      if (nuked::plan_silence(chip.state, chip.plan)) {
         nuked::skip_silence(chip.state, chip.plan, mono, count);
         skipped_samples_ += count;
         return;
       }
+      chip.skip_ruled_out = true;
     }
     const std::size_t span = std::min(count, kSoundingSpan);
     generate_full(mono, span);

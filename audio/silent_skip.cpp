@@ -43,6 +43,8 @@ inline std::int16_t sign_out(std::uint8_t kind, unsigned phase) {
 constexpr int kSamplesPerVibratoStep = 1024;
 constexpr int kSamplesPerTremoloStep = 64;
 constexpr int kTremoloSteps = 210;
+// The chip takes the mono mix after slots 0-14 of a sample and before the others.
+constexpr int kSlotsBeforeMix = 15;
 
 // The phase increment of a slot at vibrato position vibpos, as the chip's phase generator
 // computes it.
@@ -111,7 +113,7 @@ bool plan_silence(const opl3_chip& chip, SilencePlan& plan) {
     }
   }
   plan.slot_count = kSlots;
-  plan.slots_before_mix = 15;
+  plan.slots_before_mix = kSlotsBeforeMix;
   for (int i = 0; i < kSlots; ++i) {
     const opl3_slot& slot = chip.slot[i];
     if (!inside_channels(chip, slot.channel)) return false;
@@ -243,8 +245,7 @@ void render_signs(const opl3_chip& chip, SilencePlan& plan, std::array<std::int1
       int sum = fixed_mix;
       for (int k = 0; k < mixed_count; ++k) {
         const std::uint8_t i = mixed[static_cast<std::size_t>(k)];
-        // The mix comes after slots 0-14 of the sample and before the others.
-        sum += plan.mix_weight[i] * plan.stretch[i][i < 15 ? n + 1 : n];
+        sum += plan.mix_weight[i] * plan.stretch[i][i < kSlotsBeforeMix ? n + 1 : n];
       }
       mono[from + n] = static_cast<std::int16_t>(sum);
     }

@@ -38,7 +38,6 @@ std::unique_ptr<SdlOutput> SdlOutput::open(SampleSource& source, const std::stri
     return nullptr;
   }
   output->device_ = opened.device.id;
-  output->driver_ = opened.device.driver;
   start_sdl_device(output->device_);
   return output;
 }

@@ -42,8 +42,6 @@ class SdlOutput {
 
   // Stops the device; once it returns the source is not asked again. Idempotent.
   void close();
-  // The driver it plays through.
-  const std::string& driver() const { return driver_; }
 
  private:
   SdlOutput(SampleSource& source) : source_(source) {}
@@ -51,7 +49,6 @@ class SdlOutput {
 
   SampleSource& source_;
   std::uint32_t device_ = 0;
-  std::string driver_;
 };
 
 }  // namespace taston

@@ -66,7 +66,6 @@ bool SoundOutput::open_device(const std::string& name) {
   device_ = SdlOutput::open(*feed_, name, failure, device_error_);
   device_opened_ = device_ != nullptr;
   if (device_opened_) {
-    device_driver_ = device_->driver();
     // Writes made before the device plays steadily would be caught up in its start: a tone of
     // the first key could be lost.
     const auto give_up = std::chrono::steady_clock::now() + kDeviceStartLimit;
@@ -135,7 +134,6 @@ void SoundOutput::finish_device(std::int64_t end_us) {
   feed_.reset();
   tap_.reset();
   pulled_.reset();
-  silencer_.reset();
 }
 
 }  // namespace taston

@@ -83,8 +83,6 @@ class SoundOutput : public RegisterSink {
   // Whether the sound server did not answer while the device opened (device_error() tells which;
   // a line for after the end).
   bool device_unanswered() const { return device_unanswered_; }
-  // The driver the device plays through (empty without one).
-  const std::string& device_driver() const { return device_driver_; }
 
  private:
   explicit SoundOutput(const TimeLine& line);
@@ -98,14 +96,14 @@ class SoundOutput : public RegisterSink {
   bool device_opened_ = false;
   bool device_unanswered_ = false;
   std::string device_error_;
-  std::string device_driver_;
 
   std::unique_ptr<WavRecorder> recorder_;
   std::unique_ptr<ResamplingSink> resampler_;  // between the chip's samples and the recorder
   SampleSink* recording_ = nullptr;            // where the chip's samples for the file go
   std::unique_ptr<SyncRenderer> sync_;         // no device: writes render the recording
-  std::unique_ptr<StderrSilencer> silencer_;   // while the device is open
-  std::unique_ptr<PulledRenderer> pulled_;     // the device: its thread renders
+  // While the device is open, and after a server that did not answer until finish().
+  std::unique_ptr<StderrSilencer> silencer_;
+  std::unique_ptr<PulledRenderer> pulled_;  // the device: its thread renders
   std::unique_ptr<RecordingTap> tap_;
   std::unique_ptr<DeviceFeed> feed_;
   std::unique_ptr<SdlOutput> device_;

@@ -1,9 +1,8 @@
 #include "audio/sound_output.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>

@@ -76,8 +76,7 @@ void PttWorker::switch_off_now() {
 }
 
 bool PttWorker::stop(std::chrono::milliseconds limit) {
-  if (stopped_) return ended_;
-  stopped_ = true;
+  if (!thread_.joinable()) return ended_;  // stopped before: joined or left to the rig
   std::unique_lock lock(state_->mutex);
   state_->replace_queue_with_off();
   state_->stopping = true;

@@ -48,9 +48,8 @@ class PttWorker final : public Transmitter {
   static void run(const std::shared_ptr<State>& state);
 
   std::shared_ptr<State> state_;
-  std::thread thread_;
-  bool stopped_ = false;  // the stopping thread only
-  bool ended_ = false;
+  std::thread thread_;  // joinable until stop(); the stopping thread only
+  bool ended_ = false;  // stop() saw the thread end
 };
 
 }  // namespace taston

@@ -40,7 +40,6 @@ void TerminalDisplay::set_terminal_size(int terminal_columns, int terminal_rows)
   // What the terminal kept of the old picture, and where, is its own business: all is drawn anew,
   // and on a terminal larger than the screen what lies beside and below it is cleared.
   invalidate();
-  cleared_ = false;
 }
 
 int TerminalDisplay::terminal_row(int model_row) const {
@@ -83,10 +82,9 @@ void TerminalDisplay::present(Screen& screen) {
     frame_ += caps_.reset_attributes;
     // The first picture on a terminal larger than the screen (at the start, after a new size or
     // after the program was stopped): the shell's text beside and below it goes.
-    if (!cleared_ && (terminal_columns_ > Screen::kMaxColumns || terminal_rows_ > Screen::kRows)) {
+    if (terminal_columns_ > Screen::kMaxColumns || terminal_rows_ > Screen::kRows) {
       frame_ += caps_.clear_whole;
     }
-    cleared_ = true;
     shown_attr_ = -1;
     shown_cursor_col_ = 0;
     shown_cursor_row_ = 0;

@@ -48,7 +48,6 @@ class TerminalDisplay final : public Display {
 
   // What the terminal shows now.
   bool picture_known_ = false;
-  bool cleared_ = false;  // the terminal has been cleared for the picture
   std::array<Cell, Screen::kMaxColumns * Screen::kRows> shown_{};
   int shown_attr_ = -1;                              // -1: unknown
   int shown_cursor_col_ = 0, shown_cursor_row_ = 0;  // 0: unknown

@@ -36,6 +36,14 @@ class PlaybackTest : public ::testing::Test {
     std::memcpy(tables.t[slot].data(), bytes.data(), bytes.size());
   }
 
+  // The tables with row slot holding these bytes and zeros after them.
+  ConfigTables with_row(std::uint8_t slot, const char* row) const {
+    ConfigTables changed = tables;
+    changed.t[slot].fill(0);
+    std::memcpy(changed.t[slot].data(), row, std::strlen(row));
+    return changed;
+  }
+
   // The port writes of one tone symbol starting at start_us, as the chip must see them.
   std::vector<PortOp> tone_writes(char symbol, std::int64_t start_us) const {
     const int k = tone_index(static_cast<std::uint8_t>(symbol));
@@ -103,9 +111,7 @@ TEST_F(PlaybackTest, PlaysAtMostThirtyFiveSymbols) {
 TEST_F(PlaybackTest, EmptyRowPlaysNothingButStillRestoresTheColour) {
   for (const char* row : {" 123", "\r123", "\n123", ""}) {
     SCOPED_TRACE(row[0]);
-    ConfigTables fresh = tables;
-    std::memset(fresh.t[7].data(), 0, fresh.t[7].size());
-    std::memcpy(fresh.t[7].data(), row, std::strlen(row));
+    const ConfigTables fresh = with_row(7, row);
     const std::int64_t start = rig.time.now_us();
     tonausg(chip, fresh, 7);
     EXPECT_TRUE(bus.ops.empty());
@@ -140,9 +146,7 @@ TEST_F(PlaybackTest, KeyingWrapsTheSequenceAndLeavesItsTimingAsItIs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.row) + " lead " + std::to_string(c.lead_ms) + " tail " +
                  std::to_string(c.tail_ms));
-    ConfigTables row_tables = tables;
-    std::memset(row_tables.t[3].data(), 0, row_tables.t[3].size());
-    std::memcpy(row_tables.t[3].data(), c.row, std::strlen(c.row));
+    const ConfigTables row_tables = with_row(3, c.row);
 
     const std::int64_t plain_start = rig.time.now_us();
     tonausg(chip, row_tables, 3);
@@ -171,9 +175,7 @@ TEST_F(PlaybackTest, KeyingWrapsTheSequenceAndLeavesItsTimingAsItIs) {
 TEST_F(PlaybackTest, ARowWithoutTonesKeysNothingAndTakesItsOwnTime) {
   for (const char* row : {"PP", " 1", "a1", ""}) {
     SCOPED_TRACE(row);
-    ConfigTables row_tables = tables;
-    std::memset(row_tables.t[4].data(), 0, row_tables.t[4].size());
-    std::memcpy(row_tables.t[4].data(), row, std::strlen(row));
+    const ConfigTables row_tables = with_row(4, row);
     FakeTransmitter transmitter(rig.time);
     const PttKeying keying{transmitter, 200, 100};
     const std::int64_t start = rig.time.now_us();

@@ -31,12 +31,10 @@ std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::str
             " (rigctl --list shows the models)";
     return nullptr;
   }
-  std::string conf_error;
-  if (!set_conf(rig, "rig_pathname", settings.rig_file, conf_error) ||
-      !set_conf(rig, "ptt_type", settings.ptt_type, conf_error) ||
-      !set_conf(rig, "ptt_pathname", settings.ptt_file, conf_error)) {
+  if (!set_conf(rig, "rig_pathname", settings.rig_file, error) ||
+      !set_conf(rig, "ptt_type", settings.ptt_type, error) ||
+      !set_conf(rig, "ptt_pathname", settings.ptt_file, error)) {
     rig_cleanup(rig);
-    error = conf_error;
     return nullptr;
   }
   if (const int code = rig_open(rig); code != RIG_OK) {

@@ -101,12 +101,6 @@ std::optional<std::string> find_config_in(FileSystem& fs, const std::string& dir
   return std::nullopt;
 }
 
-std::optional<std::string> find_config_file(FileSystem& fs, const Environment& env) {
-  const std::optional<std::string> dir = find_program_directory(fs, env);
-  if (!dir) return std::nullopt;
-  return find_config_in(fs, *dir);
-}
-
 ConfigLocation named_config(const std::string& path) { return ConfigLocation{path, {}}; }
 
 ConfigLocation config_beside_program(FileSystem& fs, const Environment& env) {
@@ -121,20 +115,14 @@ ConfigLocation config_beside_program(FileSystem& fs, const Environment& env) {
 }
 
 ConfigLocation locate_config(FileSystem& fs, const Environment& env) {
-  ConfigLocation location;
-  std::vector<std::string> dirs;
-  if (const std::optional<std::string> dir = find_program_directory(fs, env)) {
-    dirs.push_back(*dir);
-  } else {
-    location.searched.emplace_back(kNoProgramFilePlace);
-  }
-  for (std::string& dir : fallback_directories(fs, env)) dirs.push_back(std::move(dir));
-
-  std::vector<std::string> seen;
-  for (const std::string& dir : dirs) {
+  ConfigLocation location = config_beside_program(fs, env);
+  if (location.path) return location;
+  for (const std::string& dir : fallback_directories(fs, env)) {
     const std::string key = without_trailing_slashes(dir);
-    if (std::ranges::find(seen, key) != seen.end()) continue;
-    seen.push_back(key);
+    const auto looked_in = [&key](const std::string& place) {
+      return without_trailing_slashes(place) == key;
+    };
+    if (std::ranges::any_of(location.searched, looked_in)) continue;
     location.searched.push_back(dir);
     location.path = find_config_in(fs, dir);
     if (location.path) break;

@@ -21,9 +21,6 @@ std::optional<std::string> find_program_directory(FileSystem& fs, const Environm
 // order) regular file whose name is taston.cfg in some other letter case.
 std::optional<std::string> find_config_in(FileSystem& fs, const std::string& dir);
 
-// The configuration file beside the program file, or nullopt when there is none.
-std::optional<std::string> find_config_file(FileSystem& fs, const Environment& env);
-
 // Where the configuration is read from, and where it was looked for.
 struct ConfigLocation {
   std::optional<std::string> path;    // the file to read; nullopt when none was found
@@ -33,7 +30,8 @@ struct ConfigLocation {
 // A file named by the user: read as it is, without a search.
 ConfigLocation named_config(const std::string& path);
 
-// The file beside the program file alone (find_config_file), as a location.
+// The configuration file beside the program file alone (find_program_directory, find_config_in);
+// no path when there is none.
 ConfigLocation config_beside_program(FileSystem& fs, const Environment& env);
 
 // The system-wide folder of the configuration, as a package installs it.

@@ -35,7 +35,7 @@ TEST_P(LocateTest, FindsConfigBesideFirstProgramFile) {
   for (const std::string& dir : c.directories) fs.add_directory(dir);
   MapEnvironment env;
   if (c.path != nullptr) env.set("PATH", c.path);
-  EXPECT_EQ(find_config_file(fs, env), c.expected);
+  EXPECT_EQ(config_beside_program(fs, env).path, c.expected);
 }
 
 const LocateCase kLocateCases[] = {
@@ -102,7 +102,7 @@ TEST(LocateTest, ConfigIsLookedForInProgramDirectoryOnly) {
   MapEnvironment env;
   env.set("PATH", "/a");
   EXPECT_EQ(find_program_directory(fs, env), "/a");
-  EXPECT_EQ(find_config_file(fs, env), std::nullopt);
+  EXPECT_EQ(config_beside_program(fs, env).path, std::nullopt);
 }
 
 // The whole search: beside the program file first (as above), then the running program's own

@@ -98,12 +98,7 @@ bool plan_terminal(TerminalPlan& plan, std::string& error) {
 bool open_sound(const Settings& settings, const TerminalPlan& terminal, TimeLine& time,
                 std::unique_ptr<SoundOutput>& sound, std::string& error) {
   if (settings.opl != OplChoice::kEmulated) return true;
-  SoundOptions options;
-  options.use_device = settings.use_device;
-  options.wav_path = settings.wav_path;
-  options.device_name = settings.device_name;
-  options.wav_rate_hz = settings.wav_rate_hz;
-  sound = SoundOutput::open(options, time, error);
+  sound = SoundOutput::open(settings.sound, time, error);
   if (!sound) return false;
   // Keys from a pipe and nobody listening: the recording need not take real time. A
   // transmitter, though, is keyed in real time.
@@ -170,11 +165,11 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
   if (sound != nullptr) {
     if (sound->device_unanswered()) {
       notes.add(sound->device_error());
-    } else if (settings.use_device && !sound->device_open() && !sound->recording()) {
+    } else if (settings.sound.use_device && !sound->device_open() && !sound->recording()) {
       note_no_device(notes, sound->device_error());
     }
     if (const std::string why = sound->recording_error(); !why.empty()) {
-      note_recording_cut_short(notes, settings.wav_path, why);
+      note_recording_cut_short(notes, settings.sound.wav_path, why);
       if (status == 0) status = kUsageStatus;
     }
   }

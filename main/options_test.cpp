@@ -184,7 +184,7 @@ TEST_P(OptionOverVariable, OptionWins) {
   Settings settings;
   std::string error;
   ASSERT_TRUE(resolve_settings(parsed.options, env, settings, error)) << error;
-  EXPECT_EQ(settings.wav_path, c.wav_path);
+  EXPECT_EQ(settings.sound.wav_path, c.wav_path);
   EXPECT_EQ(settings.screen_path, c.screen_path);
   EXPECT_EQ(settings.opl, c.opl);
 }
@@ -238,8 +238,8 @@ TEST(Settings, DeviceNoneMeansNoDeviceAtAll) {
     Settings settings;
     std::string error;
     ASSERT_TRUE(resolve_settings(parsed.options, MapEnvironment{}, settings, error));
-    EXPECT_EQ(settings.use_device, c.use_device) << c.device_name;
-    EXPECT_EQ(settings.device_name, c.device_name);
+    EXPECT_EQ(settings.sound.use_device, c.use_device) << c.device_name;
+    EXPECT_EQ(settings.sound.device_name, c.device_name);
   }
 }
 
@@ -290,7 +290,7 @@ TEST(Settings, RigAndRecordingRateOptionsOverTheirVariables) {
     EXPECT_EQ(settings.rig.ptt_file, c.ptt_file);
     EXPECT_EQ(settings.rig.lead_ms, c.lead_ms);
     EXPECT_EQ(settings.rig.tail_ms, c.tail_ms);
-    EXPECT_EQ(settings.wav_rate_hz, c.wav_rate_hz);
+    EXPECT_EQ(settings.sound.wav_rate_hz, c.wav_rate_hz);
   }
 }
 
@@ -300,7 +300,7 @@ TEST(Settings, NoRigAndTheChipsRateUnlessAsked) {
   const MapEnvironment env(std::map<std::string, std::string>{{"TASTON_PTT_LEAD", "500"}});
   ASSERT_TRUE(resolve_settings(Options{}, env, settings, error));
   EXPECT_FALSE(settings.rig.wanted);
-  EXPECT_EQ(settings.wav_rate_hz, kChipRateHz);
+  EXPECT_EQ(settings.sound.wav_rate_hz, kChipRateHz);
 }
 
 TEST(Settings, RigOrRateValuesThatCannotBeUsedAreStartErrors) {

@@ -100,7 +100,9 @@ std::string refuse_output_paths(const std::vector<NamedFile>& outputs,
 std::string refuse_outputs(const Settings& settings, const ConfigLocation& config, FileSystem& fs,
                            const Environment& env) {
   std::vector<NamedFile> outputs;
-  if (!settings.wav_path.empty()) outputs.push_back({"the recording", settings.wav_path});
+  if (!settings.sound.wav_path.empty()) {
+    outputs.push_back({"the recording", settings.sound.wav_path});
+  }
   if (settings.screen_path) outputs.push_back({"the screen file", *settings.screen_path});
   // Standard output redirected to a file takes the program's own text: a recording or screen
   // file there would be mixed with it.

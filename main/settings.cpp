@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <string_view>
 
 #include "audio/resampling_sink.h"
 #include "fm/blaster.h"
@@ -52,13 +51,13 @@ const std::optional<std::string>& rig_option(const Options& options, RigSetting 
 bool resolve_settings(const Options& options, const Environment& env, Settings& settings,
                       std::string& error) {
   settings.config_file = options.config_file;
-  settings.wav_path = option_or_variable(options.wav_path, env, "TASTON_WAV").value_or("");
+  settings.sound.wav_path = option_or_variable(options.wav_path, env, "TASTON_WAV").value_or("");
   settings.screen_path = option_or_variable(options.screen_path, env, "TASTON_SCREEN");
 
   if (options.device == kNoDevice) {
-    settings.use_device = false;
+    settings.sound.use_device = false;
   } else if (options.device) {
-    settings.device_name = *options.device;
+    settings.sound.device_name = *options.device;
   }
 
   const std::string opl = option_or_variable(options.opl, env, "TASTON_OPL").value_or("");
@@ -74,7 +73,7 @@ bool resolve_settings(const Options& options, const Environment& env, Settings& 
   }
 
   if (const auto rate = option_or_variable(options.wav_rate, env, "TASTON_WAV_RATE");
-      rate && !parse_recording_rate(*rate, settings.wav_rate_hz, error)) {
+      rate && !parse_recording_rate(*rate, settings.sound.wav_rate_hz, error)) {
     return false;
   }
   for (const RigSettingName& name : rig_setting_names()) {

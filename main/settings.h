@@ -5,12 +5,11 @@
 #include <string>
 
 #include "audio/chip_path.h"
-#include "audio/opl_core.h"
+#include "audio/sound_output.h"
 #include "config/environment.h"
 #include "console/terminal_keys.h"
 #include "main/options.h"
 #include "rig/rig_settings.h"
-#include "time/sample_time.h"
 
 namespace taston {
 
@@ -22,17 +21,14 @@ enum class OplChoice { kEmulated, kNone, kHardware };
 // What one run uses: each option, and where an option is not given the variable it stands for.
 struct Settings {
   std::optional<std::string> config_file;  // read exactly this file; nullopt: search
-  std::string wav_path;                    // empty: no recording
   std::optional<std::string> screen_path;  // the final screen as text
   OplChoice opl = OplChoice::kEmulated;
-  bool use_device = true;   // false: no sound device at all
-  std::string device_name;  // empty: the default device
+  SoundOptions sound;  // the emulated card's device and recording
   std::optional<std::uint16_t> blaster_port;
   ChipPath chip_path = ChipPath::skip_silence;
   // How long the rest of an escape sequence may take before a lone ESC counts as the ESC key.
   int escape_delay_ms = TerminalKeys::kEscapeTimeoutMs;
-  int wav_rate_hz = kChipRateHz;  // the recording's rate
-  RigSettings rig;                // the transmitter keyed around each sequence, if any
+  RigSettings rig;  // the transmitter keyed around each sequence, if any
 };
 
 // The settings of a run; false and the reason in error when a value cannot be used.

@@ -143,7 +143,7 @@ struct ConsoleParts {
                                   : nullptr),
         mode(STDIN_FILENO, plan.draw_fd, plan.caps),
         keys(open_keys(plan, escape_delay_ms)),
-        con(screen, *keys, time, display.get(), isatty(STDOUT_FILENO) ? nullptr : stdout) {}
+        con(screen, *keys, time, display.get(), plan.draw_fd == STDOUT_FILENO ? nullptr : stdout) {}
 
   Screen screen;
   std::unique_ptr<TerminalDisplay> display;

@@ -68,8 +68,6 @@ int run_flow(Console& con, FmChip& chip, Platform& platform, const ProgramStart&
 
 }  // namespace
 
-int run_program(Platform& platform) { return run_program(platform, ProgramStart{}); }
-
 int run_program(Platform& platform, const ProgramStart& start) {
   FmChip chip(platform.bus, platform.con);
   // Whatever an earlier run or another program left it at.

@@ -22,12 +22,6 @@ struct Platform {
 // The exit status of a program that a signal ended: 128 + the signal's number, as the shell has it.
 constexpr int kSignalStatusBase = 128;
 
-// The whole program, from the start-up message to the exit screen. Returns the exit status:
-// 0 after ESC, 1 after a configuration fault, 128 + the signal after a stop signal (the chip
-// keyed off, no exit screen). A transmitter is unkeyed before anything is shown, after every
-// sequence, at the exit screen and when a signal stops the program.
-int run_program(Platform& platform);
-
 enum class ConfigFault;  // config/config_faults.h
 
 // What the start-up is given beyond the platform.
@@ -39,6 +33,10 @@ struct ProgramStart {
   ConfigFault* config_fault = nullptr;
 };
 
-int run_program(Platform& platform, const ProgramStart& start);
+// The whole program, from the start-up message to the exit screen. Returns the exit status:
+// 0 after ESC, 1 after a configuration fault, 128 + the signal after a stop signal (the chip
+// keyed off, no exit screen). A transmitter is unkeyed before anything is shown, after every
+// sequence, at the exit screen and when a signal stops the program.
+int run_program(Platform& platform, const ProgramStart& start = {});
 
 }  // namespace taston

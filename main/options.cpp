@@ -24,7 +24,8 @@ struct OptionRow {
   char short_name;       // 0: the long form only
   const char* argument;  // the argument's name in the usage text; nullptr: takes none
   const char* help;
-  // Sets what the option means; returns an error line when the argument is not one it takes.
+  // Sets what the option means; for an argument it does not take, returns what is wrong with it,
+  // said after the option's long name ("must not be empty").
   std::string (*apply)(Options& options, const char* argument);
 };
 
@@ -33,9 +34,8 @@ std::string set_flag(bool& flag) {
   return {};
 }
 
-std::string set_text(std::optional<std::string>& field, const char* argument,
-                     std::string_view what) {
-  if (*argument == '\0') return std::string(what) + " must not be empty";
+std::string set_text(std::optional<std::string>& field, const char* argument) {
+  if (*argument == '\0') return "must not be empty";
   field = argument;
   return {};
 }
@@ -46,29 +46,28 @@ constexpr std::array kRows{
     OptionRow{"version", 'V', nullptr, "show the version and exit",
               [](Options& o, const char*) { return set_flag(o.version); }},
     OptionRow{"config", 'c', "FILE", "read exactly this configuration file (no search)",
-              [](Options& o, const char* a) { return set_text(o.config_file, a, "--config"); }},
+              [](Options& o, const char* a) { return set_text(o.config_file, a); }},
     OptionRow{"wav", 'o', "FILE", "record the chip's sound to this WAV file (TASTON_WAV)",
-              [](Options& o, const char* a) { return set_text(o.wav_path, a, "--wav"); }},
+              [](Options& o, const char* a) { return set_text(o.wav_path, a); }},
     OptionRow{"screen", 0, "FILE", "write the final screen to this text file (TASTON_SCREEN)",
-              [](Options& o, const char* a) { return set_text(o.screen_path, a, "--screen"); }},
+              [](Options& o, const char* a) { return set_text(o.screen_path, a); }},
     OptionRow{"opl", 0, "KIND", "the chip: emulated, none or hardware (TASTON_OPL)",
               [](Options& o, const char* a) {
                 const std::string_view kind(a);
                 if (kind != "emulated" && kind != "none" && kind != "hardware") {
-                  return "--opl must be emulated, none or hardware, not '" + std::string(kind) +
-                         "'";
+                  return "must be emulated, none or hardware, not '" + std::string(kind) + "'";
                 }
                 o.opl = a;
                 return std::string();
               }},
     OptionRow{"device", 'd', "NAME", "the sound device by name; none: no sound device",
-              [](Options& o, const char* a) { return set_text(o.device, a, "--device"); }},
+              [](Options& o, const char* a) { return set_text(o.device, a); }},
     OptionRow{"chip", 0, "HOW",
               "the silent chip: skip (the default) or full synthesis (TASTON_CHIP)",
               [](Options& o, const char* a) {
                 ChipPath path;
                 if (!chip_path_from_setting(a, path) || *a == '\0') {
-                  return "--chip must be skip or full, not '" + std::string(a) + "'";
+                  return "must be skip or full, not '" + std::string(a) + "'";
                 }
                 o.chip = a;
                 return std::string();
@@ -76,19 +75,19 @@ constexpr std::array kRows{
     OptionRow{"list-devices", 0, nullptr, "list the sound devices' names and exit",
               [](Options& o, const char*) { return set_flag(o.list_devices); }},
     OptionRow{"wav-rate", 0, "HZ", "record at this rate: 49716 (the chip's) or 8000-192000",
-              [](Options& o, const char* a) { return set_text(o.wav_rate, a, "--wav-rate"); }},
+              [](Options& o, const char* a) { return set_text(o.wav_rate, a); }},
     OptionRow{"rig-model", 'm', "N", "key a transmitter through this Hamlib rig model",
-              [](Options& o, const char* a) { return set_text(o.rig_model, a, "--rig-model"); }},
+              [](Options& o, const char* a) { return set_text(o.rig_model, a); }},
     OptionRow{"rig-file", 'r', "PATH|HOST:PORT", "the rig's device, or a rigctld's address",
-              [](Options& o, const char* a) { return set_text(o.rig_file, a, "--rig-file"); }},
+              [](Options& o, const char* a) { return set_text(o.rig_file, a); }},
     OptionRow{"ptt-type", 'P', "TYPE", "the PTT: RIG, DTR, RTS, CM108, GPIO or PARALLEL",
-              [](Options& o, const char* a) { return set_text(o.ptt_type, a, "--ptt-type"); }},
+              [](Options& o, const char* a) { return set_text(o.ptt_type, a); }},
     OptionRow{"ptt-file", 'p', "PATH", "the PTT's device, when it is not the rig's",
-              [](Options& o, const char* a) { return set_text(o.ptt_file, a, "--ptt-file"); }},
+              [](Options& o, const char* a) { return set_text(o.ptt_file, a); }},
     OptionRow{"ptt-lead", 0, "MS", "PTT on this long before the first tone (200)",
-              [](Options& o, const char* a) { return set_text(o.ptt_lead, a, "--ptt-lead"); }},
+              [](Options& o, const char* a) { return set_text(o.ptt_lead, a); }},
     OptionRow{"ptt-tail", 0, "MS", "PTT off this long after the last tone (100)",
-              [](Options& o, const char* a) { return set_text(o.ptt_tail, a, "--ptt-tail"); }},
+              [](Options& o, const char* a) { return set_text(o.ptt_tail, a); }},
 };
 
 // getopt_long's value for row i: its short name, or a number above every character.
@@ -153,8 +152,10 @@ ParsedOptions parse_options(int argc, char* const argv[]) {
       return parsed;
     }
     const OptionRow* row = row_of(value);
-    parsed.error = row->apply(parsed.options, optarg);
-    if (!parsed.error.empty()) return parsed;
+    if (const std::string fault = row->apply(parsed.options, optarg); !fault.empty()) {
+      parsed.error = std::string("--") + row->long_name + " " + fault;
+      return parsed;
+    }
   }
   if (optind < argc) parsed.error = std::string("unexpected argument '") + argv[optind] + "'";
   return parsed;

@@ -35,6 +35,19 @@ class CommandLine {
   std::vector<char*> argv_;
 };
 
+// The settings of a command line and variables; a failure naming the fault when either is at one.
+::testing::AssertionResult resolve(const std::vector<std::string>& args, const Environment& env,
+                                   Settings& settings) {
+  CommandLine line(args);
+  const ParsedOptions parsed = line.parse();
+  if (!parsed.error.empty()) return ::testing::AssertionFailure() << parsed.error;
+  std::string error;
+  if (!resolve_settings(parsed.options, env, settings, error)) {
+    return ::testing::AssertionFailure() << error;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Each option in its short, long and long= forms: what it sets.
 struct GoodCase {
   const char* name;
@@ -177,13 +190,8 @@ class OptionOverVariable : public ::testing::TestWithParam<OverrideCase> {};
 
 TEST_P(OptionOverVariable, OptionWins) {
   const OverrideCase& c = GetParam();
-  CommandLine line(c.args);
-  const ParsedOptions parsed = line.parse();
-  ASSERT_EQ(parsed.error, "");
-  const MapEnvironment env(c.variables);
   Settings settings;
-  std::string error;
-  ASSERT_TRUE(resolve_settings(parsed.options, env, settings, error)) << error;
+  ASSERT_TRUE(resolve(c.args, MapEnvironment(c.variables), settings));
   EXPECT_EQ(settings.sound.wav_path, c.wav_path);
   EXPECT_EQ(settings.screen_path, c.screen_path);
   EXPECT_EQ(settings.opl, c.opl);
@@ -233,11 +241,8 @@ TEST(Settings, DeviceNoneMeansNoDeviceAtAll) {
   for (const Case& c :
        {Case{{}, true, ""}, Case{{"-d", "none"}, false, ""},
         Case{{"--device", "Speakers"}, true, "Speakers"}, Case{{"-d", "None"}, true, "None"}}) {
-    CommandLine line(c.args);
-    const ParsedOptions parsed = line.parse();
     Settings settings;
-    std::string error;
-    ASSERT_TRUE(resolve_settings(parsed.options, MapEnvironment{}, settings, error));
+    ASSERT_TRUE(resolve(c.args, MapEnvironment{}, settings));
     EXPECT_EQ(settings.sound.use_device, c.use_device) << c.device_name;
     EXPECT_EQ(settings.sound.device_name, c.device_name);
   }
@@ -277,12 +282,8 @@ TEST(Settings, RigAndRecordingRateOptionsOverTheirVariables) {
        48000},
   };
   for (const Case& c : cases) {
-    CommandLine line(c.args);
-    const ParsedOptions parsed = line.parse();
-    ASSERT_EQ(parsed.error, "");
     Settings settings;
-    std::string error;
-    ASSERT_TRUE(resolve_settings(parsed.options, env, settings, error)) << error;
+    ASSERT_TRUE(resolve(c.args, env, settings));
     EXPECT_TRUE(settings.rig.wanted);
     EXPECT_EQ(settings.rig.model, c.model);
     EXPECT_EQ(settings.rig.rig_file, c.rig_file);
@@ -331,12 +332,8 @@ TEST(Settings, ChipPathFromOptionOverVariable) {
         Case{{"--chip=full"}, {}, ChipPath::full},
         Case{{"--chip=skip"}, {{"TASTON_CHIP", "full"}}, ChipPath::skip_silence},
         Case{{"--chip=full"}, {{"TASTON_CHIP", "bogus"}}, ChipPath::full}}) {
-    CommandLine line(c.args);
-    const ParsedOptions parsed = line.parse();
-    ASSERT_EQ(parsed.error, "");
     Settings settings;
-    std::string error;
-    ASSERT_TRUE(resolve_settings(parsed.options, MapEnvironment(c.variables), settings, error));
+    ASSERT_TRUE(resolve(c.args, MapEnvironment(c.variables), settings));
     EXPECT_EQ(settings.chip_path, c.path);
   }
   CommandLine bad({"--chip=fast"});

@@ -21,7 +21,7 @@ start_shell
 started=$(now_s)
 send "cd '$TASTON_DIR' && SDL_AUDIODRIVER=none_at_all TASTON_WAV='$work/idle.wav' ./taston; echo \"STATUS=\$?\"" Enter
 wait_for 'Soundkarte gefunden und initialisiert' 10
-pid=$(pgrep -x -s "$(tmux_cmd display -p -t e2e '#{pane_pid}')" taston)
+pid=$(taston_pid)
 send Space
 wait_for "$prompt_row" 5
 sleep "$idle_s"

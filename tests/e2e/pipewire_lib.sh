@@ -6,25 +6,17 @@
 #                                           should the calling script be killed outright);
 #                                           fails if they do not come up
 #   pipewire_record FILE.wav                records the sink's monitor (16-bit 48 kHz mono) in the
-#                                           background (pipewire_record_pid)
-#   pipewire_stop                           stops the recording and the servers; idempotent
+#                                           background
+#   pipewire_record_stop                    ends the recording; idempotent
+#   pipewire_stop                           ends the recording and stops the servers; idempotent
 # Needs tmux_cmd from tmux_lib.sh if tmux is used (the watcher ends that too).
+
+source "$(dirname "${BASH_SOURCE[0]}")/work_lib.sh"
 
 pipewire_pids=()
 pipewire_pid_file=
 pipewire_watch_pid=
 pipewire_record_pid=
-
-# pipewire_until SECONDS COMMAND...: polls until the command succeeds.
-pipewire_until() {
-  local seconds=$1 i
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 pipewire_started() {
   pipewire_pids+=("$1")
@@ -44,13 +36,7 @@ pipewire_start() {
   pipewire_pid_file="$dir/servers.pid"
   : >"$pipewire_pid_file"
   # The watcher reads the file when it acts: servers started after it are stopped too.
-  local script_pid=$$ pid_file=$pipewire_pid_file
-  (
-    trap '' HUP
-    while kill -0 "$script_pid" 2>/dev/null; do sleep 1; done
-    xargs -r kill <"$pid_file" 2>/dev/null
-    if declare -f tmux_cmd >/dev/null; then tmux_cmd kill-server 2>/dev/null; fi
-  ) >/dev/null 2>&1 &
+  e2e_guard "xargs -r kill <'$pipewire_pid_file'"
   pipewire_watch_pid=$!
   local bus
   if ! bus=$(dbus-launch --sh-syntax); then
@@ -62,7 +48,7 @@ pipewire_start() {
   pipewire_started "$DBUS_SESSION_BUS_PID"
   pipewire >"$dir/pipewire.log" 2>&1 &
   pipewire_started "$!"
-  if ! pipewire_until 10 pw-cli info 0; then
+  if ! e2e_until 10 pw-cli info 0; then
     cat "$dir/pipewire.log" >&2
     echo "FAIL: PipeWire did not start" >&2
     return 1
@@ -75,7 +61,7 @@ pipewire_start() {
   pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=taston_line
     node.description="Taston Line" media.class=Audio/Sink object.linger=true
     audio.position=[MONO] audio.rate=48000 }' >/dev/null
-  if [ "$session_manager" = wireplumber ] && ! pipewire_until 10 pipewire_default_sink_is_ours; then
+  if [ "$session_manager" = wireplumber ] && ! e2e_until 10 pipewire_default_sink_is_ours; then
     cat "$dir/wireplumber.log" >&2
     echo "FAIL: WirePlumber did not make taston_line the default sink" >&2
     return 1
@@ -90,12 +76,16 @@ pipewire_record() {
   pipewire_record_pid=$!
 }
 
-pipewire_stop() {
+pipewire_record_stop() {
   if [ -n "$pipewire_record_pid" ]; then
     kill "$pipewire_record_pid" 2>/dev/null || true
     wait "$pipewire_record_pid" 2>/dev/null || true
     pipewire_record_pid=
   fi
+}
+
+pipewire_stop() {
+  pipewire_record_stop
   # The session manager first, the bus last.
   local i
   for ((i = ${#pipewire_pids[@]} - 1; i >= 0; i--)); do

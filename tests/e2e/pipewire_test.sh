@@ -23,11 +23,6 @@ e2e_at_exit pipewire_stop
 unset SDL_AUDIODRIVER
 pipewire_start "$work" "$([ "$mode" = play ] && echo wireplumber || echo none)"
 
-# The taston started in the pane.
-taston_pid() {
-  pgrep -x -s "$(tmux_cmd display -p -t e2e '#{pane_pid}')" taston
-}
-
 # elapsed_ms SINCE_NS
 elapsed_ms() { echo $((($(date +%s%N) - $1) / 1000000)); }
 
@@ -45,9 +40,7 @@ if [ "$mode" = play ]; then
   send Escape
   wait_for 'STATUS=0' 10
   sleep 0.3
-  kill "$pipewire_record_pid"
-  wait "$pipewire_record_pid" 2>/dev/null || true
-  pipewire_record_pid=
+  pipewire_record_stop
 
   expected=089987654ABCD
   heard=$(dtmf_heard "$work/line.wav")

@@ -2,11 +2,16 @@
 # its own XDG_RUNTIME_DIR and HOME under the directory given. Source it, then:
 #   pulse_start DIR   starts the daemon (and a watcher that stops it should the calling script
 #                     be killed outright); fails if it does not come up
-#   pulse_stop        stops it; idempotent
-# Sets pulse_pid. Needs tmux_cmd from tmux_lib.sh if tmux is used (the watcher ends that too).
+#   pulse_record FILE records the sink's monitor (raw 16-bit 48 kHz mono) in the background
+#   pulse_record_stop ends the recording; idempotent
+#   pulse_stop        ends the recording and stops the daemon; idempotent
+# Needs tmux_cmd from tmux_lib.sh if tmux is used (the watcher ends that too).
+
+source "$(dirname "${BASH_SOURCE[0]}")/work_lib.sh"
 
 pulse_pid=
 pulse_watch_pid=
+pulse_record_pid=
 
 pulse_start() {
   local dir=$1
@@ -17,17 +22,9 @@ pulse_start() {
     -L "module-null-sink sink_name=taston_line rate=48000 channels=1" \
     -L module-native-protocol-unix >"$dir/pulse.log" 2>&1 &
   pulse_pid=$!
-  local script_pid=$$ daemon_pid=$pulse_pid
-  (
-    trap '' HUP
-    while kill -0 "$script_pid" 2>/dev/null; do sleep 1; done
-    kill "$daemon_pid" 2>/dev/null
-    if declare -f tmux_cmd >/dev/null; then tmux_cmd kill-server 2>/dev/null; fi
-  ) >/dev/null 2>&1 &
+  e2e_guard "kill $pulse_pid"
   pulse_watch_pid=$!
-  local i
-  for i in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-  if ! pactl info >/dev/null 2>&1; then
+  if ! e2e_until 10 pactl info; then
     cat "$dir/pulse.log" >&2
     echo "FAIL: PulseAudio did not start" >&2
     return 1
@@ -35,7 +32,22 @@ pulse_start() {
   pactl set-default-sink taston_line
 }
 
+pulse_record() {
+  parec -d taston_line.monitor --rate=48000 --channels=1 --format=s16le --latency-msec=10 \
+    >"$1" &
+  pulse_record_pid=$!
+}
+
+pulse_record_stop() {
+  if [ -n "$pulse_record_pid" ]; then
+    kill "$pulse_record_pid" 2>/dev/null || true
+    wait "$pulse_record_pid" 2>/dev/null || true
+    pulse_record_pid=
+  fi
+}
+
 pulse_stop() {
+  pulse_record_stop
   if [ -n "$pulse_pid" ]; then
     kill "$pulse_pid" 2>/dev/null || true
     wait "$pulse_pid" 2>/dev/null || true

@@ -18,9 +18,7 @@ source "$(dirname "$0")/pulse_lib.sh"
 source "$(dirname "$0")/dtmf_lib.sh"
 
 e2e_work
-parec_pid=
 e2e_at_exit pulse_stop
-e2e_at_exit '[ -z "$parec_pid" ] || kill "$parec_pid" 2>/dev/null'
 pulse_start "$work"
 
 # The program with the sample configuration, or for the long run a copy of it beside eight
@@ -48,9 +46,7 @@ else
   driver="-u SDL_AUDIODRIVER"
 fi
 
-parec -d taston_line.monitor --rate=48000 --channels=1 --format=s16le --latency-msec=10 \
-  >"$work/line.raw" &
-parec_pid=$!
+pulse_record "$work/line.raw"
 
 start_shell
 send "cd '$dir' && env $driver TASTON_WAV='$work/device.wav' ./taston; echo \"STATUS=\$?\"" Enter
@@ -65,9 +61,7 @@ else
 fi
 wait_for 'STATUS=0' "$play_s"
 sleep 0.3
-kill "$parec_pid"
-wait "$parec_pid" 2>/dev/null || true
-parec_pid=
+pulse_record_stop
 
 heard=$(dtmf_heard -t raw -r 48000 -e signed -b 16 -c 1 "$work/line.raw")
 expect_heard "the sound server carried" "$expected" "$heard"

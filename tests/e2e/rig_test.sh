@@ -13,17 +13,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/tmux_lib.sh"
 source "$here/dtmf_lib.sh"
 
-work=$(mktemp -d)
+e2e_work
 rigctld_pid=
 poller_pid=
 watcher_pid=
 silent_pid=
-cleanup() {
-  for pid in $poller_pid $watcher_pid $rigctld_pid $silent_pid; do kill "$pid" 2>/dev/null || true; done
-  e2e_cleanup
-  [ -n "${KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_at_exit 'for pid in $poller_pid $watcher_pid $rigctld_pid $silent_pid; do kill "$pid" 2>/dev/null; done'
 
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'

@@ -20,12 +20,6 @@ ln -s "$TASTON_DIR/taston" "$work/prog/taston"
 sed 's/^TL:1/TL:0/' "$TASTON_DIR/TASTON.cfg" >"$work/prog/TASTON.cfg"
 grep -aq '^TL:0' "$work/prog/TASTON.cfg" || { echo "FAIL: no TL line to lengthen" >&2; exit 1; }
 
-
-# The taston started in the pane, directly or under a wrapper: the pane's shell leads the session.
-taston_pid() {
-  pgrep -x -s "$(tmux_cmd display -p -t e2e '#{pane_pid}')" taston
-}
-
 # start_taston COMMAND [ENVIRONMENT]: runs it in the pane and goes on to the prompt.
 start_taston() {
   send "cd '$work/prog' && ${2:+export $2 && }$1" Enter

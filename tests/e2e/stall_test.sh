@@ -11,47 +11,41 @@ source "$(dirname "$0")/pulse_lib.sh"
 source "$(dirname "$0")/dtmf_lib.sh"
 
 e2e_work
-parec_pid=
-taston_pid=
+pid=
 e2e_at_exit pulse_stop
-e2e_at_exit '[ -z "$parec_pid" ] || kill "$parec_pid" 2>/dev/null'
-e2e_at_exit '[ -z "$taston_pid" ] || kill -CONT "$taston_pid" 2>/dev/null'
+e2e_at_exit '[ -z "$pid" ] || kill -CONT "$pid" 2>/dev/null'
 pulse_start "$work"
 
 expected='*21*0301234567#*21*0301234567#'
-parec -d taston_line.monitor --rate=48000 --channels=1 --format=s16le --latency-msec=10 \
-  >"$work/line.raw" &
-parec_pid=$!
+pulse_record "$work/line.raw"
 
 # No interactive shell around it: nothing takes the terminal back while the program is stopped.
 tmux_cmd new-session -d -s e2e -x 80 -y 25 \
   "cd '$build' && SDL_AUDIODRIVER=pulseaudio TASTON_WAV='$work/device.wav' ./taston 2>'$work/stderr.txt'; echo \"STATUS=\$?\"; sleep 60"
 wait_for 'Soundkarte gefunden und initialisiert' 10
-taston_pid=$(pgrep -x -s "$(tmux_cmd display -p -t e2e '#{pane_pid}')" taston)
+pid=$(taston_pid)
 send Space
 wait_for "$prompt_row" 5
 # 15 symbols of 210 ms: 3.15 s each.
 send a
 sleep 1
-kill -STOP "$taston_pid"
+kill -STOP "$pid"
 sleep 2
-kill -CONT "$taston_pid"
+kill -CONT "$pid"
 wait_for 'ausgegeben ==>\*21\*0301234567#' 10
 wait_for "$prompt_row" 5
 send a
 sleep 1.05
-kill -STOP "$taston_pid"
+kill -STOP "$pid"
 sleep 0.15
-kill -CONT "$taston_pid"
+kill -CONT "$pid"
 sleep 0.5
 wait_for "$prompt_row" 10
 send Escape
 wait_for 'STATUS=0' 10
-taston_pid=
+pid=
 sleep 0.3
-kill "$parec_pid"
-wait "$parec_pid" 2>/dev/null || true
-parec_pid=
+pulse_record_stop
 
 heard=$(dtmf_heard -t raw -r 48000 -e signed -b 16 -c 1 "$work/line.raw")
 recorded=$(dtmf_heard "$work/device.wav")

@@ -20,7 +20,6 @@ next_server() {
   e2e_cleanup
   TMUX_SOCKET="taston-e2e-$$-$RANDOM"
 }
-taston_pid() { pgrep -x -s "$(tmux_cmd display -p -t e2e '#{pane_pid}')" taston; }
 run_line="cd '$TASTON_DIR' && SDL_AUDIODRIVER=none_at_all TASTON_WAV='$work/run.wav' ./taston; echo \"STATUS=\$?\""
 
 # --- Stopped with SIGTSTP and SIGSTOP, continued with fg.

@@ -44,6 +44,9 @@ play_slot() {
 screen_text() { tmux_cmd capture-pane -p -t e2e; }
 screen_with_colours() { tmux_cmd capture-pane -p -e -t e2e; }
 
+# The taston started in the pane, directly or under a wrapper: the pane's shell leads the session.
+taston_pid() { pgrep -x -s "$(tmux_cmd display -p -t e2e '#{pane_pid}')" taston; }
+
 # wait_for REGEX SECONDS: polls the screen until the text appears.
 wait_for() {
   local pattern=$1 seconds=${2:-10} i

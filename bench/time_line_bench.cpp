@@ -5,7 +5,6 @@
 // worst.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "testing/recording_bus.h"
 #include "testing/sample_buffer.h"
 #include "testing/scripted_keys.h"
+#include "testing/slot_tables.h"
 #include "testing/timing_reference.h"
 #include "time/clock.h"
 #include "time/time_line.h"
@@ -65,17 +65,11 @@ int run() {
   initon(chip, env);
   const std::size_t setup_writes = probe.lags_us.size();
 
-  ConfigTables tables;
-  tables.tl = 100;
-  tables.tp = 100;
-  tables.zp = 1000;
   const std::string symbols = "123A456B789C*0#D";
   std::vector<std::string> rows = {"", "", ""};
   for (int n = 0; n < 100; ++n) rows[n / 35].push_back(symbols[n % symbols.size()]);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::string row = rows[r] + "\r";
-    std::memcpy(tables.t[r + 1].data(), row.data(), row.size());
-  }
+  ConfigTables tables = tables_with_row(1, rows[0]);
+  for (std::size_t r = 1; r < rows.size(); ++r) put_row(tables, r + 1, rows[r]);
   const std::vector<TimedWrite> setup = bus.register_writes();
   const std::int64_t start_us = line.now_us();
   std::printf("playing 100 symbols in real time (%.1f s)...\n", 100 * 0.21);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "testing/console_rig.h"
 #include "testing/dtmf_probe.h"
 #include "testing/map_environment.h"
+#include "testing/slot_tables.h"
 #include "testing/temp_file.h"
 #include "testing/tone_edges.h"
 #include "testing/wav_file.h"
@@ -61,11 +61,7 @@ Recording play_and_record(int rate_hz, int tl_ms) {
     vor(chip.table);
     rig.keys.push(' ');
     EXPECT_EQ(initon(chip, env), 0);
-    ConfigTables tables;
-    tables.tl = static_cast<std::int16_t>(tl_ms);
-    tables.tp = 100;
-    tables.zp = 1000;
-    std::memcpy(tables.t[9].data(), (kRow + "\r").data(), kRow.size() + 1);
+    const ConfigTables tables = tables_with_row(9, kRow, {.tl_ms = tl_ms});
     tonausg(chip, tables, 9);
     sound->finish(rig.time.now_us());
   }

@@ -2,7 +2,6 @@
 // must be heard by a real DTMF receiver as exactly that row, each tone at its table frequencies.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +18,7 @@
 #include "testing/map_environment.h"
 #include "testing/recording_bus.h"
 #include "testing/sample_buffer.h"
+#include "testing/slot_tables.h"
 #include "time/sample_time.h"
 
 namespace taston {
@@ -40,11 +40,7 @@ TEST(Sound, AllSixteenSymbolsAreDecodedAtTheirFrequencies) {
   ASSERT_EQ(chip.ioadr, 0x388);
 
   const std::string row = "123A456B789C*0#D";
-  ConfigTables tables;
-  tables.tl = 100;
-  tables.tp = 100;
-  tables.zp = 1000;
-  std::memcpy(tables.t[21].data(), (row + "\r").data(), row.size() + 1);
+  const ConfigTables tables = tables_with_row(21, row);
   bus.ops.clear();
   tonausg(chip, tables, 21);
   renderer.render_until_us(rig.time.now_us() + 200000);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "testing/pulling_device.h"
 #include "testing/sample_buffer.h"
 #include "testing/scripted_keys.h"
+#include "testing/slot_tables.h"
 #include "testing/tone_edges.h"
 #include "testing/virtual_clock.h"
 #include "time/sample_time.h"
@@ -50,12 +50,7 @@ void play_slot(TimeLine& time, RegisterSink& sink) {
   MapEnvironment env;
   vor(chip.table);
   initon(chip, env);
-  ConfigTables tables;
-  tables.tl = 100;
-  tables.tp = 100;
-  tables.zp = 1000;
-  const std::string row = std::string(kRow) + "\r";
-  std::memcpy(tables.t[kSlot].data(), row.data(), row.size());
+  const ConfigTables tables = tables_with_row(kSlot, kRow);
   tonausg(chip, tables, kSlot);
   time.delay(300);  // the last tone's release
 }

@@ -3,7 +3,6 @@
 // (tl + tp + 10) ms after the one before, a pause adding zp, rounded to the nearest sample.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -23,6 +22,7 @@
 #include "testing/recording_bus.h"
 #include "testing/sample_buffer.h"
 #include "testing/sample_config.h"
+#include "testing/slot_tables.h"
 #include "testing/timing_reference.h"
 #include "time/sample_time.h"
 
@@ -64,12 +64,7 @@ TEST_P(SequenceTiming, EveryWriteLandsOnTheSampleOfItsTime) {
   const SequenceCase& c = GetParam();
   PlaybackRig rig;
   const std::vector<TimedWrite> setup = rig.bus.register_writes();
-  ConfigTables tables;
-  tables.tl = static_cast<std::int16_t>(c.tl_ms);
-  tables.tp = static_cast<std::int16_t>(c.tp_ms);
-  tables.zp = static_cast<std::int16_t>(c.zp_ms);
-  const std::string row = std::string(c.row) + "\r";
-  std::memcpy(tables.t[3].data(), row.data(), row.size());
+  const ConfigTables tables = tables_with_row(3, c.row, {c.tl_ms, c.tp_ms, c.zp_ms});
 
   // A start between two samples, off the millisecond grid, so that the rounding of every later
   // time matters.

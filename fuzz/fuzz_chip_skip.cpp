@@ -5,8 +5,8 @@
 // Three bytes an operation: [op, a, b].
 //   op < 0x80:  write b to register ((op & 1) << 8) | a
 //   op < 0xC0:  generate ((op & 0x3f) << 8 | a) + 1 samples in one call
-//   otherwise:  every key off (both banks, rhythm off), then samples until the chip is silent
-//               (at most 40000) and b * 64 more in one call
+//   otherwise:  every key of the first bank off and rhythm off, then samples until the chip is
+//               silent (at most 40000) and b * 64 + 1 more in one call
 
 #include <cstddef>
 #include <cstdint>

@@ -133,7 +133,7 @@ while True:
     held.append(s.accept()[0])
 ' "$port" "$work/listening" &
 silent_pid=$!
-for ((i = 0; i < 100; i++)); do [ -e "$work/listening" ] && break; sleep 0.05; done
+e2e_until 5 test -e "$work/listening" || true
 # A stop signal during the open ends the start at once.
 mkfifo "$work/never"
 (cd "$TASTON_DIR" && exec ./taston -d none -m 2 -r "127.0.0.1:$port" <"$work/never" \

@@ -111,20 +111,13 @@ import sys
 rows = sys.stdin.read().split("\n")[:25]
 rows += [""] * (25 - len(rows))
 print("\n".join(row[:60].rstrip() for row in rows[:19] + rows[24:25]))' <<<"$whole")
-for ((i = 0; i < 100; i++)); do
-  [ "$(screen_text)" = "$fitted" ] && break
-  sleep 0.05
-done
-[ "$(screen_text)" = "$fitted" ] || fail "the 60x20 terminal does not show what fits; expected:
+screen_is() { [ "$(screen_text)" = "$1" ]; }
+e2e_until 5 screen_is "$fitted" || fail "the 60x20 terminal does not show what fits; expected:
 $fitted"
 [ "$(tail -n 1 <<<"$fitted")" = "$(python3 -c 'import sys; print(sys.argv[1][:60])' "$prompt_row")" ] ||
   fail "the prompt is not on the last row"
 tmux_cmd resize-window -t e2e -x 80 -y 25
-for ((i = 0; i < 100; i++)); do
-  [ "$(screen_text)" = "$whole" ] && break
-  sleep 0.05
-done
-[ "$(screen_text)" = "$whole" ] || fail "the screen is not whole again at 80x25"
+e2e_until 5 screen_is "$whole" || fail "the screen is not whole again at 80x25"
 send Escape
 wait_for 'STATUS=0' 5
 echo "resize: the small terminal shows what fits, the full size everything again"
@@ -138,15 +131,9 @@ start_taston "python3 -c 'import signal, subprocess, sys; signal.signal(signal.S
 play_into_second_tone
 pid=$(taston_pid) || fail "taston not found"
 tmux_cmd kill-pane -t e2e
-for ((i = 0; i < 100; i++)); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$pid" 2>/dev/null && { echo "FAIL: taston still runs after the hang-up" >&2; exit 1; }
-for ((i = 0; i < 100; i++)); do
-  [ -s "$work/hup.status" ] && break
-  sleep 0.05
-done
+gone() { ! kill -0 "$1"; }
+e2e_until 5 gone "$pid" || fail "taston still runs after the hang-up"
+e2e_until 5 test -s "$work/hup.status" || true
 status=$(cat "$work/hup.status" 2>/dev/null || echo none)
 [ "$status" = "exit 129" ] || { echo "FAIL: '$status' after the hang-up, not 'exit 129'" >&2; exit 1; }
 check_recording "$work/hup.wav"

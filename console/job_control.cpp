@@ -42,8 +42,12 @@ void handle(int signal_number, void (*handler)(int)) {
 
 }  // namespace
 
-void install_job_control_handlers() {
-  handle(SIGTSTP, on_terminal_stop);
+void install_job_control_handlers(TerminalStop terminal_stop) {
+  if (terminal_stop == TerminalStop::kTaken) {
+    handle(SIGTSTP, on_terminal_stop);
+  } else {
+    signal(SIGTSTP, SIG_IGN);
+  }
   handle(SIGCONT, on_continue);
 }
 

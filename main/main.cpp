@@ -195,10 +195,9 @@ int run(const Settings& settings, const Environment& env) {
   // start-up is seen at the first wait.
   install_stop_handlers();
   install_resize_handler();
-  install_job_control_handlers();
   // A program stopped in the middle of a sequence would leave the transmitter keyed for as long
   // as it stays stopped: with a rig, a terminal stop is not taken.
-  if (settings.rig.wanted) std::signal(SIGTSTP, SIG_IGN);
+  install_job_control_handlers(settings.rig.wanted ? TerminalStop::kIgnored : TerminalStop::kTaken);
   // Past a file size limit a write fails and is told like one to a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
 

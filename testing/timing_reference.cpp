@@ -186,6 +186,8 @@ std::size_t first_difference(std::span<const std::int16_t> a, std::span<const st
   return n;
 }
 
+namespace {
+
 // The slots' sequences typed ahead from start_us: each next key is read where the sequence before
 // ended, and the time line then moves on to the chip's sample grid. Returns where the last ends.
 std::int64_t typed_ahead(std::vector<TimedWrite>& writes, std::int64_t start_us,
@@ -197,6 +199,8 @@ std::int64_t typed_ahead(std::vector<TimedWrite>& writes, std::int64_t start_us,
   }
   return t;
 }
+
+}  // namespace
 
 SessionFit fit_session(std::span<const std::int16_t> recording, const Session& session) {
   SessionFit fit;

@@ -61,6 +61,26 @@ std::vector<KeySequence> common_key_sequences() {
       {"\x1b[21~", scan::kF10},
       {"\x1b[23~", scan::kF11},
       {"\x1b[24~", scan::kF12},
+      // The keypad in application mode (VT100 and xterm): with NumLock on, the PC gives the
+      // characters on its keys. The VT's comma key is where some keyboards have their own.
+      {"\x1bOp", 0, '0'},
+      {"\x1bOq", 0, '1'},
+      {"\x1bOr", 0, '2'},
+      {"\x1bOs", 0, '3'},
+      {"\x1bOt", 0, '4'},
+      {"\x1bOu", 0, '5'},
+      {"\x1bOv", 0, '6'},
+      {"\x1bOw", 0, '7'},
+      {"\x1bOx", 0, '8'},
+      {"\x1bOy", 0, '9'},
+      {"\x1bOk", 0, '+'},
+      {"\x1bOm", 0, '-'},
+      {"\x1bOj", 0, '*'},
+      {"\x1bOo", 0, '/'},
+      {"\x1bOn", 0, '.'},
+      {"\x1bOl", 0, ','},
+      {"\x1bOX", 0, '='},
+      {"\x1bOM", 0, 13},
   };
   return sequences;
 }
@@ -70,7 +90,7 @@ KeyDecoder::KeyDecoder(const std::vector<KeySequence>& terminal_sequences) {
   for (const auto& list : {terminal_sequences, common_key_sequences()}) {
     for (const KeySequence& sequence : list) {
       if (sequence.bytes.size() >= 2 && static_cast<std::uint8_t>(sequence.bytes[0]) == kEsc) {
-        sequences_.emplace(sequence.bytes, sequence.scan_code);
+        sequences_.emplace(sequence.bytes, sequence);
       }
     }
   }
@@ -150,7 +170,11 @@ void KeyDecoder::feed_escape(std::uint8_t byte) {
 
   auto known = sequences_.lower_bound(escape_);
   if (known != sequences_.end() && known->first == escape_) {
-    push_special(known->second);
+    if (known->second.character != 0) {
+      keys_.push_back(known->second.character);
+    } else {
+      push_special(known->second.scan_code);
+    }
     escape_.clear();
     return;
   }

@@ -8,10 +8,12 @@
 
 namespace taston {
 
-// The bytes a terminal sends for one key without a character, and the PC scan code it stands for.
+// The bytes a terminal sends for one key, and what the PC gives for it: 0 and the scan code for a
+// key without a character, or the character itself (the numeric keypad's keys, NumLock on).
 struct KeySequence {
   std::string bytes;
   std::uint8_t scan_code = 0;
+  std::uint8_t character = 0;  // not 0: the key gives this code alone
 };
 
 // PC scan codes of the keys that arrive as 0 followed by the scan code.
@@ -33,15 +35,16 @@ constexpr std::uint8_t kDelete = 0x53;
 constexpr std::uint8_t kCtrlAt = 0x03;  // Ctrl+@ (the terminal sends NUL)
 }  // namespace scan
 
-// The sequences of the common terminals in both cursor-key modes (CSI and SS3), beside what the
-// terminal's own description says.
+// The sequences of the common terminals in both cursor-key modes (CSI and SS3) and of the keypad
+// in application mode, beside what the terminal's own description says.
 std::vector<KeySequence> common_key_sequences();
 
 // Turns the bytes a terminal sends into PC key codes: UTF-8 characters to their code page 437
 // byte (dropped when the code page has none), Enter to 13, Backspace to 8, and the function,
-// cursor and editing keys to 0 and their scan code. An escape sequence it does not know is
-// dropped whole. A lone ESC looks like the start of a sequence, so it becomes key 27 only when
-// the caller reports that the rest did not come in time.
+// cursor and editing keys to 0 and their scan code, the keypad's application sequences to the
+// characters its keys give with NumLock on (digits, + - * / . and Enter). An escape sequence it
+// does not know is dropped whole. A lone ESC looks like the start of a sequence, so it becomes key
+// 27 only when the caller reports that the rest did not come in time.
 class KeyDecoder {
  public:
   // The terminal's own sequences come first: where they clash with the common ones, they win.
@@ -63,7 +66,7 @@ class KeyDecoder {
   void finish_utf8();
   void push_special(std::uint8_t scan_code);
 
-  std::map<std::string, std::uint8_t> sequences_;
+  std::map<std::string, KeySequence> sequences_;
   std::string escape_;  // the escape sequence so far, ESC included
   char32_t utf8_code_point_ = 0;
   char32_t utf8_minimum_ = 0;  // smaller values were encoded too long and are refused

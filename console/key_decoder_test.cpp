@@ -17,10 +17,8 @@ struct DecodeCase {
 
 // A terminal description as terminfo might give it, with one sequence no common table has.
 const std::vector<KeySequence> kTerminalKeys = {
-    {"\x1bOP", scan::kF1},
-    {"\x1b[18~", scan::kF1 + 6},
-    {"\x1bOw", scan::kHome},
-    {"plain", scan::kF12},  // does not begin with ESC: left out
+    {"\x1bOP", scan::kF1}, {"\x1b[18~", scan::kF1 + 6}, {"\x1bOw", scan::kHome},
+    {"\x1b[Z", 0, '+'},    {"plain", scan::kF12},  // does not begin with ESC: left out
 };
 
 const DecodeCase kDecodeCases[] = {
@@ -42,6 +40,22 @@ const DecodeCase kDecodeCases[] = {
      {0, 0x52, 0, 0x53, 0, 0x47, 0, 0x4F, 0, 0x49, 0, 0x51}},
     {"HomeEndBothModes", "\x1b[H\x1bOF", false, {0, 0x47, 0, 0x4F}},
     {"TerminalsOwnSequence", "\x1bOw", false, {0, 0x47}},
+    // The keypad in application mode gives what its keys give on the PC with NumLock on (its 7
+    // sends what this terminal's Home does).
+    {"KeypadDigits",
+     "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOx\x1bOy",
+     false,
+     {'0', '1', '2', '3', '4', '5', '6', '8', '9'}},
+    {"KeypadOperatorsAndEnter",
+     "\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn\x1bOl\x1bOX\x1bOM",
+     false,
+     {'+', '-', '*', '/', '.', ',', '=', 13}},
+    {"TerminalsOwnKeypadKey", "\x1b[Z", false, {'+'}},
+    {"KeypadFiveWithoutNumLockDropped",
+     "\x1bOE\x1b[E"
+     "5",
+     false,
+     {'5'}},
     {"NonEscSequenceIsOrdinaryText", "plain", false, {'p', 'l', 'a', 'i', 'n'}},
     {"Umlaut", "\xc3\xa4\xc3\x9c\xc3\x9f", false, {0x84, 0x9A, 0xE1}},
     {"CharacterWithoutCp437IsDropped",
@@ -81,7 +95,7 @@ const DecodeCase kDecodeCases[] = {
      false,
      {'y'}},
     {"UnknownSs3DroppedWhole",
-     "\x1bOx"
+     "\x1bOZ"
      "z",
      false,
      {'z'}},

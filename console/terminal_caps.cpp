@@ -44,8 +44,12 @@ std::string expand(const std::string& cap, long p1, long p2 = 0) {
 struct KeyCap {
   const char* name;
   std::uint8_t scan_code;
+  std::uint8_t character = 0;
 };
 
+// The keypad's keys in application mode come last; kpADD and the like are names of ncurses' own
+// (xterm's description has them). The corner keys (ka1, kb2, ...) are left to the common table:
+// some descriptions give there what the keys send with NumLock off.
 constexpr KeyCap kKeyCaps[] = {
     {"kf1", scan::kF1},       {"kf2", scan::kF1 + 1},   {"kf3", scan::kF1 + 2},
     {"kf4", scan::kF1 + 3},   {"kf5", scan::kF1 + 4},   {"kf6", scan::kF1 + 5},
@@ -54,7 +58,9 @@ constexpr KeyCap kKeyCaps[] = {
     {"khome", scan::kHome},   {"kcuu1", scan::kUp},     {"kpp", scan::kPageUp},
     {"kcub1", scan::kLeft},   {"kcuf1", scan::kRight},  {"kend", scan::kEnd},
     {"kcud1", scan::kDown},   {"knp", scan::kPageDown}, {"kich1", scan::kInsert},
-    {"kdch1", scan::kDelete},
+    {"kdch1", scan::kDelete}, {"kent", 0, 13},          {"kpADD", 0, '+'},
+    {"kpSUB", 0, '-'},        {"kpMUL", 0, '*'},        {"kpDIV", 0, '/'},
+    {"kpDOT", 0, '.'},        {"kpCMA", 0, ','},        {"kpZRO", 0, '0'},
 };
 
 }  // namespace
@@ -100,7 +106,7 @@ bool load_terminal_caps(const char* term, int fd, TerminalCaps& caps, std::strin
   loaded.late_wrap = tigetflag("xenl") > 0;
   for (const KeyCap& key : kKeyCaps) {
     std::string bytes = string_cap(key.name);
-    if (!bytes.empty()) loaded.keys.push_back({bytes, key.scan_code});
+    if (!bytes.empty()) loaded.keys.push_back({bytes, key.scan_code, key.character});
   }
 
   // Everything needed is copied out; the description itself is not kept.

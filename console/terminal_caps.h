@@ -28,7 +28,7 @@ struct TerminalCaps {
   std::string keypad_off;         // rmkx
   bool auto_margins = false;      // am: writing the last column wraps...
   bool late_wrap = false;         // xenl: ...but only with the next character
-  std::vector<KeySequence> keys;  // kf1-kf12, khome, kcuu1, ... as the terminal sends them
+  std::vector<KeySequence> keys;  // kf1-kf12, khome, kcuu1, kent, ... as the terminal sends them
 
   const std::string& move(int col, int row) const {
     return move_to[(row - 1) * Screen::kMaxColumns + (col - 1)];

@@ -312,5 +312,16 @@ TEST(TerminalCaps, PaddingIsLeftOutAndKeysAreRead) {
   EXPECT_TRUE(has_f1);
 }
 
+TEST(TerminalCaps, KeypadKeysAreRead) {
+  CapturedOutput output;
+  TerminalCaps caps = caps_for("xterm", output.fd());
+  std::string keypad;
+  for (const KeySequence& key : caps.keys) {
+    if (key.character != 0)
+      keypad += key.bytes.substr(1) + "=" + static_cast<char>(key.character) + " ";
+  }
+  EXPECT_EQ(keypad, "OM=\r Ok=+ Om=- Oj=* Oo=/ On=. Ol=, Op=0 ");
+}
+
 }  // namespace
 }  // namespace taston

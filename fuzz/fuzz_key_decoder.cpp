@@ -39,7 +39,7 @@ bool known_scan_code(int code) {
   }
 }
 
-// The sequences the decoder knows and the scan code each stands for: where the terminal's own
+// The sequences the decoder knows and the key each stands for: where the terminal's own
 // and the common ones name the same bytes, the terminal's win.
 std::vector<KeySequence> known_sequences(const std::vector<KeySequence>& terminal) {
   std::vector<KeySequence> known;
@@ -96,8 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             known[input.ConsumeIntegralInRange<std::size_t>(0, known.size() - 1)];
         if (decoder.waiting()) break;  // it would only continue the sequence already begun
         feed(decoder, key.bytes);
-        require(take_keys(decoder) == std::vector<int>{0, key.scan_code},
-                "a known sequence gives 0 and its scan code");
+        const std::vector<int> expected = key.character != 0 ? std::vector<int>{key.character}
+                                                             : std::vector<int>{0, key.scan_code};
+        require(take_keys(decoder) == expected,
+                "a known sequence gives its character, or 0 and its scan code");
         break;
       }
       case Step::kTypedCharacter: {

@@ -1,5 +1,6 @@
 #include "console/terminal_caps.h"
 
+#include <cstdlib>
 #include <string>
 
 // term.h defines a macro for every capability name, so it comes last and stays in this file.
@@ -66,6 +67,12 @@ constexpr KeyCap kKeyCaps[] = {
 }  // namespace
 
 bool load_terminal_caps(const char* term, int fd, TerminalCaps& caps, std::string& error) {
+  if (term == nullptr) term = std::getenv("TERM");
+  // terminfo would look for a type of that name and blame its database.
+  if (term == nullptr || *term == '\0') {
+    error = "TERM is not set: the terminal's type is needed to draw on it";
+    return false;
+  }
   int status = 0;
   if (setupterm(term, fd, &status) != 0) {
     error = status == 0 ? "the terminal type is not known to terminfo"

@@ -36,7 +36,8 @@ struct TerminalCaps {
 };
 
 // Reads the terminfo description of `term` (the TERM variable when null) for the terminal on fd.
-// False, with the reason in `error`, when there is no description or it cannot address the cursor.
+// False, with the reason in `error`, when no type is named (TERM unset or empty), there is no
+// description or it cannot address the cursor.
 bool load_terminal_caps(const char* term, int fd, TerminalCaps& caps, std::string& error);
 
 }  // namespace taston

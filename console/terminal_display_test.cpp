@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "console/cp437.h"
@@ -298,6 +299,21 @@ TEST(TerminalCaps, UnknownTerminalIsReported) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(load_terminal_caps("dumb", output.fd(), caps, error));  // cannot move its cursor
   EXPECT_NE(error.find("cup"), std::string::npos);
+}
+
+TEST(TerminalCaps, NoTerminalTypeIsToldAsSuch) {
+  CapturedOutput output;
+  TerminalCaps caps;
+  std::string error;
+  const char* saved = std::getenv("TERM");
+  const std::string saved_term = saved != nullptr ? saved : "";
+  for (const char* term : {"", static_cast<const char*>(nullptr)}) {
+    unsetenv("TERM");
+    error.clear();
+    EXPECT_FALSE(load_terminal_caps(term, output.fd(), caps, error));
+    EXPECT_EQ(error, "TERM is not set: the terminal's type is needed to draw on it");
+  }
+  if (saved != nullptr) setenv("TERM", saved_term.c_str(), 1);
 }
 
 TEST(TerminalCaps, PaddingIsLeftOutAndKeysAreRead) {

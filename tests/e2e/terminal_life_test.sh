@@ -8,6 +8,7 @@
 #   a terminal smaller than that gets one line on stderr after the end saying what it needs;
 #   standard input from /dev/null or closed is empty input (ESC), and where the screen was drawn
 #   the cursor is shown again afterwards;
+#   TERM unset or empty is told as such;
 #   a screen file that cannot be written ends with status 2.
 # Usage: terminal_life_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -euo pipefail
@@ -100,6 +101,18 @@ send "cd '$TASTON_DIR' && SDL_AUDIODRIVER=none_at_all TASTON_WAV='$work/null.wav
 wait_for 'STATUS=0' 10
 check_shell_works
 echo "ok   keys from /dev/null end at once; the cursor is shown again"
+next_server
+
+# --- No terminal type: TERM unset or empty is told as such, not as a missing terminfo database.
+start_shell
+send "cd '$TASTON_DIR' && env -u TERM ./taston 2>'$work/unset.err'; echo \"STATUS=\$?\"; TERM= ./taston 2>'$work/empty.err'; echo \"STATUS=\$?\"" Enter
+wait_for 'STATUS=2.*' 5
+e2e_until 5 test "$(screen_text | grep -c 'STATUS=2')" = 2 || fail "TERM unset or empty did not both end with status 2"
+for how in unset empty; do
+  [ "$(cat "$work/$how.err")" = "taston: TERM is not set: the terminal's type is needed to draw on it" ] ||
+    fail "TERM $how: $(cat "$work/$how.err")"
+done
+echo "ok   TERM unset or empty is told as not set"
 next_server
 
 # --- No terminal at all: /dev/null and a closed standard input are empty input.

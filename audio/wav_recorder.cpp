@@ -1,6 +1,8 @@
 #include "audio/wav_recorder.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,9 +29,24 @@ std::unique_ptr<WavRecorder> WavRecorder::open(const std::string& path, std::str
   info.samplerate = rate_hz;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  // Without blocking: a named pipe would wait in open() for a reader. Blocking again after, for
+  // the writes.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  // The header is brought up to date in place, so the file must be seekable.
+  if (lseek(fd, 0, SEEK_CUR) < 0) {
+    ::close(fd);
+    error = "cannot write " + path + ": a recording must be seekable, and it is not";
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
   if (file == nullptr) {
     error = "cannot write " + path + ": " + sf_strerror(nullptr);
+    ::close(fd);
     return nullptr;
   }
   sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);

@@ -1,8 +1,10 @@
 #include "audio/wav_recorder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,6 +119,25 @@ TEST(WavRecorder, UnwritablePathIsAnError) {
   std::string error;
   EXPECT_EQ(WavRecorder::open("/nonexistent-directory/x.wav", error), nullptr);
   EXPECT_NE(error.find("/nonexistent-directory/x.wav"), std::string::npos) << error;
+}
+
+// A named pipe is refused without waiting in open() for a reader (the test would hang there),
+// and with a reader too: the header cannot be brought up to date in a pipe.
+TEST(WavRecorder, NamedPipeIsRefusedWithOrWithoutAReader) {
+  const std::string path = testing::TempDir() + "wav_recorder_fifo";
+  std::remove(path.c_str());
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+  for (const bool with_reader : {false, true}) {
+    const int reader = with_reader ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    std::string error;
+    EXPECT_EQ(WavRecorder::open(path, error), nullptr) << "with_reader " << with_reader;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    if (with_reader) {
+      EXPECT_NE(error.find("seekable"), std::string::npos) << error;
+      ::close(reader);
+    }
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -86,7 +86,9 @@ bool plan_terminal(TerminalPlan& plan, std::string& error) {
   if (isatty(STDOUT_FILENO)) {
     plan.draw_fd = STDOUT_FILENO;
   } else if (plan.keys_from_terminal) {
-    plan.draw_fd = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // Without blocking, as every output is opened (a terminal line may wait for its carrier).
+    plan.draw_fd = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (plan.draw_fd >= 0) fcntl(plan.draw_fd, F_SETFL, fcntl(plan.draw_fd, F_GETFL) & ~O_NONBLOCK);
   }
   if (plan.draw_fd < 0) return true;
   if (!load_terminal_caps(nullptr, plan.draw_fd, plan.caps, error)) return false;

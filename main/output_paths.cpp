@@ -75,6 +75,23 @@ bool same(const FileId& a, const FileId& b) {
   return a.path == b.path;
 }
 
+bool is_regular_file(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A recording's header is brought up to date as it grows, so its file must be seekable: a named
+// pipe or a socket is refused (one line; empty when the path is neither).
+std::string refuse_unseekable_recording(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "";
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    return "will not write the recording to " + path + ": it is a " +
+           (S_ISFIFO(st.st_mode) ? "named pipe" : "socket") + ", and a recording must be seekable";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string refuse_output_paths(const std::vector<NamedFile>& outputs,
@@ -83,7 +100,7 @@ std::string refuse_output_paths(const std::vector<NamedFile>& outputs,
     const NamedFile& output = outputs[i];
     const FileId id = identify(output.path);
     for (const NamedFile& file : kept) {
-      if (same(id, identify(file.path))) {
+      if (output.opened && same(id, identify(file.path))) {
         return "will not write " + output.role + " to " + output.path + ": it is " + file.role;
       }
     }
@@ -101,15 +118,27 @@ std::string refuse_outputs(const Settings& settings, const ConfigLocation& confi
                            const Environment& env) {
   std::vector<NamedFile> outputs;
   if (!settings.sound.wav_path.empty()) {
+    // Also before anything blocks: opened for writing, a named pipe waits for its reader.
+    if (std::string refusal = refuse_unseekable_recording(settings.sound.wav_path);
+        !refusal.empty()) {
+      return refusal;
+    }
     outputs.push_back({"the recording", settings.sound.wav_path});
   }
   if (settings.screen_path) outputs.push_back({"the screen file", *settings.screen_path});
   // Standard output redirected to a file takes the program's own text: a recording or screen
   // file there would be mixed with it.
-  if (struct stat out{}; fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode)) {
-    outputs.push_back({"standard output", "/proc/self/fd/1"});
+  if (is_regular_file(STDOUT_FILENO)) {
+    outputs.push_back({"standard output", "/proc/self/fd/1", /*opened=*/false});
   }
   std::vector<NamedFile> kept;
+  // What the program reads its keys from, and where its own failures are told.
+  if (is_regular_file(STDIN_FILENO)) {
+    kept.push_back({"the file standard input reads from", "/proc/self/fd/0"});
+  }
+  if (is_regular_file(STDERR_FILENO)) {
+    kept.push_back({"the file standard error writes to", "/proc/self/fd/2"});
+  }
   if (config.path) kept.push_back({"the configuration file", *config.path});
   if (const std::optional<std::string> running = fs.program_file()) {
     kept.push_back({"the program file", *running});

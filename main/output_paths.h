@@ -14,6 +14,9 @@ namespace taston {
 struct NamedFile {
   std::string role;
   std::string path;
+  // False for a stream the program holds already (standard output): compared with the other
+  // outputs only, not with the files to keep (standard error may well share its file).
+  bool opened = true;
 };
 
 // Checks, before anything is written, that no output is one of the files to keep (the
@@ -22,8 +25,9 @@ struct NamedFile {
 std::string refuse_output_paths(const std::vector<NamedFile>& outputs,
                                 const std::vector<NamedFile>& kept);
 
-// The same for a run: its recording and screen file against each other and against standard
-// output where that is a file (it takes the program's text), the configuration it
+// The same for a run: a recording that cannot be seekable, then its recording and screen file
+// against each other and against standard output where that is a file (it takes the program's
+// text), the files standard input reads from and standard error writes to, the configuration it
 // will read (as found or named) and the program file (the one running, and the one the search
 // for the configuration starts from).
 std::string refuse_outputs(const Settings& settings, const ConfigLocation& config, FileSystem& fs,

@@ -1,6 +1,9 @@
 #include "main/screen_file.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "console/cp437.h"
 
@@ -18,11 +21,26 @@ std::string screen_as_text(const Screen& screen) {
 }
 
 bool write_screen_file(const Screen& screen, const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
+  // Without blocking: a named pipe nobody reads would hold the end in open() for ever (it fails
+  // instead, told like any file that cannot be written). Blocking again after, for the writes.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   const std::string text = screen_as_text(screen);
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const int write_errno = errno;
+  const bool closed = close(fd) == 0;
+  if (done < text.size()) {
+    errno = write_errno;
+    return false;
+  }
+  return closed;
 }
 
 }  // namespace taston

@@ -2,7 +2,9 @@
 # An output path that names the configuration the program will read, the program file or the
 # other output is refused before anything is written: one line on standard error, status 2, the
 # configuration and the program byte for byte as they were, no file created. Paths that name the
-# same file differently (a link, a hard link, another spelling, a file not there yet) count too.
+# same file differently (a link, a hard link, another spelling, a file not there yet) count too,
+# and so do the files standard input and standard error are redirected to. A recording on a named
+# pipe is refused; no output waits in open().
 # Usage: output_paths_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -58,6 +60,57 @@ refused "both outputs on one new file" "$app" 'to the same file' TASTON_WAV=out.
 refused "recording on standard output's file" "$app" 'and standard output to the same file' ./taston -o "$work/out"
 refused "screen file on /dev/stdout" "$app" 'and standard output to the same file' ./taston --screen /dev/stdout
 refused "both outputs through a dangling link" "$app" 'to the same file' TASTON_WAV=dangling.wav TASTON_SCREEN=not-yet.wav ./taston
+
+# The files the program reads its keys from and tells its failures to are kept as well: the keys
+# file byte for byte, standard error (appended to) holding the refusal alone after what it held.
+printf ' 1\033' >"$app/keys"
+cp "$app/keys" "$work/keys.orig"
+for output in "-o keys" "--screen ./keys"; do
+  status=0
+  (cd "$app" && timeout 20 ./taston --device none $output <keys >/dev/null 2>"$work/err") || status=$?
+  if [ "$status" = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] &&
+    grep -q 'it is the file standard input reads from' "$work/err" &&
+    cmp -s "$app/keys" "$work/keys.orig"; then
+    echo "ok   $output on standard input's file: $(cat "$work/err")"
+  else
+    echo "FAIL $output on standard input's file: status $status, $(cat "$work/err"), keys $(od -c "$app/keys" | head -2)" >&2
+    failures=$((failures + 1))
+    cp "$work/keys.orig" "$app/keys"
+  fi
+done
+echo "what was there" >"$app/errors.log"
+status=0
+(cd "$app" && printf ' 1\033' | timeout 20 ./taston --device none -o errors.log >/dev/null 2>>errors.log) ||
+  status=$?
+if [ "$status" = 2 ] && [ "$(wc -l <"$app/errors.log")" = 2 ] && [ "$(head -1 "$app/errors.log")" = "what was there" ] &&
+  grep -q 'it is the file standard error writes to' "$app/errors.log"; then
+  echo "ok   recording on standard error's file: $(tail -1 "$app/errors.log")"
+else
+  echo "FAIL recording on standard error's file: status $status, $(head -c 300 "$app/errors.log" | cat -v)" >&2
+  failures=$((failures + 1))
+fi
+rm -f "$app/keys" "$app/errors.log"
+
+# A recording on a named pipe is refused at once, read or not (it must be seekable); a screen file
+# on a pipe nobody reads does not hold the end in open() but fails like any unwritable one. The
+# timeout only catches a program that waits for ever.
+mkfifo "$work/pipe"
+status=0
+printf ' 1\033' | timeout 20 "$app/taston" --device none -o "$work/pipe" >/dev/null 2>"$work/err" || status=$?
+if [ "$status" = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q 'named pipe.*seekable' "$work/err"; then
+  echo "ok   recording on a named pipe: $(cat "$work/err")"
+else
+  echo "FAIL recording on a named pipe: status $status, $(cat "$work/err")" >&2
+  failures=$((failures + 1))
+fi
+status=0
+printf ' 1\033' | timeout 20 "$app/taston" --device none --screen "$work/pipe" >/dev/null 2>"$work/err" || status=$?
+if [ "$status" = 2 ] && grep -q "cannot write the screen to $work/pipe" "$work/err"; then
+  echo "ok   screen file on a pipe nobody reads: $(cat "$work/err")"
+else
+  echo "FAIL screen file on a pipe nobody reads: status $status, $(cat "$work/err")" >&2
+  failures=$((failures + 1))
+fi
 
 # Outputs that are files of their own are written as usual.
 (cd "$app" && printf ' 1\033' | TASTON_WAV=run.wav TASTON_SCREEN=screen.txt ./taston >/dev/null 2>"$work/err")

@@ -253,7 +253,8 @@ int run(const Settings& settings, const Environment& env) {
   ExitNotes notes;
   note_config_fault(notes, config, config_fault, terminal.keys_from_terminal);
   if (ptt_worker) {
-    // Unkeyed, whatever happened; a rig that does not answer is left to itself.
+    // The program finished it (unkeyed, whatever happened); a rig that did not answer is left to
+    // itself.
     rig_left_running = !ptt_worker->stop(PttWorker::kStopLimit);
     for (std::string& failure : ptt_worker->failures()) notes.add(std::move(failure));
   }

@@ -72,15 +72,23 @@ int run_program(Platform& platform, const ProgramStart& start) {
   FmChip chip(platform.bus, platform.con);
   // Whatever an earlier run or another program left it at.
   unkey(platform.ptt);
+  int status = 0;
   try {
-    return run_flow(platform.con, chip, platform, start);
+    status = run_flow(platform.con, chip, platform, start);
   } catch (const StopRequested& stop) {
     // Stopped by a signal: the chip is silenced (once it has been found at all) and the program
     // ends without an exit screen.
     unkey(platform.ptt);
     if (chip.ioadr != 0) tonaus(chip);
-    return kSignalStatusBase + stop.signal_number;
+    status = kSignalStatusBase + stop.signal_number;
   }
+  // A transmitter that may still be keyed is a failure of its own; a signal's status stays, as
+  // the shell has it.
+  if (platform.ptt != nullptr && !platform.ptt->transmitter.finish() &&
+      status < kSignalStatusBase) {
+    status = kPttFailedStatus;
+  }
+  return status;
 }
 
 }  // namespace taston

@@ -21,6 +21,9 @@ struct Platform {
 
 // The exit status of a program that a signal ended: 128 + the signal's number, as the shell has it.
 constexpr int kSignalStatusBase = 128;
+// The exit status when the transmitter's rig refused a PTT command or did not confirm the last
+// unkey (the transmitter may still be keyed), whatever else happened but a signal.
+constexpr int kPttFailedStatus = 3;
 
 enum class ConfigFault;  // config/config_faults.h
 
@@ -35,8 +38,9 @@ struct ProgramStart {
 
 // The whole program, from the start-up message to the exit screen. Returns the exit status:
 // 0 after ESC, 1 after a configuration fault, 128 + the signal after a stop signal (the chip
-// keyed off, no exit screen). A transmitter is unkeyed before anything is shown, after every
-// sequence, at the exit screen and when a signal stops the program.
+// keyed off, no exit screen), kPttFailedStatus for a rig that failed. A transmitter is unkeyed
+// before anything is shown, after every sequence, at the exit screen and when a signal stops the
+// program, and finished at the very end.
 int run_program(Platform& platform, const ProgramStart& start = {});
 
 }  // namespace taston

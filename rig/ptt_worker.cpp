@@ -12,13 +12,13 @@ namespace {
 
 constexpr std::int64_t kAtOnce = std::numeric_limits<std::int64_t>::min();
 
-std::string describe_failure(bool on, std::int64_t due_us, const std::string& error) {
+std::string describe_failure(bool on, std::int64_t due_us, const std::string& error, int tries) {
   char when[48] = "at once";
   if (due_us != kAtOnce) {
     std::snprintf(when, sizeof when, "due at %.3f s", static_cast<double>(due_us) / 1e6);
   }
   return std::string("the rig did not take PTT ") + (on ? "on" : "off") + " (" + when +
-         "): " + error;
+         "): " + error + (tries > 1 ? " (sent " + std::to_string(tries) + " times)" : "");
 }
 
 struct Command {
@@ -98,6 +98,11 @@ bool PttWorker::stop(std::chrono::milliseconds limit) {
   return ended_;
 }
 
+bool PttWorker::finish() {
+  stop(kStopLimit);
+  return failures().empty();
+}
+
 std::vector<std::string> PttWorker::failures() const {
   std::lock_guard lock(state_->mutex);
   return state_->failures;
@@ -118,11 +123,21 @@ void PttWorker::run(const std::shared_ptr<State>& state) {
       }
     }
     state->queue.pop_front();
-    lock.unlock();
     std::string error;
-    const bool taken = state->ptt->set(next.on, error);
-    lock.lock();
-    if (!taken) state->failures.push_back(describe_failure(next.on, next.due_us, error));
+    for (int tries = 1;; ++tries) {
+      lock.unlock();
+      error.clear();
+      const bool taken = state->ptt->set(next.on, error);
+      lock.lock();
+      if (taken) break;
+      const bool again =
+          !next.on && tries < kUnkeyTries &&
+          !state->wake.wait_for(lock, kUnkeyRetryPause, [&] { return !state->queue.empty(); });
+      if (!again) {
+        state->failures.push_back(describe_failure(next.on, next.due_us, error, tries));
+        break;
+      }
+    }
   }
   state->done = true;
   state->ended.notify_all();

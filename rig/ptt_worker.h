@@ -29,6 +29,8 @@ class PttWorker final : public Transmitter {
 
   void switch_at(bool on, std::int64_t line_us) override;
   void switch_off_now() override;
+  // stop(kStopLimit); true when it ended with no failure to tell.
+  bool finish() override;
 
   // Unkeys the transmitter at once and waits, at most limit, until the rig has answered (or
   // failed). True when the thread has ended; false when the rig was still busy: the thread is
@@ -42,6 +44,11 @@ class PttWorker final : public Transmitter {
 
   // What a healthy rig needs at most to answer, with Hamlib's own pause after an unkey.
   static constexpr std::chrono::milliseconds kStopLimit{2000};
+  // An unkey the rig refuses is sent again, this many times in all and this far apart, unless a
+  // newer command has come meanwhile (it takes the place of the rest). A key command is not: the
+  // moment for it passes, and the next sequence keys anew.
+  static constexpr int kUnkeyTries = 3;
+  static constexpr std::chrono::milliseconds kUnkeyRetryPause{100};
 
  private:
   struct State;

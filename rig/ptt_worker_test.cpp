@@ -32,8 +32,10 @@ class TestPtt final : public Ptt {
     calls.push_back({on, steady_us()});
     changed.notify_all();
     changed.wait(lock, [this] { return !held; });
-    if (refuse) error = "IO error";
-    return !refuse;
+    const bool refused = refuse || refusals_left > 0;
+    if (refusals_left > 0) --refusals_left;
+    if (refused) error = "IO error";
+    return !refused;
   }
 
   void hold() {
@@ -54,7 +56,8 @@ class TestPtt final : public Ptt {
   std::condition_variable changed;
   std::vector<Call> calls;
   bool held = false;
-  bool refuse = false;
+  bool refuse = false;    // every command
+  int refusals_left = 0;  // the next commands, this many
 };
 
 std::vector<bool> states(const TestPtt& ptt) {
@@ -116,14 +119,54 @@ TEST(PttWorker, EveryRefusedCommandIsReportedAndTheWorkGoesOn) {
   PttWorker worker(shared, [] { return std::int64_t{5'000'000}; });
   worker.switch_at(true, 1'250'000);
   worker.switch_at(false, 1'500'000);
+  // The key once, each unkey as often as it may be sent.
+  ptt.wait_for_calls(1 + PttWorker::kUnkeyTries);
+  EXPECT_FALSE(worker.finish());
+  std::vector<bool> expected = {true};
+  expected.insert(expected.end(), 2 * PttWorker::kUnkeyTries, false);
+  EXPECT_EQ(states(ptt), expected);
+  EXPECT_EQ(worker.failures(),
+            (std::vector<std::string>{
+                "the rig did not take PTT on (due at 1.250 s): IO error",
+                "the rig did not take PTT off (due at 1.500 s): IO error (sent 3 times)",
+                "the rig did not take PTT off (at once): IO error (sent 3 times)",
+            }));
+  // Sent again after a pause, not in a burst the rig has no time to recover from.
+  for (std::size_t i = 2; i <= static_cast<std::size_t>(PttWorker::kUnkeyTries); ++i) {
+    EXPECT_GE(ptt.calls[i].at_us - ptt.calls[i - 1].at_us,
+              std::chrono::microseconds(PttWorker::kUnkeyRetryPause).count())
+        << i;
+  }
+}
+
+TEST(PttWorker, AnUnkeyTakenWhenSentAgainIsNoFailure) {
+  auto shared = std::make_shared<TestPtt>();
+  TestPtt& ptt = *shared;
+  ptt.refusals_left = PttWorker::kUnkeyTries - 1;
+  PttWorker worker(shared, steady_us);
+  worker.switch_off_now();
+  ptt.wait_for_calls(PttWorker::kUnkeyTries);
+  EXPECT_TRUE(worker.finish());
+  EXPECT_EQ(states(ptt), std::vector<bool>(PttWorker::kUnkeyTries + 1, false));
+  EXPECT_TRUE(worker.failures().empty());
+}
+
+TEST(PttWorker, ARefusedUnkeyGivesWayToANewerCommand) {
+  auto shared = std::make_shared<TestPtt>();
+  TestPtt& ptt = *shared;
+  ptt.refusals_left = 1;
+  PttWorker worker(shared, steady_us);
+  ptt.hold();
+  worker.switch_off_now();
+  ptt.wait_for_calls(1);
+  worker.switch_at(true, 0);  // queued while the rig is still busy with the unkey
+  ptt.release();
   ptt.wait_for_calls(2);
-  worker.stop(PttWorker::kStopLimit);
-  EXPECT_EQ(states(ptt), (std::vector<bool>{true, false, false}));
-  EXPECT_EQ(worker.failures(), (std::vector<std::string>{
-                                   "the rig did not take PTT on (due at 1.250 s): IO error",
-                                   "the rig did not take PTT off (due at 1.500 s): IO error",
-                                   "the rig did not take PTT off (at once): IO error",
-                               }));
+  EXPECT_TRUE(worker.stop(PttWorker::kStopLimit));
+  // Not sent again: the key came first, and the unkey at the end after it.
+  EXPECT_EQ(states(ptt), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(worker.failures(),
+            (std::vector<std::string>{"the rig did not take PTT off (at once): IO error"}));
 }
 
 TEST(PttWorker, ARigThatNeverAnswersIsLeftToItselfAndTold) {
@@ -134,6 +177,7 @@ TEST(PttWorker, ARigThatNeverAnswersIsLeftToItselfAndTold) {
     worker.switch_at(true, 0);
     shared->wait_for_calls(1);
     EXPECT_FALSE(worker.stop(std::chrono::milliseconds(1)));
+    EXPECT_FALSE(worker.finish());  // stopped already: the same answer, at once
     EXPECT_EQ(worker.failures(),
               (std::vector<std::string>{
                   "the rig did not answer within 1 ms: the transmitter may still be keyed"}));

@@ -14,6 +14,10 @@ class Transmitter {
   virtual void switch_at(bool on, std::int64_t line_us) = 0;
   // Unkeys at once; anything still due is dropped.
   virtual void switch_off_now() = 0;
+  // The end: unkeys at once and waits, bounded, for the rig's answer; nothing is switched after.
+  // False when the rig refused a command or did not confirm this last unkey: the transmitter may
+  // still be keyed.
+  virtual bool finish() = 0;
 };
 
 // How the playback keys the transmitter around a sequence: on lead_ms before its first tone,

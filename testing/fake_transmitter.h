@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,8 +26,17 @@ class FakeTransmitter final : public Transmitter {
     if (line_us < time_.now_us()) ++asked_late;
   }
   void switch_off_now() override { switches.push_back({false, time_.now_us(), true}); }
+  bool finish() override {
+    ++finishes;
+    switches_at_finish = switches.size();
+    return !rig_failed;
+  }
 
   std::vector<PttSwitch> switches;
+  // Set by a test: the rig refused a command or did not confirm the last unkey.
+  bool rig_failed = false;
+  int finishes = 0;
+  std::size_t switches_at_finish = 0;  // how many changes had been asked for by then
   // Changes asked for after their moment had passed on the line: a real rig switches them late.
   int asked_late = 0;
 

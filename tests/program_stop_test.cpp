@@ -148,6 +148,23 @@ TEST_F(ProgramStopTest, StopDuringAToneUnkeysTheTransmitterAtOnce) {
   // the off that was due after the second tone never comes.
   EXPECT_EQ(transmitter.switches[2],
             (PttSwitch{false, transmitter.switches[1].line_us + 450'000, true}));
+  EXPECT_EQ(transmitter.finishes, 1);
+}
+
+// The signal's status stays, as the shell has it, also when the rig failed (standard error says
+// so); the transmitter is finished all the same.
+TEST_F(ProgramStopTest, AStopKeepsItsStatusWhenTheRigFailed) {
+  KeysThenSignal keys({' '}, SIGINT);
+  StopRig rig(keys);
+  FakeTransmitter transmitter(rig.time);
+  transmitter.rig_failed = true;
+  const PttKeying keying{transmitter, 200, 100};
+  rig.ptt = &keying;
+  rig.fs.add_file("/opt/taston/TASTON.cfg", ConfigFileBuilder().build());
+
+  EXPECT_EQ(rig.run(), 128 + SIGINT);
+  EXPECT_EQ(transmitter.finishes, 1);
+  EXPECT_EQ(transmitter.switches_at_finish, transmitter.switches.size());
 }
 
 TEST_F(ProgramStopTest, StopAtThePromptKeysTheChipOffWithoutAnExitScreen) {

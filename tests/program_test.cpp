@@ -212,6 +212,35 @@ TEST(Program, TheTransmitterIsUnkeyedBeforeAFaultScreen) {
   EXPECT_EQ(rig.time.now_us(), 5000 * 1000);
 }
 
+// A rig that refused a command or did not confirm the last unkey: the program's status says the
+// transmitter may still be keyed, on every way out; the transmitter is finished once, last.
+TEST(Program, ARigThatFailedEndsWithAStatusOfItsOwn) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::initializer_list<int> keys;
+    bool rig_failed;
+    int status;
+  };
+  const Case cases[] = {
+      {"ESC, the rig fine", sample_config(), {' ', '1', 27}, false, 0},
+      {"ESC, the rig failed", sample_config(), {' ', '1', 27}, true, kPttFailedStatus},
+      {"a configuration fault, the rig fine", "01=1\r\n", {}, false, 1},
+      {"a configuration fault, the rig failed", "01=1\r\n", {}, true, kPttFailedStatus},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRig rig;
+    FakeTransmitter transmitter(rig.time);
+    transmitter.rig_failed = c.rig_failed;
+    const PttKeying keying{transmitter, 200, 100};
+    rig.ptt = &keying;
+    EXPECT_EQ(rig.run(c.config, c.keys), c.status);
+    EXPECT_EQ(transmitter.finishes, 1);
+    EXPECT_EQ(transmitter.switches_at_finish, transmitter.switches.size());
+  }
+}
+
 struct MenuCase {
   const char* name;
   std::string menu;

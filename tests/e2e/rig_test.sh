@@ -4,8 +4,8 @@
 # tmux; rigctl polls the PTT all the while. PTT must be on from the lead before each sequence's
 # first tone to the tail after its last, and off otherwise, with the lead and tail measured in
 # the recording against the changes rigctld logged; off after SIGTERM in the middle of a tone
-# and after ESC; and a rigctld that dies in the middle of a sequence must not stop the program,
-# which tells each failed command once the terminal is restored.
+# and after ESC; and a rigctld that dies or freezes in the middle of a sequence must not stop the
+# program, which tells each failed command once the terminal is restored and ends with status 3.
 # Usage: rig_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -euo pipefail
 TASTON_DIR=$(cd "$1" && pwd)
@@ -251,17 +251,18 @@ printf '2\033' >&3
 exec 3>&-
 status=0
 wait "$pid" || status=$?
-[ "$status" = 0 ] || { echo "FAIL: with rigctld gone the program ended with status $status" >&2; exit 1; }
+# The transmitter may still be keyed: a status of its own for a script to see.
+[ "$status" = 3 ] || { echo "FAIL: with rigctld gone the program ended with status $status" >&2; exit 1; }
 grep -q "Auf Wiedersehen" "$work/lost.screen" || { echo "FAIL: no exit screen" >&2; exit 1; }
 heard=$(dtmf_heard "$work/lost.wav")
 [ "$heard" = "$seq1$seq2" ] || { echo "FAIL: with rigctld gone the run decodes as '$heard'" >&2; exit 1; }
 # Every command after rigctld went: slot 1's off, slot 2's on and off, then the unkey at the exit
 # screen and the one at the end (the second takes the place of the first when that has not been
-# sent yet).
+# sent yet). The last unkey was sent three times before the program gave up.
 failed=$(grep -c '^taston: the rig did not take PTT' "$work/lost.stderr" || true)
 grep -q '^taston: the rig did not take PTT off (due at [0-9.]* s): ' "$work/lost.stderr" &&
   grep -q '^taston: the rig did not take PTT on (due at [0-9.]* s): ' "$work/lost.stderr" &&
-  grep -q '^taston: the rig did not take PTT off (at once): ' "$work/lost.stderr" &&
+  tail -1 "$work/lost.stderr" | grep -q '^taston: the rig did not take PTT off (at once): .* (sent 3 times)$' &&
   ((failed >= 4 && failed <= 5)) && [ "$(wc -l <"$work/lost.stderr")" = "$failed" ] ||
   { echo "FAIL: stderr with rigctld gone:" >&2; cat "$work/lost.stderr" >&2; exit 1; }
 echo "rigctld gone: the program went on; $failed failed commands told at the end"
@@ -285,7 +286,7 @@ wait "$pid" || status=$?
 ended_after=$(($(date +%s) - esc_at))
 kill -CONT "$rigctld_pid"
 stop_rigctld
-[ "$status" = 0 ] || { echo "FAIL: with rigctld frozen the program ended with status $status" >&2; exit 1; }
+[ "$status" = 3 ] || { echo "FAIL: with rigctld frozen the program ended with status $status" >&2; exit 1; }
 # Hamlib's own timeouts would hold the end up for half a minute.
 ((ended_after <= 10)) || { echo "FAIL: with rigctld frozen the end took ${ended_after} s" >&2; exit 1; }
 grep -q '^taston: the rig did not answer within [0-9]* ms: the transmitter may still be keyed$' \

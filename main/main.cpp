@@ -156,7 +156,7 @@ struct ConsoleParts {
 
 // After the program: the sound played out, the terminal restored, then what is left to tell.
 int finish(int status, const Settings& settings, const TerminalPlan& terminal, TimeLine& time,
-           SoundOutput* sound, ConsoleParts& console, ExitNotes& notes) {
+           SoundOutput* sound, ConsoleParts& console, bool card_sought, ExitNotes& notes) {
   if (sound != nullptr) sound->finish(time.now_us());
   console.mode.restore();
   // The shell's prompt goes on the line below the exit text, not into it.
@@ -167,7 +167,9 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
   if (sound != nullptr) {
     if (sound->device_unanswered()) {
       notes.add(sound->device_error());
-    } else if (settings.sound.use_device && !sound->device_open() && !sound->recording()) {
+    } else if (card_sought && settings.sound.use_device && !sound->device_open() &&
+               !sound->recording()) {
+      // Why the card screen found no card; where no card was looked for, there is nothing to say.
       note_no_device(notes, sound->device_error());
     }
     if (const std::string why = sound->recording_error(); !why.empty()) {
@@ -248,7 +250,8 @@ int run(const Settings& settings, const Environment& env) {
   }
   Platform platform{console.con, *bus, fs, env, keying ? &*keying : nullptr};
   ConfigFault config_fault = ConfigFault::kNone;
-  const int status = run_program(platform, ProgramStart{&config, &config_fault});
+  bool card_sought = false;
+  const int status = run_program(platform, ProgramStart{&config, &config_fault, &card_sought});
 
   ExitNotes notes;
   note_config_fault(notes, config, config_fault, terminal.keys_from_terminal);
@@ -262,7 +265,7 @@ int run(const Settings& settings, const Environment& env) {
       !OplCore::skip_verified()) {
     notes.add(chip_skip_failure());
   }
-  return finish(status, settings, terminal, time, sound.get(), console, notes);
+  return finish(status, settings, terminal, time, sound.get(), console, card_sought, notes);
 }
 
 // An answer that did not reach standard output completely (a full disk, a closed pipe) is no

@@ -43,6 +43,7 @@ void key_loop(Console& con, FmChip& chip, const ConfigTables& tables, const PttK
 // From the start-up message to the exit screen.
 int run_flow(Console& con, FmChip& chip, Platform& platform, const ProgramStart& start) {
   auto tables = std::make_unique<ConfigTables>();
+  if (start.card_sought != nullptr) *start.card_sought = false;
   startup_message(con);
   const ConfigLocation location =
       start.config != nullptr ? *start.config : config_beside_program(platform.fs, platform.env);
@@ -50,6 +51,7 @@ int run_flow(Console& con, FmChip& chip, Platform& platform, const ProgramStart&
   int status = 1;
   if (i == 0) {
     vor(chip.table);
+    if (start.card_sought != nullptr) *start.card_sought = true;
     if (initon(chip, platform.env) != kEsc) {
       con.clrscr();
       title_box(con);

@@ -34,6 +34,9 @@ struct ProgramStart {
   const ConfigLocation* config = nullptr;
   // When given, set to the fault that ended the reading of the configuration (kNone when none).
   ConfigFault* config_fault = nullptr;
+  // When given, set to whether the card was looked for (after a configuration fault or an early
+  // stop it is not).
+  bool* card_sought = nullptr;
 };
 
 // The whole program, from the start-up message to the exit screen. Returns the exit status:

@@ -51,7 +51,7 @@ struct ProgramRig {
     fs.add_file("/opt/taston/TASTON.cfg", config);
     for (int code : key_codes) keys.push(code);
     Platform platform{console, bus, fs, env, ptt};
-    return run_program(platform);
+    return run_program(platform, start);
   }
 
   // The times of the key-on writes of channel 0 and the key-off writes of channel 1.
@@ -80,6 +80,7 @@ struct ProgramRig {
   MemoryFileSystem fs;
   MapEnvironment env;
   const PttKeying* ptt = nullptr;
+  ProgramStart start;
 };
 
 TEST(Program, SessionWithTheSampleConfigurationShowsEveryScreen) {
@@ -210,6 +211,29 @@ TEST(Program, TheTransmitterIsUnkeyedBeforeAFaultScreen) {
   EXPECT_EQ(rig.run("01=1\r\n", {}), 1);
   EXPECT_EQ(transmitter.switches, (std::vector<PttSwitch>{{false, 0, true}}));
   EXPECT_EQ(rig.time.now_us(), 5000 * 1000);
+}
+
+// Only a program that read its configuration looks for the card (and may say why none was found).
+TEST(Program, TheCardIsSoughtOnlyAfterTheConfigurationWasRead) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::initializer_list<int> keys;
+    bool sought;
+  };
+  const Case cases[] = {
+      {"read", sample_config(), {' ', 27}, true},
+      {"ESC at the no-card screen", sample_config(), {27}, true},
+      {"a configuration fault", "01=1\r\n", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRig rig(/*with_card=*/c.keys.size() != 1);
+    bool sought = !c.sought;
+    rig.start.card_sought = &sought;
+    rig.run(c.config, c.keys);
+    EXPECT_EQ(sought, c.sought);
+  }
 }
 
 // A rig that refused a command or did not confirm the last unkey: the program's status says the

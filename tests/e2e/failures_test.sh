@@ -2,7 +2,7 @@
 # Every failure of a run told on standard error once the terminal is restored: a recording cut
 # short by a full file system (status 2, what was written a valid WAV), a configuration found
 # nowhere (the places searched), a fault inside the file with keys from a pipe, and a sound
-# device that did not open.
+# device that did not open (where a card was looked for).
 # Usage: failures_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -euo pipefail
 dir=$(cd "$1" && pwd)
@@ -75,4 +75,10 @@ check "no device: the library's reason" grep -q \
 (cd "$dir" && SDL_AUDIODRIVER=dummy_but_absent ./taston --opl none <"$work/keys" >/dev/null \
   2>"$work/err") || status=$?
 check "--opl none: nothing to tell" [ ! -s "$work/err" ]
+# After a configuration fault no card was looked for: the fault alone is told.
+status=0
+SDL_AUDIODRIVER=dummy_but_absent "$dir/taston" -c "$work/bad.cfg" <"$work/keys" >/dev/null \
+  2>"$work/err" || status=$?
+check "no device after a configuration fault: status 1, the fault alone" [ "$status: $(cat "$work/err")" = \
+  "1: taston: fault in the configuration file $work/bad.cfg: no digit after TL: (the tone length)" ]
 ((failures == 0))

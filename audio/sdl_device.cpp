@@ -197,6 +197,18 @@ void close_sdl_device(std::uint32_t id) {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+BoundedCallEnd close_sdl_device_within(std::uint32_t id, std::shared_ptr<void> keep,
+                                       std::chrono::milliseconds limit) {
+  if (id == 0) return BoundedCallEnd::kReturned;
+  return call_within(
+      [id, keep = std::move(keep)]() mutable {
+        close_sdl_device(id);
+        keep.reset();
+        SDL_TLSCleanup();
+      },
+      limit, StopsHeeded::kLater);
+}
+
 void start_sdl_device(std::uint32_t id) { SDL_PauseAudioDevice(id, 0); }
 
 }  // namespace taston

@@ -3,10 +3,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "audio/bounded_call.h"
+#include "time/bounded_call.h"
 
 namespace taston {
 
@@ -75,6 +76,13 @@ std::string no_answer_text(const std::string& silent_driver, std::chrono::millis
 
 // Closes a device open_sdl_device opened and stops SDL's audio.
 void close_sdl_device(std::uint32_t id);
+
+// close_sdl_device on a thread of its own, waited for at most limit (the open's) and not after a
+// stop signal that comes meanwhile (a stop that ended the program's flow before does not cut it
+// short). keep lives until the close has returned, however long that takes: what the device's
+// callback may still touch. Left running, SDL's audio is no longer the program's to use.
+BoundedCallEnd close_sdl_device_within(std::uint32_t id, std::shared_ptr<void> keep,
+                                       std::chrono::milliseconds limit = kSdlOpenLimit);
 
 // Unpauses a device; from then on its callback is called.
 void start_sdl_device(std::uint32_t id);

@@ -1,6 +1,7 @@
 #include "audio/sdl_output.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "audio/sdl_device.h"
 #include "time/sample_time.h"
@@ -18,7 +19,7 @@ std::unique_ptr<SdlOutput> SdlOutput::open(SampleSource& source, const std::stri
                               .block_samples = kBlockSamples,
                               .pipewire_block_samples = kPipeWireBlockSamples,
                               .fill = &SdlOutput::fill_block,
-                              .userdata = output.get()});
+                              .userdata = output->gate_.get()});
   if (opened.device.id == 0) {
     switch (opened.end) {
       case BoundedCallEnd::kTimedOut:
@@ -38,21 +39,37 @@ std::unique_ptr<SdlOutput> SdlOutput::open(SampleSource& source, const std::stri
     return nullptr;
   }
   output->device_ = opened.device.id;
+  output->driver_ = opened.device.driver;
   start_sdl_device(output->device_);
   return output;
 }
 
-SdlOutput::~SdlOutput() { close(); }
-
-void SdlOutput::close() {
-  if (device_ == 0) return;
-  close_sdl_device(device_);
-  device_ = 0;
+SdlOutput::SdlOutput(SampleSource& source) : gate_(std::make_shared<Gate>()) {
+  gate_->source = &source;
 }
 
-void SdlOutput::fill_block(void* self, std::uint8_t* stream, int length_bytes) {
-  auto* output = static_cast<SdlOutput*>(self);
-  output->source_.fill(reinterpret_cast<std::int16_t*>(stream),
+SdlOutput::~SdlOutput() { close(); }
+
+BoundedCallEnd SdlOutput::close() {
+  if (device_ == 0) return BoundedCallEnd::kReturned;
+  {
+    // A block being filled ends first; later ones are silence.
+    const std::lock_guard lock(gate_->mutex);
+    gate_->source = nullptr;
+  }
+  const BoundedCallEnd end = close_sdl_device_within(device_, gate_);
+  device_ = 0;
+  return end;
+}
+
+void SdlOutput::fill_block(void* gate, std::uint8_t* stream, int length_bytes) {
+  auto* shared = static_cast<Gate*>(gate);
+  const std::lock_guard lock(shared->mutex);
+  if (shared->source == nullptr) {
+    std::memset(stream, 0, static_cast<std::size_t>(length_bytes));
+    return;
+  }
+  shared->source->fill(reinterpret_cast<std::int16_t*>(stream),
                        static_cast<std::size_t>(length_bytes) / sizeof(std::int16_t));
 }
 

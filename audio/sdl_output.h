@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "audio/sample_stream.h"
+#include "time/bounded_call.h"
 #include "time/sample_time.h"
 
 namespace taston {
@@ -40,15 +42,28 @@ class SdlOutput {
   SdlOutput(const SdlOutput&) = delete;
   SdlOutput& operator=(const SdlOutput&) = delete;
 
-  // Stops the device; once it returns the source is not asked again. Idempotent.
-  void close();
+  // Stops the device, waiting for the library at most as long as for the open (a server that
+  // stopped answering keeps it waiting for ever) and not after a stop signal that comes
+  // meanwhile; kReturned when the library's close returned. Either way the source is not asked
+  // again once it returns. Idempotent.
+  BoundedCallEnd close();
+  // The driver the device plays through.
+  const std::string& driver() const { return driver_; }
 
  private:
-  SdlOutput(SampleSource& source) : source_(source) {}
-  static void fill_block(void* self, std::uint8_t* stream, int length_bytes);
+  // What the device's callback reaches: shared with a close that may outlive the output, and
+  // cut from the source before the close begins.
+  struct Gate {
+    std::mutex mutex;
+    SampleSource* source = nullptr;  // guarded by mutex; nullptr: silence
+  };
 
-  SampleSource& source_;
+  explicit SdlOutput(SampleSource& source);
+  static void fill_block(void* gate, std::uint8_t* stream, int length_bytes);
+
+  std::shared_ptr<Gate> gate_;
   std::uint32_t device_ = 0;
+  std::string driver_;
 };
 
 }  // namespace taston

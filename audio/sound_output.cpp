@@ -8,6 +8,7 @@
 #include "audio/pulled_renderer.h"
 #include "audio/recording_tap.h"
 #include "audio/resampling_sink.h"
+#include "audio/sdl_device.h"
 #include "audio/sdl_output.h"
 #include "audio/stderr_silencer.h"
 #include "audio/sync_renderer.h"
@@ -124,11 +125,17 @@ void SoundOutput::finish_device(std::int64_t end_us) {
   const std::int64_t needed_us = std::max<std::int64_t>(0, end_us - line_.real_now_us());
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::microseconds(needed_us) +
                        std::chrono::microseconds(kMaxDeviceLatencyUs) + kStallGrace;
-  while (pulled_->position() < end_sample && std::chrono::steady_clock::now() < give_up) {
+  // A stop signal that comes meanwhile (not the one that may have ended the flow) cuts it short.
+  const int stop_before = stop_signal();
+  while (pulled_->position() < end_sample && std::chrono::steady_clock::now() < give_up &&
+         stop_signal() == stop_before) {
     std::this_thread::sleep_for(kPollInterval);
   }
-  std::this_thread::sleep_for(kDeviceDrain);
-  device_->close();
+  if (stop_signal() == stop_before) std::this_thread::sleep_for(kDeviceDrain);
+  if (device_->close() == BoundedCallEnd::kTimedOut) {
+    device_unanswered_ = true;
+    device_error_ = no_answer_text(device_->driver(), kSdlOpenLimit) + " while the device closed";
+  }
   if (tap_) tap_->close();
   device_.reset();
   feed_.reset();

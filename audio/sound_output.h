@@ -74,14 +74,15 @@ class SoundOutput : public RegisterSink {
   void time_reached(std::int64_t time_us);
   static constexpr std::int64_t kRenderStepUs = 100000;
   // Plays out everything up to time_us plus a short tail (the release, ~100 ms), waits until
-  // the device has played it, then closes device and recording. Idempotent; the destructor calls
-  // it.
+  // the device has played it, then closes device and recording. A device that takes nothing more
+  // is waited for about a second, its close 3 s at most (device_unanswered() then says so), and
+  // a stop signal that comes meanwhile ends both waits. Idempotent; the destructor calls it.
   void finish(std::int64_t time_us);
 
   // Why the device did not open (empty when it did or was not asked for).
   const std::string& device_error() const { return device_error_; }
-  // Whether the sound server did not answer while the device opened (device_error() tells which;
-  // a line for after the end).
+  // Whether the sound server did not answer while the device opened or closed (device_error()
+  // tells which; a line for after the end).
   bool device_unanswered() const { return device_unanswered_; }
 
  private:

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "audio/bounded_call.h"
 #include "audio/opl_core.h"
 #include "audio/sound_devices.h"
 #include "audio/sound_output.h"
@@ -34,7 +33,6 @@
 #include "main/options.h"
 #include "main/output_paths.h"
 #include "main/program.h"
-#include "main/rig_open.h"
 #include "main/screen_file.h"
 #include "main/settings.h"
 #include "main/size_note.h"
@@ -42,6 +40,8 @@
 #include "ports/emulated_card.h"
 #include "ports/hardware_bus.h"
 #include "rig/ptt_worker.h"
+#include "rig/rig_open.h"
+#include "time/bounded_call.h"
 #include "time/clock.h"
 #include "time/resize_request.h"
 #include "time/stop_request.h"

@@ -1,4 +1,4 @@
-#include "audio/bounded_call.h"
+#include "time/bounded_call.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -69,6 +69,19 @@ TEST_F(BoundedCallTest, StopSignalEndsTheWaitAtOnce) {
   EXPECT_EQ(stop_signal(), SIGTERM);
   EXPECT_TRUE(call_left_running());
   stopper.join();
+  gate->open.set_value();
+}
+
+// A clean-up after a stop (closing the sound device) is still waited for, to its limit.
+TEST_F(BoundedCallTest, StopFromBeforeTheCallEndsOnlyTheWaitsThatHeedIt) {
+  raise(SIGTERM);
+  ASSERT_EQ(stop_signal(), SIGTERM);
+  EXPECT_EQ(call_within([] { std::this_thread::sleep_for(20ms); }, 10s, StopsHeeded::kLater),
+            BoundedCallEnd::kReturned);
+  EXPECT_FALSE(call_left_running());
+  auto gate = std::make_shared<Gate>();
+  EXPECT_EQ(call_within([gate] { gate->opened.wait(); }, 10s), BoundedCallEnd::kStopped);
+  EXPECT_TRUE(call_left_running());
   gate->open.set_value();
 }
 

@@ -1,9 +1,9 @@
-#include "main/rig_open.h"
+#include "rig/rig_open.h"
 
 #include <mutex>
 
-#include "audio/bounded_call.h"
 #include "rig/hamlib_ptt.h"
+#include "time/bounded_call.h"
 
 namespace taston {
 

@@ -1,4 +1,4 @@
-#include "audio/bounded_call.h"
+#include "time/bounded_call.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,10 +37,11 @@ struct DonePipe {
 };
 
 // woken: whether the signal wake pipe was drained (a resize, say, that a later wait must see).
-BoundedCallEnd wait_for(const DonePipe& done, std::chrono::milliseconds limit, bool& woken) {
+BoundedCallEnd wait_for(const DonePipe& done, std::chrono::milliseconds limit, bool stop_ends,
+                        bool& woken) {
   const auto give_up = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    if (stop_signal() != 0) return BoundedCallEnd::kStopped;
+    if (stop_ends && stop_signal() != 0) return BoundedCallEnd::kStopped;
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
     if (left.count() <= 0) return BoundedCallEnd::kTimedOut;
@@ -57,7 +58,11 @@ BoundedCallEnd wait_for(const DonePipe& done, std::chrono::milliseconds limit, b
 
 }  // namespace
 
-BoundedCallEnd call_within(std::function<void()> work, std::chrono::milliseconds limit) {
+BoundedCallEnd call_within(std::function<void()> work, std::chrono::milliseconds limit,
+                           StopsHeeded stops) {
+  // The first stop signal is the only one recorded: with one already there, a later one ends the
+  // program from its handler, and the wait need only be bounded.
+  const bool stop_ends = stops == StopsHeeded::kAny || stop_signal() == 0;
   auto done = std::make_shared<DonePipe>();
   if (done->read_fd < 0) {
     // Without a pipe there is no bounded wait; the call is made as it stands.
@@ -71,7 +76,7 @@ BoundedCallEnd call_within(std::function<void()> work, std::chrono::milliseconds
     [[maybe_unused]] const ssize_t written = write(done->write_fd, &byte, 1);
   });
   bool woken = false;
-  const BoundedCallEnd end = wait_for(*done, limit, woken);
+  const BoundedCallEnd end = wait_for(*done, limit, stop_ends, woken);
   // The flags a signal set are still to be acted on by the program's next wait.
   if (woken) notify_signal_wake();
   if (end == BoundedCallEnd::kReturned) {

@@ -119,7 +119,7 @@ void Console::present() {
     presented_ = false;
   }
   std::uint64_t changes = screen_.change_count();
-  if (presented_ && changes == presented_change_count_) return;
+  if (presented_ && changes == presented_change_count_ && display_->up_to_date()) return;
   display_->present(screen_);
   presented_ = true;
   presented_change_count_ = changes;

@@ -35,7 +35,8 @@ class Console {
   void delay(std::uint16_t ms);
 
   // Draws what changed, and everything after the terminal changed its size; called before every
-  // wait, whenever a signal wakes one, and at the end.
+  // wait, whenever a signal wakes one, and at the end. It never waits for the terminal: what the
+  // terminal cannot take yet follows at a later call, as the newest picture.
   void present();
 
   Screen& screen() { return screen_; }

@@ -8,8 +8,11 @@ namespace taston {
 class Display {
  public:
   virtual ~Display() = default;
-  // Brings the shown picture up to date with the model (only what changed) and rings its bells.
+  // Brings the shown picture up to date with the model (only what changed) and rings its bells,
+  // as far as it can without waiting.
   virtual void present(Screen& screen) = 0;
+  // False while part of the picture has not reached the display yet: present() again later.
+  virtual bool up_to_date() const { return true; }
   // The terminal has a new size: the display finds it out, and its next present draws it all.
   virtual void terminal_resized() {}
 };

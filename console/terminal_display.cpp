@@ -1,10 +1,6 @@
 #include "console/terminal_display.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "console/cp437.h"
@@ -22,7 +18,8 @@ TerminalDisplay::TerminalDisplay(int fd, TerminalCaps caps, int terminal_columns
     : fd_(fd),
       caps_(std::move(caps)),
       terminal_columns_(std::max(terminal_columns, 1)),
-      terminal_rows_(std::max(terminal_rows, 1)) {
+      terminal_rows_(std::max(terminal_rows, 1)),
+      writer_(fd) {
   build_attribute_sequences();
   // Without cursor addressing for every cell there is no way to draw.
   failed_ = caps_.move_to.size() != static_cast<std::size_t>(Screen::kRows * Screen::kMaxColumns);
@@ -77,6 +74,11 @@ void TerminalDisplay::present(Screen& screen) {
     screen.take_bells();
     return;
   }
+  // What the terminal shows is reckoned as sent: the next frame follows the last one whole.
+  if (!writer_.flush()) {
+    held_back_ = true;
+    return;
+  }
   frame_.clear();
   if (!picture_known_) {
     frame_ += caps_.reset_attributes;
@@ -93,7 +95,20 @@ void TerminalDisplay::present(Screen& screen) {
   place_cursor(screen);
   for (int bells = screen.take_bells(); bells > 0; --bells) frame_ += caps_.ring_bell;
   picture_known_ = true;
-  write_frame();
+  held_back_ = false;
+  writer_.send(frame_);
+  failed_ = writer_.failed();
+}
+
+bool TerminalDisplay::finish(Screen& screen, OutputDeadline& deadline) {
+  for (;;) {
+    present(screen);
+    if (failed_) return false;
+    if (up_to_date()) break;
+    if (!wait_writable(fd_, deadline)) return false;
+  }
+  writer_.send(caps_.reset_attributes + "\r\n");
+  return writer_.drain(deadline) && !writer_.failed();
 }
 
 void TerminalDisplay::draw_cells(const Screen& screen) {
@@ -142,24 +157,6 @@ void TerminalDisplay::place_cursor(const Screen& screen) {
   if (!picture_known_ || visible != shown_cursor_visible_) {
     frame_ += visible ? caps_.show_cursor : caps_.hide_cursor;
     shown_cursor_visible_ = visible;
-  }
-}
-
-void TerminalDisplay::write_frame() {
-  std::size_t done = 0;
-  while (done < frame_.size()) {
-    ssize_t n = ::write(fd_, frame_.data() + done, frame_.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{fd_, POLLOUT, 0};
-      poll(&ready, 1, -1);
-    } else {
-      failed_ = true;
-      return;
-    }
   }
 }
 

@@ -7,11 +7,15 @@
 #include "console/display.h"
 #include "console/screen.h"
 #include "console/terminal_caps.h"
+#include "console/terminal_writer.h"
 
 namespace taston {
 
-// Shows the screen model on a terminal at its top-left corner, writing each frame to fd in one
-// piece and only the cells that changed since the last. Every cell goes out as the UTF-8 of its
+// Shows the screen model on a terminal at its top-left corner, sending only the cells that
+// changed since the last frame. It never waits for the terminal (on a descriptor that does not
+// block): while the terminal has not taken a frame, no new one is made; once it has, the next one
+// is made from the newest picture, so the frames it could not take yet are coalesced into one.
+// Every cell goes out as the UTF-8 of its
 // code page 437 glyph, so no byte of the program's text reaches the terminal as a control.
 // A terminal with fewer than 25 rows shows model rows 1 to R-1 and the model's last row on its
 // own last row; the rows between are not shown. A terminal with fewer columns than the model
@@ -21,6 +25,10 @@ class TerminalDisplay final : public Display {
   TerminalDisplay(int fd, TerminalCaps caps, int terminal_columns, int terminal_rows);
 
   void present(Screen& screen) override;
+  bool up_to_date() const override { return failed_ || (!held_back_ && !writer_.pending()); }
+  // The last picture and a line end below it, so that the shell's prompt comes there: waits for
+  // the terminal within the deadline. True when all of it went.
+  bool finish(Screen& screen, OutputDeadline& deadline);
   // Reads the terminal's new size from fd (left as it was when fd does not tell).
   void terminal_resized() override;
   // The terminal now has this size; the next frame draws everything.
@@ -38,7 +46,6 @@ class TerminalDisplay final : public Display {
   void build_attribute_sequences();
   void draw_cells(const Screen& screen);
   void place_cursor(const Screen& screen);
-  void write_frame();
 
   int fd_;
   TerminalCaps caps_;
@@ -54,7 +61,9 @@ class TerminalDisplay final : public Display {
   bool shown_cursor_visible_ = true;
 
   bool failed_ = false;
+  bool held_back_ = false;  // the model changed while the terminal had not taken the last frame
   std::string frame_;
+  TerminalWriter writer_;
 };
 
 // The ANSI colour number of a PC colour 0-7 (the PC puts blue at bit 0, ANSI red).

@@ -10,10 +10,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/console.h"
 #include "console/cp437.h"
 #include "console/terminal_caps.h"
+#include "console/terminal_mode.h"
 #include "testing/pty.h"
+#include "testing/scripted_keys.h"
 #include "testing/terminal_emulator.h"
+#include "testing/virtual_clock.h"
+#include "time/time_line.h"
 
 namespace taston {
 namespace {
@@ -279,6 +284,83 @@ TEST(TerminalDisplay, WriteFailureStopsOutputAndStillTakesTheBells) {
   display.present(screen);
   EXPECT_EQ(screen.take_bells(), 0);
   close(read_only);
+}
+
+// A terminal that stops reading while the program draws and waits: no wait is longer for it, the
+// frames it cannot take are not made, and once it reads again it gets the newest picture.
+TEST(TerminalDisplay, AStalledTerminalHoldsNoWaitUpAndGetsTheNewestPicture) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  const TerminalCaps caps = caps_for("xterm-256color", pty.terminal);
+  TerminalMode mode(pty.terminal, pty.terminal, caps);
+  pty.read_available();
+  const std::size_t stalled = pty.fill(mode.output_fd());
+  ASSERT_GT(stalled, 0u);
+
+  alarm(30);  // a write that waits for the terminal fails the run instead of hanging it
+  VirtualClock clock;
+  TimeLine time(clock, /*real_waits=*/true);
+  ScriptedKeys keys;
+  Screen screen;
+  TerminalDisplay display(mode.output_fd(), caps, Screen::kMaxColumns, Screen::kRows);
+  Console con(screen, keys, time, &display);
+  for (const char* word : {"first", "second", "third"}) {
+    con.clrscr();
+    con.cprintf("%s", word);
+    con.delay(100);
+  }
+  alarm(0);
+  EXPECT_EQ(time.now_us(), 300'000);
+  EXPECT_EQ(clock.now_us(), 300'000);
+  EXPECT_FALSE(display.up_to_date());
+
+  // Read again: a present at the next wait sends what waited, then the newest picture.
+  std::string out;
+  for (int tries = 0; tries < 1000 && !display.up_to_date(); ++tries) {
+    out += pty.read_available();
+    con.present();
+  }
+  out += pty.read_available();
+  ASSERT_TRUE(display.up_to_date());
+  ASSERT_GE(out.size(), stalled);
+  EXPECT_EQ(out.find_first_not_of('x'), stalled);
+  out.erase(0, stalled);
+  TerminalEmulator terminal(Screen::kMaxColumns, Screen::kRows);
+  terminal.feed(out);
+  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
+  expect_same_picture(terminal, screen, display, caps);
+  EXPECT_NE(out.find("first"), std::string::npos);   // made before the terminal was seen full
+  EXPECT_EQ(out.find("second"), std::string::npos);  // never made: a newer picture came first
+}
+
+// The last picture at the end: a terminal that does not read is waited for only until the
+// deadline, and then the rest goes once it reads.
+TEST(TerminalDisplay, FinishWaitsForAStalledTerminalOnlyUntilTheDeadline) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  const TerminalCaps caps = caps_for("xterm-256color", pty.terminal);
+  TerminalMode mode(pty.terminal, pty.terminal, caps);
+  pty.read_available();
+  const std::size_t stalled = pty.fill(mode.output_fd());
+  TerminalDisplay display(mode.output_fd(), caps, Screen::kMaxColumns, Screen::kRows);
+  Screen screen;
+  screen.put('E');
+  OutputDeadline short_wait(20);
+  EXPECT_FALSE(display.finish(screen, short_wait));
+
+  std::string out;
+  for (int tries = 0; tries < 1000 && !display.up_to_date(); ++tries) {
+    out += pty.read_available();
+    display.present(screen);
+  }
+  OutputDeadline enough;
+  EXPECT_TRUE(display.finish(screen, enough));
+  out += pty.read_available();
+  out.erase(0, stalled);
+  EXPECT_EQ(out.substr(out.size() - 2), "\r\n");  // the shell's prompt goes below the picture
+  TerminalEmulator terminal(Screen::kMaxColumns, Screen::kRows);
+  terminal.feed(out.substr(0, out.size() - 2));
+  expect_same_picture(terminal, screen, display, caps);
 }
 
 TEST(TerminalDisplay, CapabilitiesWithoutCursorAddressingDrawNothing) {

@@ -1,8 +1,11 @@
 #include "console/terminal_mode.h"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "time/stop_request.h"
 
@@ -12,21 +15,11 @@ namespace {
 
 std::atomic<TerminalMode*> current_mode{nullptr};
 
-void write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
 }  // namespace
 
 TerminalMode::TerminalMode(int input_fd, int output_fd, const TerminalCaps& caps)
     : input_fd_(input_fd),
-      output_fd_(output_fd),
+      writer_fd_(output_fd),
       restore_bytes_(caps.keypad_off + caps.reset_attributes + caps.show_cursor),
       drawing_(output_fd >= 0 && isatty(output_fd)),
       keypad_on_(caps.keypad_on) {
@@ -46,10 +39,40 @@ TerminalMode::TerminalMode(int input_fd, int output_fd, const TerminalCaps& caps
   // A picture drawn on a terminal whose keys do not come to the program still leaves the cursor
   // and the colours to be put back.
   if (!raw_set_ && !drawing_) return;
+  if (drawing_) open_writer(output_fd);
   active_.store(true);
   set_cleanup_at_once_on_stop(&TerminalMode::restore_current_at_once);
   previous_ = current_mode.exchange(this);
-  if (drawing_) write_all(output_fd_, keypad_on_.data(), keypad_on_.size());
+  if (drawing_) {
+    OutputDeadline deadline;
+    write_within(writer_fd_, keypad_on_, deadline);
+  }
+}
+
+void TerminalMode::open_writer(int output_fd) {
+  // A description of its own: a non-blocking flag on the one the shell handed over would be the
+  // shell's too.
+  const std::string path = "/proc/self/fd/" + std::to_string(output_fd);
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (const char* name = ttyname(output_fd); name != nullptr) {
+      fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
+  }
+  if (fd >= 0 && isatty(fd)) {
+    writer_fd_ = fd;
+    own_writer_fd_ = true;
+    return;
+  }
+  if (fd >= 0) close(fd);
+  // The terminal is not ours to open (another user's, after su): the shell's description, then,
+  // non-blocking while the program has the terminal.
+  const int flags = fcntl(output_fd, F_GETFL);
+  if (flags >= 0 && fcntl(output_fd, F_SETFL, flags | O_NONBLOCK) == 0) shared_flags_ = flags;
+}
+
+void TerminalMode::output_flags_back() const {
+  if (shared_flags_ >= 0) fcntl(writer_fd_, F_SETFL, shared_flags_);
 }
 
 TerminalMode::~TerminalMode() {
@@ -57,21 +80,29 @@ TerminalMode::~TerminalMode() {
   // Unhook this one; a newer mode, if any, stays in front.
   TerminalMode* self = this;
   current_mode.compare_exchange_strong(self, previous_);
+  if (own_writer_fd_) close(writer_fd_);
 }
 
-void TerminalMode::restore() {
+void TerminalMode::restore(OutputDeadline& deadline) {
   if (!active_.exchange(false)) return;
-  // TCSADRAIN: the picture written so far reaches the terminal first; typed-ahead keys stay.
-  // A signal may cut the drain short; a terminal that has gone fails at once.
-  while (raw_set_ && tcsetattr(input_fd_, TCSADRAIN, &saved_) != 0 && errno == EINTR) {
+  // A continue handled on another thread meanwhile may still be setting the program's mode.
+  while (resuming_.load() != 0) sched_yield();
+  // TCSANOW: the output settings are the terminal's own throughout, so nothing need wait for the
+  // picture to drain; typed-ahead keys stay.
+  while (raw_set_ && tcsetattr(input_fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
   }
-  if (drawing_) write_all(output_fd_, restore_bytes_.data(), restore_bytes_.size());
+  if (drawing_) write_within(writer_fd_, restore_bytes_, deadline);
+  output_flags_back();
   restored_.store(true);
 }
 
 void TerminalMode::put_back_at_once() const {
   if (raw_set_) tcsetattr(input_fd_, TCSANOW, &saved_);
-  if (drawing_) write_all(output_fd_, restore_bytes_.data(), restore_bytes_.size());
+  if (drawing_) {
+    OutputDeadline deadline(OutputDeadline::kAfterStopMs);
+    write_within(writer_fd_, restore_bytes_, deadline);
+  }
+  output_flags_back();
 }
 
 void TerminalMode::suspend_current() {
@@ -82,9 +113,20 @@ void TerminalMode::suspend_current() {
 
 void TerminalMode::resume_current() {
   TerminalMode* mode = current_mode.load();
-  if (mode == nullptr || !mode->active_.load()) return;
-  if (mode->raw_set_) tcsetattr(mode->input_fd_, TCSANOW, &mode->raw_);
-  if (mode->drawing_) write_all(mode->output_fd_, mode->keypad_on_.data(), mode->keypad_on_.size());
+  if (mode == nullptr) return;
+  // Counted before active_ is read: a restore that begins now waits until this has ended.
+  mode->resuming_.fetch_add(1);
+  if (mode->active_.load()) {
+    if (mode->raw_set_) tcsetattr(mode->input_fd_, TCSANOW, &mode->raw_);
+    if (mode->shared_flags_ >= 0) {
+      fcntl(mode->writer_fd_, F_SETFL, mode->shared_flags_ | O_NONBLOCK);
+    }
+    if (mode->drawing_) {
+      OutputDeadline deadline(OutputDeadline::kAfterStopMs);
+      write_within(mode->writer_fd_, mode->keypad_on_, deadline);
+    }
+  }
+  mode->resuming_.fetch_sub(1);
 }
 
 void TerminalMode::restore_current() {

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "console/terminal_caps.h"
+#include "console/terminal_writer.h"
 
 namespace taston {
 
 // The terminal set up for the program: keys come unechoed and one by one, Ctrl-C still
-// interrupts, and the keypad sends its application sequences. restore() undoes all of it but
-// leaves the picture on the terminal as the program left it.
+// interrupts, the keypad sends its application sequences, and the picture is written without
+// ever waiting for the terminal (output_fd()). restore() undoes all of it but leaves the picture
+// on the terminal as the program left it.
 class TerminalMode {
  public:
   // input_fd is the terminal the keys come from; output_fd is where the picture goes. When
@@ -23,11 +25,19 @@ class TerminalMode {
   TerminalMode& operator=(const TerminalMode&) = delete;
 
   bool active() const { return active_.load(); }
+  // The terminal of output_fd opened anew without blocking (so the shell's own descriptor keeps
+  // its flags), or output_fd itself, made non-blocking for as long as the mode lasts, where it
+  // cannot be opened again; output_fd when it is no terminal.
+  int output_fd() const { return writer_fd_; }
 
   // Puts the original terminal settings back and switches the keypad mode, the attributes and
-  // the cursor back to normal. Does so once; later calls do nothing. Uses only tcsetattr() and
-  // write(), so a signal handler may call it.
-  void restore();
+  // the cursor back to normal, waiting for a terminal that does not read them only until the
+  // deadline. Does so once; later calls do nothing.
+  void restore(OutputDeadline& deadline);
+  void restore() {
+    OutputDeadline deadline;
+    restore(deadline);
+  }
 
   // Restores the newest active TerminalMode, if any: for signal handlers.
   static void restore_current();
@@ -41,7 +51,9 @@ class TerminalMode {
 
  private:
   int input_fd_;
-  int output_fd_;
+  int writer_fd_;
+  bool own_writer_fd_ = false;  // writer_fd_ was opened here
+  int shared_flags_ = -1;       // output_fd's own flags, where it was made non-blocking
   termios saved_{};
   std::string restore_bytes_;  // rmkx, sgr0 and cnorm, made before anything can interrupt
   bool drawing_ = false;       // output_fd is a terminal
@@ -50,11 +62,16 @@ class TerminalMode {
   bool raw_set_ = false;  // input_fd's settings were changed
   std::atomic<bool> active_{false};
   std::atomic<bool> restored_{false};  // a restore has run to its end
+  // Continue handlers inside resume_current(): a restore waits for them to leave, so that none
+  // puts the program's settings back after it.
+  std::atomic<int> resuming_{0};
   TerminalMode* previous_ = nullptr;
 
-  // The terminal's own settings and the restore bytes, without waiting for the picture: for
+  // The terminal's own settings and the restore bytes, without waiting for the terminal: for
   // signal handlers.
   void put_back_at_once() const;
+  void open_writer(int output_fd);
+  void output_flags_back() const;
 };
 
 }  // namespace taston

@@ -140,16 +140,17 @@ std::unique_ptr<KeySource> open_keys(const TerminalPlan& plan, int escape_delay_
 struct ConsoleParts {
   ConsoleParts(const TerminalPlan& plan, int escape_delay_ms, TimeLine& time)
       : screen(std::clamp(plan.size.columns, 1, Screen::kMaxColumns)),
-        display(plan.draw_fd >= 0 ? std::make_unique<TerminalDisplay>(
-                                        plan.draw_fd, plan.caps, plan.size.columns, plan.size.rows)
-                                  : nullptr),
         mode(STDIN_FILENO, plan.draw_fd, plan.caps),
+        display(plan.draw_fd >= 0
+                    ? std::make_unique<TerminalDisplay>(mode.output_fd(), plan.caps,
+                                                        plan.size.columns, plan.size.rows)
+                    : nullptr),
         keys(open_keys(plan, escape_delay_ms)),
         con(screen, *keys, time, display.get(), plan.draw_fd == STDOUT_FILENO ? nullptr : stdout) {}
 
   Screen screen;
+  TerminalMode mode;  // before the display, which draws on its output
   std::unique_ptr<TerminalDisplay> display;
-  TerminalMode mode;
   std::unique_ptr<KeySource> keys;
   Console con;
 };
@@ -158,11 +159,10 @@ struct ConsoleParts {
 int finish(int status, const Settings& settings, const TerminalPlan& terminal, TimeLine& time,
            SoundOutput* sound, ConsoleParts& console, bool card_sought, ExitNotes& notes) {
   if (sound != nullptr) sound->finish(time.now_us());
-  console.mode.restore();
-  // The shell's prompt goes on the line below the exit text, not into it.
-  if (terminal.draw_fd >= 0 && !(console.display && console.display->failed())) {
-    [[maybe_unused]] const ssize_t written = write(terminal.draw_fd, "\r\n", 2);
-  }
+  // A terminal that does not read is waited for only so long, and hardly at all after a stop.
+  OutputDeadline deadline;
+  if (console.display) console.display->finish(console.screen, deadline);
+  console.mode.restore(deadline);
   std::fflush(stdout);
   if (sound != nullptr) {
     if (sound->device_unanswered()) {

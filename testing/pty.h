@@ -1,5 +1,6 @@
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -39,6 +40,36 @@ struct TestPty {
       if (byte == marker) return out;
       out.push_back(byte);
     }
+  }
+
+  // Stops reading: writes to fd (the program's side, non-blocking) until the terminal takes no
+  // more, also after a pause in which the kernel could move bytes on. Returns how many it took.
+  std::size_t fill(int fd) {
+    std::size_t taken = 0;
+    const std::string block(4096, 'x');
+    for (;;) {
+      std::size_t round = 0;
+      for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;) {
+        round += static_cast<std::size_t>(n);
+      }
+      taken += round;
+      if (round == 0 && taken > 0) return taken;
+      if (taken == 0 && errno != EAGAIN && errno != EWOULDBLOCK) return 0;
+      poll(nullptr, 0, 20);
+    }
+  }
+
+  // Reads again: whatever the program's side wrote that has arrived so far.
+  std::string read_available() {
+    std::string out;
+    char buffer[4096];
+    pollfd ready{master, POLLIN, 0};
+    while (poll(&ready, 1, 0) == 1) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
   }
 
   int master = -1;

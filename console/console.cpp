@@ -36,12 +36,13 @@ std::string format_bytes(const char* format, va_list args) {
 }  // namespace
 
 Console::Console(Screen& screen, KeySource& keys, TimeLine& time, Display* display,
-                 std::FILE* redirected_stdout)
+                 std::FILE* redirected_stdout, const Charset* redirected_charset)
     : screen_(screen),
       keys_(keys),
       time_(time),
       display_(display),
-      redirected_stdout_(redirected_stdout) {}
+      redirected_stdout_(redirected_stdout),
+      redirected_charset_(redirected_charset) {}
 
 void Console::window(int left, int top, int right, int bottom) {
   screen_.window(left, top, right, bottom);
@@ -67,7 +68,8 @@ void Console::printf(const char* format, ...) {
   std::string text = format_bytes(format, args);
   va_end(args);
   if (redirected_stdout_ != nullptr) {
-    // Redirected output is the program's own bytes; the CR before LF belongs to the screen.
+    // Redirected output is the program's own text; the CR before LF belongs to the screen.
+    if (redirected_charset_ != nullptr) text = redirected_charset_->text(text);
     std::fwrite(text.data(), 1, text.size(), redirected_stdout_);
     return;
   }

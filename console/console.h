@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "console/charset.h"
 #include "console/display.h"
 #include "console/key_source.h"
 #include "console/screen.h"
@@ -15,9 +16,10 @@ namespace taston {
 class Console {
  public:
   // display may be null (nothing to draw on). redirected_stdout, when not null, receives printf
-  // text instead of the screen, as when standard output is not the screen.
+  // text instead of the screen, as when standard output is not the screen: in redirected_charset,
+  // or as the program's own bytes when that is null.
   Console(Screen& screen, KeySource& keys, TimeLine& time, Display* display = nullptr,
-          std::FILE* redirected_stdout = nullptr);
+          std::FILE* redirected_stdout = nullptr, const Charset* redirected_charset = nullptr);
 
   void window(int left, int top, int right, int bottom);
   void clrscr();
@@ -48,6 +50,7 @@ class Console {
   TimeLine& time_;
   Display* display_;
   std::FILE* redirected_stdout_;
+  const Charset* redirected_charset_;
   void throw_if_stop_requested();
   bool stop_pending() const;
 

@@ -77,6 +77,30 @@ TEST(ConsolePrintf, RedirectedOutputKeepsTheProgramsBytesAndSparesTheScreen) {
   EXPECT_EQ(rig.screen.cursor_col(), 1);
 }
 
+TEST(ConsolePrintf, RedirectedOutputInTheLocalesSet) {
+  const struct {
+    const char* codeset;
+    std::string written;
+  } kSets[] = {
+      {"UTF-8", "\r\nfunktionsfähige 388\n"},
+      {"ISO-8859-1", "\r\nfunktionsf\xE4hige 388\n"},
+      {"ANSI_X3.4-1968", "\r\nfunktionsfahige 388\n"},
+  };
+  for (const auto& set : kSets) {
+    ConsoleRig rig;
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    ASSERT_NE(out, nullptr);
+    const Charset charset(set.codeset);
+    Console console(rig.screen, rig.keys, rig.time, nullptr, out, &charset);
+    console.printf("\r\nfunktionsf\x84hige %X\n", 0x388);
+    std::fclose(out);
+    EXPECT_EQ(std::string(buffer, size), set.written) << set.codeset;
+    std::free(buffer);
+  }
+}
+
 TEST(ConsolePrintf, LongTextIsWrittenWhole) {
   ConsoleRig rig;
   std::string long_text(1500, 'q');

@@ -60,6 +60,21 @@ constexpr std::array<GlyphByte, 255> sorted_reverse() {
 
 constexpr auto kReverse = sorted_reverse();
 
+// The glyphs' nearest ASCII: letters without their accents, lines and corners as - | + =, blocks
+// and shades as #, arrows and pointers by their direction, other pictures as *.
+// 00h-1Fh: ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ (00h is blank)
+constexpr char kControlAscii[] = " oo*****#o#*****><|!PS-|^v><L-^v";
+constexpr char kHighAscii[] =
+    "CueaaaaceeeiiiAA"   // 80h ÇüéâäàåçêëèïîìÄÅ
+    "EaAooouuyOUcLYPf"   // 90h ÉæÆôöòûùÿÖÜ¢£¥₧ƒ
+    "aiounNao?--//!<>"   // A0h áíóúñÑªº¿⌐¬½¼¡«»
+    "###|++++++|+++++"   // B0h ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐
+    "++++-++++++++=++"   // C0h └┴┬├─┼╞╟╚╔╩╦╠═╬╧
+    "+++++++++++#####"   // D0h ╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀
+    "asGpSsutFOOd8fen"   // E0h αßΓπΣσµτΦΘΩδ∞φε∩
+    "=+><()/~o..vn2# ";  // F0h ≡±≥≤⌠⌡÷≈°∙·√ⁿ²■
+static_assert(sizeof kControlAscii == 0x20 + 1 && sizeof kHighAscii == 0x80 + 1);
+
 }  // namespace
 
 char32_t cp437_glyph(std::uint8_t byte) { return kGlyphs[byte]; }
@@ -73,6 +88,13 @@ int cp437_from_unicode(char32_t code_point) {
                        [](const GlyphByte& pair, char16_t value) { return pair.first < value; });
   if (it == kReverse.end() || it->first != key) return -1;
   return it->second;
+}
+
+char cp437_nearest_ascii(std::uint8_t byte) {
+  if (byte < 0x20) return kControlAscii[byte];
+  if (byte < 0x7F) return static_cast<char>(byte);
+  if (byte == 0x7F) return '^';  // the house
+  return kHighAscii[byte - 0x80];
 }
 
 void append_utf8(std::string& out, char32_t code_point) {

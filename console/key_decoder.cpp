@@ -7,7 +7,8 @@ namespace taston {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::size_t kMaxEscapeBytes = 32;  // longer is line noise, not a key
+constexpr std::size_t kMaxEscapeBytes = 32;    // longer is line noise, not a key
+constexpr std::size_t kMaxCharacterBytes = 8;  // no character set takes more for one
 
 bool is_final_byte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool is_printable_ascii(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
@@ -85,7 +86,8 @@ std::vector<KeySequence> common_key_sequences() {
   return sequences;
 }
 
-KeyDecoder::KeyDecoder(const std::vector<KeySequence>& terminal_sequences) {
+KeyDecoder::KeyDecoder(const std::vector<KeySequence>& terminal_sequences, const Charset& charset)
+    : typed_(charset.typed()) {
   // emplace keeps the first mapping of a byte string, so the terminal's own come first.
   for (const auto& list : {terminal_sequences, common_key_sequences()}) {
     for (const KeySequence& sequence : list) {
@@ -99,6 +101,10 @@ KeyDecoder::KeyDecoder(const std::vector<KeySequence>& terminal_sequences) {
 void KeyDecoder::feed(std::uint8_t byte) {
   if (!escape_.empty()) {
     feed_escape(byte);
+    return;
+  }
+  if (typed_ && (byte >= 0x80 || !typed_bytes_.empty())) {
+    feed_typed(byte);
     return;
   }
   if (utf8_remaining_ > 0) {
@@ -158,6 +164,26 @@ void KeyDecoder::finish_utf8() {
   }
   int code = cp437_from_unicode(code_point);
   if (code >= 0) keys_.push_back(code);
+}
+
+void KeyDecoder::feed_typed(std::uint8_t byte) {
+  const bool first = typed_bytes_.empty();
+  typed_bytes_.push_back(static_cast<char>(byte));
+  char32_t code_point = 0;
+  switch (typed_->decode(typed_bytes_, code_point)) {
+    case TypedDecoder::Step::kMore:
+      if (typed_bytes_.size() >= kMaxCharacterBytes) typed_bytes_.clear();
+      return;
+    case TypedDecoder::Step::kCharacter:
+      typed_bytes_.clear();
+      if (const int code = cp437_from_unicode(code_point); code >= 0) keys_.push_back(code);
+      return;
+    case TypedDecoder::Step::kInvalid:
+      // A broken character is dropped; the byte that broke it starts afresh.
+      typed_bytes_.clear();
+      if (!first) feed(byte);
+      return;
+  }
 }
 
 void KeyDecoder::push_special(std::uint8_t scan_code) {

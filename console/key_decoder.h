@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "console/charset.h"
 
 namespace taston {
 
@@ -39,17 +42,18 @@ constexpr std::uint8_t kCtrlAt = 0x03;  // Ctrl+@ (the terminal sends NUL)
 // in application mode, beside what the terminal's own description says.
 std::vector<KeySequence> common_key_sequences();
 
-// Turns the bytes a terminal sends into PC key codes: UTF-8 characters to their code page 437
-// byte (dropped when the code page has none), Enter to 13, Backspace to 8, and the function,
-// cursor and editing keys to 0 and their scan code, the keypad's application sequences to the
-// characters its keys give with NumLock on (digits, + - * / . and Enter). An escape sequence it
-// does not know is dropped whole. A lone ESC looks like the start of a sequence, so it becomes key
-// 27 only when the caller reports that the rest did not come in time.
+// Turns the bytes a terminal sends into PC key codes: characters (UTF-8, or the terminal's own
+// character set) to their code page 437 byte (dropped when the code page has none), Enter to 13,
+// Backspace to 8, and the function, cursor and editing keys to 0 and their scan code, the keypad's
+// application sequences to the characters its keys give with NumLock on (digits, + - * / . and
+// Enter). An escape sequence it does not know is dropped whole. A lone ESC looks like the start of
+// a sequence, so it becomes key 27 only when the caller reports that the rest did not come in time.
 class KeyDecoder {
  public:
   // The terminal's own sequences come first: where they clash with the common ones, they win.
-  // Sequences that do not begin with ESC are left out.
-  explicit KeyDecoder(const std::vector<KeySequence>& terminal_sequences = {});
+  // Sequences that do not begin with ESC are left out. Characters come in `charset`.
+  explicit KeyDecoder(const std::vector<KeySequence>& terminal_sequences = {},
+                      const Charset& charset = Charset());
 
   void feed(std::uint8_t byte);
   // An escape sequence has begun and is not complete.
@@ -64,6 +68,7 @@ class KeyDecoder {
   void feed_plain(std::uint8_t byte);
   void feed_escape(std::uint8_t byte);
   void finish_utf8();
+  void feed_typed(std::uint8_t byte);
   void push_special(std::uint8_t scan_code);
 
   std::map<std::string, KeySequence> sequences_;
@@ -71,6 +76,8 @@ class KeyDecoder {
   char32_t utf8_code_point_ = 0;
   char32_t utf8_minimum_ = 0;  // smaller values were encoded too long and are refused
   int utf8_remaining_ = 0;
+  std::optional<TypedDecoder> typed_;  // a set other than UTF-8
+  std::string typed_bytes_;            // its character so far
   std::deque<int> keys_;
 };
 

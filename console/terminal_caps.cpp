@@ -109,6 +109,13 @@ bool load_terminal_caps(const char* term, int fd, TerminalCaps& caps, std::strin
   loaded.ring_bell = plain_cap("bel");
   loaded.keypad_on = plain_cap("smkx");
   loaded.keypad_off = plain_cap("rmkx");
+  loaded.leave_alternate = plain_cap("rmacs");
+  if (std::string smacs = plain_cap("smacs"); !smacs.empty() && !loaded.leave_alternate.empty()) {
+    loaded.alternate_chars = plain_cap("acsc");
+    loaded.enter_alternate = plain_cap("enacs") + smacs;
+  } else {
+    loaded.leave_alternate.clear();
+  }
   loaded.auto_margins = tigetflag("am") > 0;
   loaded.late_wrap = tigetflag("xenl") > 0;
   for (const KeyCap& key : kKeyCaps) {

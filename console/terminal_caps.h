@@ -21,11 +21,17 @@ struct TerminalCaps {
   std::string clear_whole;                   // clear
   std::string bold;
   std::string reverse;
-  std::string hide_cursor;        // civis
-  std::string show_cursor;        // cnorm
-  std::string ring_bell;          // bel
-  std::string keypad_on;          // smkx
-  std::string keypad_off;         // rmkx
+  std::string hide_cursor;  // civis
+  std::string show_cursor;  // cnorm
+  std::string ring_bell;    // bel
+  std::string keypad_on;    // smkx
+  std::string keypad_off;   // rmkx
+  // The alternate character set: acsc's pairs of a VT100 line-drawing character and what the
+  // terminal takes for it, enacs (where the terminal needs it) and smacs, and rmacs. Empty when
+  // the terminal has none.
+  std::string alternate_chars;
+  std::string enter_alternate;
+  std::string leave_alternate;
   bool auto_margins = false;      // am: writing the last column wraps...
   bool late_wrap = false;         // xenl: ...but only with the next character
   std::vector<KeySequence> keys;  // kf1-kf12, khome, kcuu1, kent, ... as the terminal sends them

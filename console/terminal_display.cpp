@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/cp437.h"
 #include "console/terminal_size.h"
 
 namespace taston {
@@ -14,9 +13,11 @@ int ansi_colour(int pc_colour) {
   return kAnsi[pc_colour & 7];
 }
 
-TerminalDisplay::TerminalDisplay(int fd, TerminalCaps caps, int terminal_columns, int terminal_rows)
+TerminalDisplay::TerminalDisplay(int fd, TerminalCaps caps, int terminal_columns, int terminal_rows,
+                                 const Charset& charset)
     : fd_(fd),
       caps_(std::move(caps)),
+      glyphs_(charset, caps_),
       terminal_columns_(std::max(terminal_columns, 1)),
       terminal_rows_(std::max(terminal_rows, 1)),
       writer_(fd) {
@@ -115,7 +116,6 @@ void TerminalDisplay::draw_cells(const Screen& screen) {
   const int columns = std::min(screen.columns(), terminal_columns_);
   // Where the terminal would scroll after writing its bottom-right cell, that cell is left out.
   const bool skip_bottom_right = caps_.auto_margins && !caps_.late_wrap;
-  std::string glyph;
   for (int row = 1; row <= Screen::kRows; ++row) {
     const int out_row = terminal_row(row);
     if (out_row == 0) continue;
@@ -129,18 +129,18 @@ void TerminalDisplay::draw_cells(const Screen& screen) {
       }
       const int attr = cell.attr & 0x7F;
       if (attr != shown_attr_) {
+        glyphs_.end_run(frame_);
         frame_ += attribute_sequences_[attr];
         shown_attr_ = attr;
       }
-      glyph.clear();
-      append_utf8(glyph, cp437_glyph(cell.ch));
-      frame_ += glyph;
+      glyphs_.append(frame_, cell.ch);
       shown = cell;
       // After the last column the terminal's cursor is in a state of its own: move it next time.
       shown_cursor_col_ = col == terminal_columns_ ? 0 : col + 1;
       shown_cursor_row_ = out_row;
     }
   }
+  glyphs_.end_run(frame_);
 }
 
 void TerminalDisplay::place_cursor(const Screen& screen) {

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "console/charset.h"
 #include "console/display.h"
 #include "console/screen.h"
 #include "console/terminal_caps.h"
+#include "console/terminal_glyphs.h"
 #include "console/terminal_writer.h"
 
 namespace taston {
@@ -15,14 +17,15 @@ namespace taston {
 // changed since the last frame. It never waits for the terminal (on a descriptor that does not
 // block): while the terminal has not taken a frame, no new one is made; once it has, the next one
 // is made from the newest picture, so the frames it could not take yet are coalesced into one.
-// Every cell goes out as the UTF-8 of its
-// code page 437 glyph, so no byte of the program's text reaches the terminal as a control.
+// Every cell goes out as its code page 437 glyph in the terminal's character set (TerminalGlyphs),
+// so no byte of the program's text reaches the terminal as a control.
 // A terminal with fewer than 25 rows shows model rows 1 to R-1 and the model's last row on its
 // own last row; the rows between are not shown. A terminal with fewer columns than the model
 // shows the columns that fit. The model keeps its size whatever the terminal does.
 class TerminalDisplay final : public Display {
  public:
-  TerminalDisplay(int fd, TerminalCaps caps, int terminal_columns, int terminal_rows);
+  TerminalDisplay(int fd, TerminalCaps caps, int terminal_columns, int terminal_rows,
+                  const Charset& charset = Charset());
 
   void present(Screen& screen) override;
   bool up_to_date() const override { return failed_ || (!held_back_ && !writer_.pending()); }
@@ -49,6 +52,7 @@ class TerminalDisplay final : public Display {
 
   int fd_;
   TerminalCaps caps_;
+  TerminalGlyphs glyphs_;
   int terminal_columns_;
   int terminal_rows_;
   std::array<std::string, 128> attribute_sequences_{};  // by PC attribute, blink bit off

@@ -18,6 +18,7 @@
 #include "config/config_locator.h"
 #include "config/environment.h"
 #include "config/file_system.h"
+#include "console/charset.h"
 #include "console/console.h"
 #include "console/job_control.h"
 #include "console/key_decoder.h"
@@ -127,26 +128,30 @@ std::unique_ptr<PortBus> open_bus(const Settings& settings, TimeLine& time, Soun
 }
 
 // Keys from the terminal, a pipe or a file; anything else is empty input.
-std::unique_ptr<KeySource> open_keys(const TerminalPlan& plan, int escape_delay_ms) {
+std::unique_ptr<KeySource> open_keys(const TerminalPlan& plan, int escape_delay_ms,
+                                     const Charset& charset) {
   if (plan.keys_from_terminal) {
-    return std::make_unique<TerminalKeys>(STDIN_FILENO, KeyDecoder(plan.caps.keys),
+    return std::make_unique<TerminalKeys>(STDIN_FILENO, KeyDecoder(plan.caps.keys, charset),
                                           escape_delay_ms);
   }
   if (stdin_is_batch_input()) return std::make_unique<StreamKeys>(STDIN_FILENO);
   return std::make_unique<NoKeys>();
 }
 
-// The console on the terminal of the plan, or on standard input and output alone.
+// The console on the terminal of the plan, or on standard input and output alone; its text in
+// the locale's character set.
 struct ConsoleParts {
-  ConsoleParts(const TerminalPlan& plan, int escape_delay_ms, TimeLine& time)
+  ConsoleParts(const TerminalPlan& plan, int escape_delay_ms, TimeLine& time,
+               const Charset& charset)
       : screen(std::clamp(plan.size.columns, 1, Screen::kMaxColumns)),
         mode(STDIN_FILENO, plan.draw_fd, plan.caps),
         display(plan.draw_fd >= 0
                     ? std::make_unique<TerminalDisplay>(mode.output_fd(), plan.caps,
-                                                        plan.size.columns, plan.size.rows)
+                                                        plan.size.columns, plan.size.rows, charset)
                     : nullptr),
-        keys(open_keys(plan, escape_delay_ms)),
-        con(screen, *keys, time, display.get(), plan.draw_fd == STDOUT_FILENO ? nullptr : stdout) {}
+        keys(open_keys(plan, escape_delay_ms, charset)),
+        con(screen, *keys, time, display.get(), plan.draw_fd == STDOUT_FILENO ? nullptr : stdout,
+            &charset) {}
 
   Screen screen;
   TerminalMode mode;  // before the display, which draws on its output
@@ -157,7 +162,8 @@ struct ConsoleParts {
 
 // After the program: the sound played out, the terminal restored, then what is left to tell.
 int finish(int status, const Settings& settings, const TerminalPlan& terminal, TimeLine& time,
-           SoundOutput* sound, ConsoleParts& console, bool card_sought, ExitNotes& notes) {
+           SoundOutput* sound, ConsoleParts& console, bool card_sought, const Charset& charset,
+           ExitNotes& notes) {
   if (sound != nullptr) sound->finish(time.now_us());
   // A terminal that does not read is waited for only so long, and hardly at all after a stop.
   OutputDeadline deadline;
@@ -177,7 +183,7 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
       if (status == 0) status = kUsageStatus;
     }
   }
-  if (settings.screen_path && !write_screen_file(console.screen, *settings.screen_path)) {
+  if (settings.screen_path && !write_screen_file(console.screen, *settings.screen_path, charset)) {
     notes.add("cannot write the screen to " + *settings.screen_path + ": " + std::strerror(errno));
     if (status == 0) status = kUsageStatus;
   }
@@ -204,6 +210,8 @@ int run(const Settings& settings, const Environment& env) {
   install_job_control_handlers(settings.rig.wanted ? TerminalStop::kIgnored : TerminalStop::kTaken);
   // Past a file size limit a write fails and is told like one to a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Once, before any library's thread could look at the locale meanwhile.
+  const Charset charset(locale_codeset());
 
   RealFileSystem fs;
   const ConfigLocation config =
@@ -239,7 +247,7 @@ int run(const Settings& settings, const Environment& env) {
   std::unique_ptr<PortBus> bus = open_bus(settings, time, sound.get(), error);
   if (!bus) return fail(error);
 
-  ConsoleParts console(terminal, settings.escape_delay_ms, time);
+  ConsoleParts console(terminal, settings.escape_delay_ms, time, charset);
   // The rig's own thread switches its PTT when the real clock reaches each moment the playback
   // asks for.
   std::optional<PttWorker> ptt_worker;
@@ -265,7 +273,8 @@ int run(const Settings& settings, const Environment& env) {
       !OplCore::skip_verified()) {
     notes.add(chip_skip_failure());
   }
-  return finish(status, settings, terminal, time, sound.get(), console, card_sought, notes);
+  return finish(status, settings, terminal, time, sound.get(), console, card_sought, charset,
+                notes);
 }
 
 // An answer that did not reach standard output completely (a full disk, a closed pipe) is no

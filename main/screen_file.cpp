@@ -5,28 +5,25 @@
 
 #include <cerrno>
 
-#include "console/cp437.h"
-
 namespace taston {
 
-std::string screen_as_text(const Screen& screen) {
+std::string screen_as_text(const Screen& screen, const Charset& charset) {
   std::string text;
   for (int row = 1; row <= screen.rows(); ++row) {
-    for (int col = 1; col <= screen.columns(); ++col) {
-      append_utf8(text, cp437_glyph(screen.cell(col, row).ch));
-    }
+    for (int col = 1; col <= screen.columns(); ++col)
+      text += charset.cell(screen.cell(col, row).ch);
     text += '\n';
   }
   return text;
 }
 
-bool write_screen_file(const Screen& screen, const std::string& path) {
+bool write_screen_file(const Screen& screen, const std::string& path, const Charset& charset) {
   // Without blocking: a named pipe nobody reads would hold the end in open() for ever (it fails
   // instead, told like any file that cannot be written). Blocking again after, for the writes.
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  const std::string text = screen_as_text(screen);
+  const std::string text = screen_as_text(screen, charset);
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);

@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "console/charset.h"
 #include "console/screen.h"
 
 namespace taston {
 
-// The screen as text, one line a row (each as wide as the screen), CP437 turned into UTF-8.
-std::string screen_as_text(const Screen& screen);
+// The screen as text, one line a row (each as wide as the screen), each cell's glyph in the
+// character set (a glyph the set lacks as its nearest ASCII character).
+std::string screen_as_text(const Screen& screen, const Charset& charset);
 
 // Writes screen_as_text to path; false when the file cannot be written.
-bool write_screen_file(const Screen& screen, const std::string& path);
+bool write_screen_file(const Screen& screen, const std::string& path, const Charset& charset);
 
 }  // namespace taston

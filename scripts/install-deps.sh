@@ -16,6 +16,8 @@ packages=(
   dpkg-dev file binutils lintian groff mandoc man-db
   # pgrep (the program in a tmux pane), flock and script.
   procps util-linux
+  # localedef's sources: the character set test makes a Latin-1 locale of its own.
+  locales
 )
 
 missing=()

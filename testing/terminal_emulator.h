@@ -8,7 +8,8 @@ namespace taston::test {
 
 // Just enough of an ECMA-48 terminal (xterm and its relatives) to check what the display sends:
 // cursor addressing, colours and attributes, erasing the display, cursor visibility, keypad
-// mode, the bell and UTF-8 text. Anything else, and any text written where the terminal would wrap
+// mode, the bell, text in UTF-8, Latin-1 or ASCII, and the VT100's line-drawing set (ESC ( 0, or
+// ESC ) 0 and SO). Anything else, and any text written where the terminal would wrap
 // or scroll, is recorded as an error, so a byte that slipped through as a control shows up.
 class TerminalEmulator {
  public:
@@ -24,6 +25,12 @@ class TerminalEmulator {
   // written, and scrolls when that happens on its last row.
   TerminalEmulator(int columns, int rows, bool wraps_at_once = false)
       : columns_(columns), rows_(rows), wraps_at_once_(wraps_at_once), cells_(columns * rows) {}
+
+  // The character set the terminal reads text in.
+  enum class Text { kUtf8, kLatin1, kAscii };
+  Text text = Text::kUtf8;
+  // Text goes through the line-drawing set now.
+  bool line_drawing() const { return shifted_ ? g1_lines_ : g0_lines_; }
 
   void feed(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) i = step(bytes, i);
@@ -47,16 +54,39 @@ class TerminalEmulator {
       ++bells;
       return i + 1;
     }
-    if (byte == 0x0F) return i + 1;  // SI: back to the normal character set, part of some sgr0
+    if (byte == 0x0F) {  // SI: back to the normal character set, part of some sgr0
+      shifted_ = false;
+      return i + 1;
+    }
+    if (byte == 0x0E && g1_designated_) {  // SO: to the set ESC ) gave
+      shifted_ = true;
+      return i + 1;
+    }
     if (byte < 0x20 || byte == 0x7F) {
       errors.push_back("raw control byte " + std::to_string(byte));
       return i + 1;
     }
-    char32_t code_point = 0;
-    std::size_t next = decode_utf8(bytes, i, code_point);
+    char32_t code_point = byte;
+    std::size_t next = i + 1;
+    if (text == Text::kUtf8) {
+      next = decode_utf8(bytes, i, code_point);
+    } else if (byte >= 0x80 && text == Text::kAscii) {
+      errors.push_back("byte above 7Fh");
+    }
     if (code_point >= 0x80 && code_point < 0xA0) errors.push_back("C1 control character");
+    if (line_drawing()) code_point = line_glyph(code_point);
     draw(code_point);
     return next;
+  }
+
+  // The VT100's line-drawing set with the arrows and block that terminfo adds to it.
+  static char32_t line_glyph(char32_t code_point) {
+    static constexpr char32_t kFrom2B[] = U"→←↑↓";
+    static constexpr char32_t kFrom5F[] = U" ◆▒␉␌␍␊°±␤␋┘┐┌└┼⎺⎻─⎼⎽├┤┴┬│≤≥π≠£·";
+    if (code_point >= 0x2B && code_point <= 0x2E) return kFrom2B[code_point - 0x2B];
+    if (code_point == 0x30) return U'█';
+    if (code_point >= 0x5F && code_point <= 0x7E) return kFrom5F[code_point - 0x5F];
+    return code_point;
   }
 
   std::size_t decode_utf8(const std::string& bytes, std::size_t i, char32_t& code_point) {
@@ -102,7 +132,12 @@ class TerminalEmulator {
       keypad_transmit = kind == '=';
       return i + 2;
     }
-    if (kind == '(' && i + 2 < bytes.size() && bytes[i + 2] == 'B') return i + 3;
+    if ((kind == '(' || kind == ')') && i + 2 < bytes.size() &&
+        (bytes[i + 2] == 'B' || bytes[i + 2] == '0')) {
+      (kind == '(' ? g0_lines_ : g1_lines_) = bytes[i + 2] == '0';
+      if (kind == ')') g1_designated_ = true;
+      return i + 3;
+    }
     if (kind != '[') {
       errors.push_back(std::string("unknown escape ESC ") + kind);
       return i + 2;
@@ -190,6 +225,10 @@ class TerminalEmulator {
   std::vector<Cell> cells_;
   // Whatever the shell left: the display has to reset it.
   Cell current_{U'?', 3, 5, true, true};
+  bool g0_lines_ = false;
+  bool g1_lines_ = false;
+  bool g1_designated_ = false;
+  bool shifted_ = false;
 };
 
 }  // namespace taston::test

@@ -69,7 +69,7 @@ check "fault inside the file: told in English" [ "$(cat "$work/err")" = \
 status=0
 (cd "$dir" && SDL_AUDIODRIVER=dummy_but_absent ./taston <"$work/keys" >"$work/out" \
   2>"$work/err") || status=$?
-check "no device: no card screen" env LC_ALL=C grep -aq "Keine funktionsf.hige Soundkarte" "$work/out"
+check "no device: no card screen" grep -q "Keine funktionsfähige Soundkarte" "$work/out"
 check "no device: the library's reason" grep -q \
   '^taston: no sound card, since the sound device did not open: .*dummy_but_absent' "$work/err"
 (cd "$dir" && SDL_AUDIODRIVER=dummy_but_absent ./taston --opl none <"$work/keys" >/dev/null \

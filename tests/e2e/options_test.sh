@@ -70,7 +70,7 @@ grep -q "Auf Wiedersehen" "$work/option.txt" || fail "--screen: no exit screen"
 # --opl none over TASTON_OPL=emulated: no card, no recording.
 (cd "$TASTON_DIR" && TASTON_OPL=emulated ./taston --opl=none --wav "$work/none.wav" \
   <"$work/keys" >"$work/none.txt" 2>&1) || fail "--opl none: status $?"
-LC_ALL=C grep -aq "Keine funktionsf.hige Soundkarte gefunden" "$work/none.txt" || fail "--opl none: a card"
+grep -q "Keine funktionsfähige Soundkarte gefunden" "$work/none.txt" || fail "--opl none: a card"
 [ ! -e "$work/none.wav" ] || fail "--opl none recorded"
 echo "ok   options win over their variables"
 

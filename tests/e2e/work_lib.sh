@@ -12,6 +12,9 @@
 [ -z "${e2e_work_lib_sourced:-}" ] || return 0
 e2e_work_lib_sourced=1
 e2e_exit_steps=()
+# The program writes in the locale's character set and the scripts' texts are UTF-8: every script
+# runs in the UTF-8 locale, whatever the machine's, unless it names another for a run.
+export LC_ALL=C.UTF-8
 
 fail() {
   echo "FAIL: $*" >&2

@@ -9,13 +9,10 @@
 
 #include "fm/opl2_registers.h"
 #include "main/program.h"
-#include "ports/emulated_card.h"
 #include "testing/config_file_builder.h"
 #include "testing/console_rig.h"
 #include "testing/fake_transmitter.h"
-#include "testing/map_environment.h"
-#include "testing/memory_file_system.h"
-#include "testing/null_sink.h"
+#include "testing/program_rig.h"
 #include "testing/recording_bus.h"
 #include "testing/screen_texts.h"
 #include "testing/scripted_keys.h"
@@ -70,33 +67,14 @@ class SignalDuringTone final : public PortBus {
   bool armed_ = false;
 };
 
-struct StopRig {
-  explicit StopRig(KeySource& keys)
-      : time(clock, true),
-        console(screen, keys, time),
-        card(time, sink, std::nullopt),
-        tone_signal(card, clock, 250'000, SIGTERM),
-        bus(tone_signal, time) {
-    fs.set_current_directory("/opt/taston");
-    fs.add_file("/opt/taston/taston", "program");
+// The program on the emulated card, with SIGTERM set to come 250 ms into the first tone.
+struct StopRig : ProgramRig {
+  explicit StopRig(KeySource& key_source)
+      : ProgramRig({.keys = &key_source}), tone_signal(ports, clock, 250'000, SIGTERM) {
+    lay_between(tone_signal);
   }
 
-  int run() {
-    Platform platform{console, bus, fs, env, ptt};
-    return run_program(platform);
-  }
-
-  VirtualClock clock;
-  Screen screen;
-  TimeLine time;
-  Console console;
-  NullSink sink;
-  EmulatedCard card;
   SignalDuringTone tone_signal;
-  RecordingBus bus;
-  MemoryFileSystem fs;
-  MapEnvironment env;
-  const PttKeying* ptt = nullptr;
 };
 
 using ProgramStopTest = SignalTest;

@@ -10,20 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "fm/opl2_registers.h"
-#include "ports/emulated_card.h"
 #include "testing/config_file_builder.h"
 #include "testing/console_rig.h"
 #include "testing/fake_transmitter.h"
-#include "testing/map_environment.h"
-#include "testing/memory_file_system.h"
-#include "testing/null_sink.h"
+#include "testing/program_rig.h"
 #include "testing/recording_bus.h"
 #include "testing/sample_config.h"
 #include "testing/screen_texts.h"
 #include "testing/scripted_keys.h"
-#include "testing/snapshot_keys.h"
-#include "testing/virtual_clock.h"
 
 namespace taston {
 namespace {
@@ -33,55 +27,6 @@ using namespace taston::test;
 const std::string kStars = " " + std::string(78, '*');
 const std::string kTitle =
     " *                    WAHLTAST-SENDUNG F\x9AR ALLGEMEINE ANWENDUNG               *";
-
-struct ProgramRig {
-  explicit ProgramRig(bool with_card = true, int columns = Screen::kMaxColumns)
-      : screen(columns),
-        time(clock, true),
-        snapshots(keys, screen),
-        console(screen, snapshots, time),
-        card(time, sink, std::nullopt),
-        bus(with_card ? static_cast<PortBus&>(card) : no_card, time) {
-    fs.set_current_directory("/home/op");
-    fs.add_file("/opt/taston/taston", "program");
-    env.set("PATH", "/usr/bin:/opt/taston");
-  }
-
-  int run(const std::string& config, std::initializer_list<int> key_codes) {
-    fs.add_file("/opt/taston/TASTON.cfg", config);
-    for (int code : key_codes) keys.push(code);
-    Platform platform{console, bus, fs, env, ptt};
-    return run_program(platform, start);
-  }
-
-  // The times of the key-on writes of channel 0 and the key-off writes of channel 1.
-  std::vector<std::int64_t> key_writes(bool on) const {
-    std::vector<std::int64_t> times;
-    for (const TimedWrite& w : bus.register_writes()) {
-      if (on && w.reg == 0xB0 && (w.value & Opl2::kKeyOn)) times.push_back(w.time_us);
-      if (!on && w.reg == 0xB1 && !(w.value & Opl2::kKeyOn)) times.push_back(w.time_us);
-    }
-    return times;
-  }
-
-  // Key-on writes of channel 0 (B0h with the key bit), one per tone symbol played.
-  int tones_played() const { return static_cast<int>(key_writes(true).size()); }
-
-  VirtualClock clock;
-  ScriptedKeys keys;
-  Screen screen;
-  TimeLine time;
-  SnapshotKeys snapshots;
-  Console console;
-  NullSink sink;
-  EmulatedCard card;
-  EmptyBus no_card;
-  RecordingBus bus;
-  MemoryFileSystem fs;
-  MapEnvironment env;
-  const PttKeying* ptt = nullptr;
-  ProgramStart start;
-};
 
 TEST(Program, SessionWithTheSampleConfigurationShowsEveryScreen) {
   ProgramRig rig;
@@ -148,9 +93,7 @@ TEST(Program, KeysSelectTheirSlotsAndNothingElse) {
 
 TEST(Program, ConfigurationFaultEndsWithoutTouchingThePorts) {
   ProgramRig rig;
-  rig.fs.add_file("/opt/taston/TASTON.cfg", "01=1\r\n");
-  Platform platform{rig.console, rig.bus, rig.fs, rig.env};
-  EXPECT_EQ(run_program(platform), 1);
+  EXPECT_EQ(rig.run("01=1\r\n"), 1);
   EXPECT_TRUE(rig.bus.ops.empty());
   EXPECT_TRUE(rig.snapshots.shots.empty());
   EXPECT_EQ(rig.time.now_us(), 5000 * 1000);
@@ -158,7 +101,7 @@ TEST(Program, ConfigurationFaultEndsWithoutTouchingThePorts) {
 }
 
 TEST(Program, EscAtTheNoCardScreenEndsBeforeTheTitleBox) {
-  ProgramRig rig(/*with_card=*/false);
+  ProgramRig rig({.with_card = false});
   EXPECT_EQ(rig.run(sample_config(), {27}), 0);
   ASSERT_EQ(rig.snapshots.shots.size(), 1u);
   EXPECT_EQ(row_text(rig.snapshots.shots[0], 13), "           Abbruch mit ESC !");
@@ -167,7 +110,7 @@ TEST(Program, EscAtTheNoCardScreenEndsBeforeTheTitleBox) {
 }
 
 TEST(Program, WithoutACardAnyKeyGoesOnSilently) {
-  ProgramRig rig(/*with_card=*/false);
+  ProgramRig rig({.with_card = false});
   EXPECT_EQ(rig.run(sample_config(), {'x', '5', 27}), 0);
   ASSERT_EQ(rig.snapshots.shots.size(), 3u);
   EXPECT_EQ(row_text(rig.snapshots.shots[1], 2), kTitle);
@@ -228,7 +171,7 @@ TEST(Program, TheCardIsSoughtOnlyAfterTheConfigurationWasRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProgramRig rig(/*with_card=*/c.keys.size() != 1);
+    ProgramRig rig({.with_card = c.keys.size() != 1});
     bool sought = !c.sought;
     rig.start.card_sought = &sought;
     rig.run(c.config, c.keys);
@@ -311,7 +254,7 @@ TEST(Program, MenuWrapsAndScrollsInsideItsWindow) {
 }
 
 TEST(Program, NarrowScreenIgnoresTheWindowsAndUsesTheWholeScreen) {
-  ProgramRig rig(/*with_card=*/true, /*columns=*/60);
+  ProgramRig rig({.columns = 60});
   ASSERT_EQ(rig.run(sample_config(), {' ', 27}), 0);
   const Screen& shown = rig.snapshots.shots.at(1);
   EXPECT_EQ(shown.window_right(), 60);

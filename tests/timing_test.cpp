@@ -15,11 +15,7 @@
 #include "fm/card.h"
 #include "fm/playback.h"
 #include "main/program.h"
-#include "ports/emulated_card.h"
-#include "testing/console_rig.h"
-#include "testing/map_environment.h"
-#include "testing/memory_file_system.h"
-#include "testing/recording_bus.h"
+#include "testing/program_rig.h"
 #include "testing/sample_buffer.h"
 #include "testing/sample_config.h"
 #include "testing/slot_tables.h"
@@ -40,22 +36,21 @@ struct SequenceCase {
 
 void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 
+// A recording of the chip's sound without a device, made before the rig that plays into it.
+struct RecordedSound {
+  SampleBuffer sound;
+  SyncRenderer renderer{sound};
+};
+
 // The card set up after its screen's key, then one slot played from where the line stands.
-struct PlaybackRig {
-  PlaybackRig()
-      : card(rig.time, renderer, std::nullopt), bus(card, rig.time), chip(bus, rig.console) {
+struct PlaybackRig : RecordedSound, ProgramRig {
+  PlaybackRig() : ProgramRig({.sink = &renderer}), chip(bus, console) {
     vor(chip.table);
-    rig.keys.push(' ');
+    keys.push(' ');
     initon(chip, env);
   }
 
-  ConsoleRig rig;
-  SampleBuffer sound;
-  SyncRenderer renderer{sound};
-  EmulatedCard card;
-  RecordingBus bus;
   FmChip chip;
-  MapEnvironment env;
 };
 
 class SequenceTiming : public ::testing::TestWithParam<SequenceCase> {};
@@ -68,12 +63,12 @@ TEST_P(SequenceTiming, EveryWriteLandsOnTheSampleOfItsTime) {
 
   // A start between two samples, off the millisecond grid, so that the rounding of every later
   // time matters.
-  const std::int64_t start_us = rig.rig.time.now_us() + 37;
-  rig.rig.clock.advance_us(37);
-  rig.rig.time.resync();
-  ASSERT_EQ(rig.rig.time.now_us(), start_us);
+  const std::int64_t start_us = rig.time.now_us() + 37;
+  rig.clock.advance_us(37);
+  rig.time.resync();
+  ASSERT_EQ(rig.time.now_us(), start_us);
   tonausg(rig.chip, tables, 3);
-  const std::int64_t end_us = rig.rig.time.now_us();
+  const std::int64_t end_us = rig.time.now_us();
   rig.renderer.render_until_us(end_us + 300000);
 
   std::vector<TimedWrite> expected = setup;
@@ -131,28 +126,13 @@ TEST(TimingReference, KeyOnsFollowTheSequenceTiming) {
 }
 
 // A whole run of the program, keys typed ahead, recorded without a device.
-struct SessionRun {
-  SessionRun() : card(rig.time, renderer, std::nullopt), bus(card, rig.time) {
-    fs.set_current_directory("/opt/taston");
-    fs.add_file("/opt/taston/taston", "program");
-    fs.add_file("/opt/taston/TASTON.cfg", sample_config());
-    env.set("PATH", "/opt/taston");
-  }
+struct SessionRun : RecordedSound, ProgramRig {
+  SessionRun() : ProgramRig({.sink = &renderer}) {}
 
-  void run(std::initializer_list<int> keys) {
-    for (int key : keys) rig.keys.push(key);
-    Platform platform{rig.console, bus, fs, env};
-    ASSERT_EQ(run_program(platform), 0);
-    renderer.render_until_us(rig.time.now_us() + 100000);
+  void run(std::initializer_list<int> key_codes) {
+    ASSERT_EQ(ProgramRig::run(sample_config(), key_codes), 0);
+    renderer.render_until_us(time.now_us() + 100000);
   }
-
-  ConsoleRig rig;
-  SampleBuffer sound;
-  SyncRenderer renderer{sound};
-  EmulatedCard card;
-  RecordingBus bus;
-  MemoryFileSystem fs;
-  MapEnvironment env;
 };
 
 timing::Session sample_session(std::vector<std::string> rows) {

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/key_source.h"
+#include "console/screen.h"
+#include "fm/opl2_registers.h"
+#include "main/program.h"
+#include "ports/emulated_card.h"
+#include "ports/port_bus.h"
+#include "ports/register_sink.h"
+#include "testing/map_environment.h"
+#include "testing/memory_file_system.h"
+#include "testing/null_sink.h"
+#include "testing/recording_bus.h"
+#include "testing/scripted_keys.h"
+#include "testing/snapshot_keys.h"
+#include "testing/virtual_clock.h"
+#include "time/time_line.h"
+
+namespace taston::test {
+
+// Passes every port operation on to a bus that can be changed after it was made: the place where
+// a test lays a bus of its own between the card and the recording.
+class ForwardingBus final : public PortBus {
+ public:
+  explicit ForwardingBus(PortBus& inner) : inner_(&inner) {}
+  void out(std::uint16_t port, std::uint8_t value) override { inner_->out(port, value); }
+  std::uint8_t in(std::uint16_t port) override { return inner_->in(port); }
+  void forward_to(PortBus& inner) { inner_ = &inner; }
+
+ private:
+  PortBus* inner_;
+};
+
+// What a ProgramRig is made of where tests differ.
+struct ProgramRigParts {
+  bool with_card = true;
+  int columns = Screen::kMaxColumns;
+  KeySource* keys = nullptr;     // the rig's scripted keys when null
+  RegisterSink* sink = nullptr;  // the chip's sound goes nowhere when null
+};
+
+// The whole program in-process on fakes: a virtual clock and its time line, the screen model,
+// keys (scripted, or the test's own key source) with a copy of the screen at every read, the
+// emulated card (or nothing) at the ports behind a recording bus, a memory file system that holds
+// the program file in /opt/taston, and a PATH that leads there from the current folder /home/op.
+struct ProgramRig {
+  explicit ProgramRig(ProgramRigParts parts = {})
+      : screen(parts.columns),
+        time(clock, true),
+        snapshots(parts.keys ? *parts.keys : keys, screen),
+        console(screen, snapshots, time),
+        card(time, parts.sink ? *parts.sink : null_sink, std::nullopt),
+        ports(parts.with_card ? static_cast<PortBus&>(card) : no_card),
+        between(ports),
+        bus(between, time) {
+    fs.set_current_directory("/home/op");
+    fs.add_file(std::string(kProgramDir) + "/taston", "program");
+    env.set("PATH", std::string("/usr/bin:") + kProgramDir);
+  }
+  ProgramRig(const ProgramRig&) = delete;
+  ProgramRig& operator=(const ProgramRig&) = delete;
+
+  // Puts the test's own bus between the recording and the ports; it passes on to ports.
+  void lay_between(PortBus& layer) { between.forward_to(layer); }
+
+  // Writes TASTON.cfg beside the program file, queues the keys and runs the program.
+  int run(const std::string& config, std::initializer_list<int> key_codes = {}) {
+    fs.add_file(std::string(kProgramDir) + "/TASTON.cfg", config);
+    for (int code : key_codes) keys.push(code);
+    return run();
+  }
+  // Runs the program on the files as they are.
+  int run() {
+    Platform platform{console, bus, fs, env, ptt};
+    return run_program(platform, start);
+  }
+
+  // The times of the key-on writes of channel 0 (on) or the key-off writes of channel 1.
+  std::vector<std::int64_t> key_writes(bool on) const {
+    std::vector<std::int64_t> times;
+    for (const TimedWrite& w : bus.register_writes()) {
+      if (on && w.reg == Opl2::key_block_frequency(0) && (w.value & Opl2::kKeyOn)) {
+        times.push_back(w.time_us);
+      }
+      if (!on && w.reg == Opl2::key_block_frequency(1) && !(w.value & Opl2::kKeyOn)) {
+        times.push_back(w.time_us);
+      }
+    }
+    return times;
+  }
+  // One key-on of channel 0 for each tone symbol played.
+  int tones_played() const { return static_cast<int>(key_writes(true).size()); }
+
+  static constexpr const char* kProgramDir = "/opt/taston";
+
+  VirtualClock clock;
+  ScriptedKeys keys;
+  Screen screen;
+  TimeLine time;
+  SnapshotKeys snapshots;
+  Console console;
+  NullSink null_sink;
+  EmulatedCard card;
+  EmptyBus no_card;
+  PortBus& ports;  // the card, or nothing at the ports
+  ForwardingBus between;
+  RecordingBus bus;
+  MemoryFileSystem fs;
+  MapEnvironment env;
+  const PttKeying* ptt = nullptr;
+  ProgramStart start;
+};
+
+}  // namespace taston::test

@@ -97,6 +97,10 @@ TEST(Charset, TextKeepsItsControlCharacters) {
   EXPECT_EQ(Charset().text(text), "\r\n  funktionsfähige Karte\x07\x7F");
   EXPECT_EQ(Charset("ISO-8859-1").text(text), "\r\n  funktionsf\xE4hige Karte\x07\x7F");
   EXPECT_EQ(Charset(kAscii).text(text), "\r\n  funktionsfahige Karte\x07\x7F");
+  // In code page 437 itself the text is the program's own bytes, every one of them.
+  std::string every_byte;
+  for (int byte = 1; byte < 256; ++byte) every_byte.push_back(static_cast<char>(byte));
+  EXPECT_EQ(Charset("IBM437").text(every_byte), every_byte);
 }
 
 struct LocaleCase {

@@ -1,42 +1,39 @@
 #pragma once
 
-#include <string>
-
-#include "console/console.h"
+#include <array>
 
 namespace taston {
 
-// The faults of the configuration reader. Each clears the screen, prints its lines and holds
-// them for five seconds so that the operator can read them before the program ends.
-
-// The configuration file was not found or could not be opened.
-void show_file_missing(Console& con);
-// The file ended in the key scan while keys were still missing.
-void show_data_missing(Console& con);
-// The file ended inside a value, before the byte that ends it.
-void show_value_cut_off(Console& con);
-// The menu text ran on for more than 2100 bytes without its '*'.
-void show_text_too_long(Console& con);
-
-// The three timing keys, each with its own fault line.
-enum class TimingKey { kToneLength, kTonePause, kPauseSymbol };
-// No digit followed the timing key.
-void show_timing_fault(Console& con, TimingKey key);
-
-// Which fault ended a reading, for a report beside the screen.
+// The faults that end a reading of the configuration.
 enum class ConfigFault {
   kNone,
-  kFileMissing,
-  kDataMissing,
-  kValueCutOff,
-  kTextTooLong,
-  kToneLength,
-  kTonePause,
-  kPauseSymbol,
+  kFileMissing,  // not found, or it could not be opened
+  kDataMissing,  // the file ended in the key scan while keys were still missing
+  kValueCutOff,  // the file ended inside a value, before the byte that ends it
+  kTextTooLong,  // the menu text ran on for more than 2100 bytes without its '*'
+  kToneLength,   // no digit after TL:
+  kTonePause,    // no digit after TP:
+  kPauseSymbol,  // no digit after ZP:
 };
+
+// The three timing keys, each with its own fault.
+enum class TimingKey { kToneLength, kTonePause, kPauseSymbol };
 ConfigFault timing_fault(TimingKey key);
 
-// The fault in one line of English, for standard error (the screen's German stays the report).
-std::string fault_in_english(ConfigFault fault);
+// How a fault's screen prints its lines: printf (to standard output, where it is redirected
+// the screen does not get them) or cprintf (into the console window, always on the screen).
+enum class FaultPrint { kPrintf, kCprintf };
+
+// What a fault tells: the screen's lines in code page 437, each printed by one call on a cleared
+// screen (nullptr after the last), and one line of English for standard error.
+struct ConfigFaultText {
+  ConfigFault fault;
+  FaultPrint print;
+  std::array<const char*, 4> lines;
+  const char* english;
+};
+
+// The row of a fault; kNone's has no lines and an empty English line.
+const ConfigFaultText& config_fault_text(ConfigFault fault);
 
 }  // namespace taston

@@ -26,8 +26,8 @@ bool ends_sequence(std::uint8_t byte) { return byte == kCr || byte == kLf || byt
 
 }  // namespace
 
-ConfigFileReader::ConfigFileReader(ConfigTables& tables, Console& con, ByteReader& file)
-    : tables_(tables), con_(con), file_(file) {
+ConfigFileReader::ConfigFileReader(ConfigTables& tables, ByteReader& file)
+    : tables_(tables), file_(file) {
   // Compared in this order: the menu, the slots 01-24, then the timings.
   std::size_t k = 0;
   keys_[k++] = Key{{'M', 'E', '='}, KeyKind::kMenu};
@@ -45,7 +45,6 @@ std::uint8_t ConfigFileReader::read_keys() {
   for (std::uint8_t& byte : window_) {
     if (!file_.read(byte)) {
       fault_ = ConfigFault::kDataMissing;
-      show_data_missing(con_);
       return 1;
     }
   }
@@ -75,7 +74,6 @@ bool ConfigFileReader::shift_window() {
   // With keys still missing, the file's last byte cannot complete one: its value would be empty.
   if (!file_.read(window_[2]) || file_.at_end()) {
     fault_ = ConfigFault::kDataMissing;
-    show_data_missing(con_);
     return false;
   }
   return true;
@@ -107,7 +105,6 @@ bool ConfigFileReader::read_timing(TimingKey timing) {
   std::uint8_t digit = 0;
   if (!file_.read(digit) || digit < '0' || digit > '9') {
     fault_ = timing_fault(timing);
-    show_timing_fault(con_, timing);
     return false;
   }
   const std::size_t d = digit - '0';
@@ -130,7 +127,6 @@ std::uint8_t ConfigFileReader::sausl(std::uint8_t s) {
     std::uint8_t byte = 0;
     if (!file_.read(byte)) {
       fault_ = ConfigFault::kValueCutOff;
-      show_value_cut_off(con_);
       return 1;
     }
     co1_[i] = byte;
@@ -142,7 +138,6 @@ std::uint8_t ConfigFileReader::sausl(std::uint8_t s) {
     if (s == kSequence && ends_sequence(byte)) return 0;
     if (file_.at_end()) {
       fault_ = ConfigFault::kValueCutOff;
-      show_value_cut_off(con_);
       return 1;
     }
     if (s == kSequence && i == kSwallowedPosition) {
@@ -151,7 +146,6 @@ std::uint8_t ConfigFileReader::sausl(std::uint8_t s) {
     }
     if (i == kMaxTextBytes) {
       fault_ = ConfigFault::kTextTooLong;
-      show_text_too_long(con_);
       return 1;
     }
   }

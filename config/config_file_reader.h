@@ -6,7 +6,6 @@
 #include "config/config_faults.h"
 #include "config/file_system.h"
 #include "config/tables.h"
-#include "console/console.h"
 
 namespace taston {
 
@@ -23,13 +22,13 @@ class ConfigFileReader {
   static constexpr std::uint8_t kMenuText = 0;
   static constexpr std::uint8_t kSequence = 1;
 
-  ConfigFileReader(ConfigTables& tables, Console& con, ByteReader& file);
+  ConfigFileReader(ConfigTables& tables, ByteReader& file);
 
-  // Reads keys until all 28 have their values. 0 on success, 1 after a fault has been shown.
+  // Reads keys until all 28 have their values. 0 on success, 1 after a fault (fault() says which).
   std::uint8_t read_keys();
 
   // Reads one value into co1 from position 0; s is kMenuText or kSequence. 0 on success,
-  // 1 after a fault has been shown.
+  // 1 after a fault (fault() says which).
   std::uint8_t sausl(std::uint8_t s);
   // Copies positions 0-38 of co1 into row cf (1-24) of t, whatever they hold.
   void cpy(std::uint8_t cf);
@@ -51,14 +50,13 @@ class ConfigFileReader {
 
   // The first key not yet found that equals the window, or nullptr.
   Key* match_window();
-  // Reads the value of a key just found. False after a fault has been shown.
+  // Reads the value of a key just found. False after a fault.
   bool read_value(const Key& key);
   bool read_timing(TimingKey timing);
   // Reads the next byte into the window's last place. False after the end-of-data fault.
   bool shift_window();
 
   ConfigTables& tables_;
-  Console& con_;
   ByteReader& file_;
   std::array<Key, kKeyCount> keys_{};
   std::array<std::uint8_t, 3> window_{};

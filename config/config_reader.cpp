@@ -7,25 +7,19 @@
 
 namespace taston {
 
-std::uint8_t ausl(ConfigTables& tables, Console& con, FileSystem& fs, const Environment& env) {
-  return ausl(tables, con, fs, config_beside_program(fs, env));
+ConfigFault ausl(ConfigTables& tables, FileSystem& fs, const Environment& env) {
+  return ausl(tables, fs, config_beside_program(fs, env));
 }
 
-std::uint8_t ausl(ConfigTables& tables, Console& con, FileSystem& fs,
-                  const ConfigLocation& location, ConfigFault* fault) {
+ConfigFault ausl(ConfigTables& tables, FileSystem& fs, const ConfigLocation& location) {
   std::unique_ptr<ByteReader> file;
   if (location.path) file = fs.open_read(*location.path);
-  if (file == nullptr) {
-    if (fault != nullptr) *fault = ConfigFault::kFileMissing;
-    show_file_missing(con);
-    return 1;
-  }
+  if (file == nullptr) return ConfigFault::kFileMissing;
   // The reader holds the value buffer and the key table for this one reading only. The file is
-  // closed when `file` goes, on every path, after any fault has been waited out.
-  ConfigFileReader reader(tables, con, *file);
-  const std::uint8_t result = reader.read_keys();
-  if (fault != nullptr) *fault = reader.fault();
-  return result;
+  // closed when `file` goes, on every path.
+  ConfigFileReader reader(tables, *file);
+  reader.read_keys();
+  return reader.fault();
 }
 
 }  // namespace taston

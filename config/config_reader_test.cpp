@@ -13,7 +13,6 @@
 
 #include "config/environment.h"
 #include "testing/config_file_builder.h"
-#include "testing/console_rig.h"
 #include "testing/map_environment.h"
 #include "testing/memory_file_system.h"
 
@@ -21,10 +20,8 @@ namespace taston {
 namespace {
 using namespace taston::test;
 
-constexpr std::int64_t kFaultHoldUs = 5'000'000;
 const char* const kProgramDir = "/prog";
 const char* const kConfigPath = "/prog/TASTON.cfg";
-const char* const kEarlierText = "Text shown before the file is read";
 
 // The played part of a row: the bytes before the first CR, LF, space or NUL.
 std::string sequence(const ConfigTables& tables, int slot) {
@@ -68,35 +65,13 @@ void expect_default_values(const ConfigTables& tables) {
 
 class AuslTest : public ::testing::Test {
  protected:
-  AuslTest() : fs(kProgramDir) {
-    fs.add_file("/prog/taston", "");
-    // What ausl finds on the screen: a fault clears it, success leaves it.
-    rig.console.cprintf("%s", kEarlierText);
-  }
+  AuslTest() : fs(kProgramDir) { fs.add_file("/prog/taston", ""); }
 
-  std::uint8_t read(const std::optional<std::string>& file) {
+  ConfigFault read(const std::optional<std::string>& file) {
     if (file) fs.add_file(kConfigPath, *file);
-    return ausl(tables, rig.console, fs, env);
+    return ausl(tables, fs, env);
   }
 
-  std::vector<std::string> screen_rows() const {
-    std::vector<std::string> rows;
-    for (int row = 1; row <= Screen::kRows; ++row) rows.push_back(row_text(rig.screen, row));
-    return rows;
-  }
-
-  // The whole screen holds lines from first_row on and is blank elsewhere; the fault was held
-  // for five seconds on the clock and the file is closed.
-  void expect_fault(int first_row, const std::vector<std::string>& lines) {
-    std::vector<std::string> expected(Screen::kRows);
-    for (std::size_t i = 0; i < lines.size(); ++i) expected[first_row - 1 + i] = lines[i];
-    EXPECT_EQ(screen_rows(), expected);
-    EXPECT_EQ(rig.time.now_us(), kFaultHoldUs);
-    EXPECT_EQ(rig.clock.now_us(), kFaultHoldUs);
-    EXPECT_EQ(fs.open_files(), 0);
-  }
-
-  ConsoleRig rig;
   MemoryFileSystem fs;
   MapEnvironment env;
   ConfigTables tables;
@@ -115,14 +90,13 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 class AuslReadsTest : public AuslTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(AuslReadsTest, FillsTablesWithoutFault) {
-  ASSERT_EQ(read(GetParam().file), 0);
+  ASSERT_EQ(read(GetParam().file), ConfigFault::kNone);
   GetParam().check(tables);
   // Rows 0 and 25-39 are never written.
   for (int row = 0; row < ConfigTables::kRows; row = row == 0 ? 25 : row + 1) {
     EXPECT_EQ(tables.t[row], (std::array<std::uint8_t, ConfigTables::kRowBytes>{})) << row;
   }
-  EXPECT_EQ(row_text(rig.screen, 1), kEarlierText);
-  EXPECT_EQ(rig.time.now_us(), 0);
+  EXPECT_EQ(fs.open_files(), 0);
   EXPECT_EQ(fs.open_files(), 0);
   EXPECT_EQ(fs.open_attempts(), 1);
 }
@@ -232,7 +206,7 @@ TEST_F(AuslTest, EveryTimingDigitHasItsValue) {
                                  .set("TP:", d + "\r\n")
                                  .set("ZP:", d + "\r\n")
                                  .build());
-    ASSERT_EQ(ausl(fresh, rig.console, fs, env), 0) << digit;
+    ASSERT_EQ(ausl(fresh, fs, env), ConfigFault::kNone) << digit;
     EXPECT_EQ(fresh.tl, tone_ms[digit]);
     EXPECT_EQ(fresh.tp, tone_ms[digit]);
     EXPECT_EQ(fresh.zp, digit == 0 ? 10000 : digit * 1000);
@@ -241,110 +215,65 @@ TEST_F(AuslTest, EveryTimingDigitHasItsValue) {
 
 // ---- Faults -----------------------------------------------------------------------------
 
-const std::string kHead = "       Fehler der Datei \"TASTON.cfg\" !!!";
-const std::vector<std::string> kDataMissing = {kHead,
-                                               "       Es sind nicht alle Daten gespeichert !"};
-const std::vector<std::string> kValueCutOff = {
-    kHead, "       Fehler liegt beim Lesen der Datei !",
-    "       Es wurde bis zum Schlu\xE1 gelesen und nichts gefunden !",
-    "       Es fehlt eine Angabe, die ben\x94tigt wird."};
-const std::vector<std::string> kTooLong = {kHead,
-                                           "       Ein Text ist l\x84nger als 2100 Zeichen !",
-                                           "       Vielleicht das Sternchen vergessen !"};
-const std::vector<std::string> kToneLength = {
-    kHead, "       Fehler liegt bei der Tonl\x84ngen-Einstell. (TL)!"};
-const std::vector<std::string> kTonePause = {
-    kHead, "       Fehler liegt bei der Tonpausen-Einstell. (TP)!"};
-const std::vector<std::string> kPauseSymbol = {
-    kHead, "       Fehler liegt bei der Zwischenpausen-Einstell. (PP)!"};
-const std::vector<std::string> kNotPresent = {
-    "            Datei \"TASTON.cfg\" nicht vorhanden!!!"};
-
 struct FaultCase {
   const char* name;
   std::optional<std::string> file;  // nullopt: no configuration file
-  std::vector<std::string> lines;   // from row 5, or row 6 for the missing file
+  ConfigFault fault;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class AuslFaultTest : public AuslTest, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(AuslFaultTest, ShowsFaultForFiveSeconds) {
-  EXPECT_EQ(read(GetParam().file), 1);
-  expect_fault(GetParam().file ? 5 : 6, GetParam().lines);
-}
-
-// The fault each screen stands for, as ausl reports it beside the screen.
-ConfigFault fault_shown_by(const std::vector<std::string>& lines) {
-  const std::pair<const std::vector<std::string>*, ConfigFault> kinds[] = {
-      {&kNotPresent, ConfigFault::kFileMissing},  {&kDataMissing, ConfigFault::kDataMissing},
-      {&kValueCutOff, ConfigFault::kValueCutOff}, {&kTooLong, ConfigFault::kTextTooLong},
-      {&kToneLength, ConfigFault::kToneLength},   {&kTonePause, ConfigFault::kTonePause},
-      {&kPauseSymbol, ConfigFault::kPauseSymbol}};
-  for (const auto& [shown, fault] : kinds) {
-    if (*shown == lines) return fault;
-  }
-  return ConfigFault::kNone;
-}
-
-TEST_P(AuslFaultTest, ReportsTheFaultItShowed) {
-  if (GetParam().file) fs.add_file(kConfigPath, *GetParam().file);
-  ConfigFault fault = ConfigFault::kNone;
-  EXPECT_EQ(ausl(tables, rig.console, fs, locate_config(fs, env), &fault), 1);
-  EXPECT_EQ(fault, fault_shown_by(GetParam().lines));
-  EXPECT_NE(fault, ConfigFault::kNone);
-  EXPECT_NE(fault_in_english(fault), "");
+// The fault is returned for the caller to show; the file is closed by then.
+TEST_P(AuslFaultTest, ReturnsTheFault) {
+  EXPECT_EQ(read(GetParam().file), GetParam().fault);
+  EXPECT_EQ(fs.open_files(), 0);
 }
 
 const FaultCase kFaultCases[] = {
-    {"MissingFile", std::nullopt, kNotPresent},
-    {"EmptyFile", "", kDataMissing},
-    {"TwoBytes", "ME", kDataMissing},
-    {"ExactlyToneLengthKey", "TL:", kToneLength},
-    {"OnlyMenuKey", "ME=", kValueCutOff},
-    {"ThreeOtherBytes", "abc", kDataMissing},
-    {"ToneLengthLetter", ConfigFileBuilder().set("TL:", "x\r\n").build(), kToneLength},
-    {"ToneLengthSpace", ConfigFileBuilder().set("TL:", " 1\r\n").build(), kToneLength},
-    {"TonePauseLetter", ConfigFileBuilder().set("TP:", "x\r\n").build(), kTonePause},
-    {"PauseSymbolLetter", ConfigFileBuilder().set("ZP:", "-1\r\n").build(), kPauseSymbol},
-    {"KeyTextAtVeryEnd", ConfigFileBuilder().remove("ZP:").suffix("ZP:").build(), kDataMissing},
-    {"LowerCaseKey", ConfigFileBuilder().rename("ZP:", "zp:").build(), kDataMissing},
-    {"SpaceBeforeEquals", ConfigFileBuilder().rename("05=", "05 =").build(), kDataMissing},
-    {"KeyMissing", ConfigFileBuilder().remove("17=").build(), kDataMissing},
+    {"MissingFile", std::nullopt, ConfigFault::kFileMissing},
+    {"EmptyFile", "", ConfigFault::kDataMissing},
+    {"TwoBytes", "ME", ConfigFault::kDataMissing},
+    {"ExactlyToneLengthKey", "TL:", ConfigFault::kToneLength},
+    {"OnlyMenuKey", "ME=", ConfigFault::kValueCutOff},
+    {"ThreeOtherBytes", "abc", ConfigFault::kDataMissing},
+    {"ToneLengthLetter", ConfigFileBuilder().set("TL:", "x\r\n").build(), ConfigFault::kToneLength},
+    {"ToneLengthSpace", ConfigFileBuilder().set("TL:", " 1\r\n").build(), ConfigFault::kToneLength},
+    {"TonePauseLetter", ConfigFileBuilder().set("TP:", "x\r\n").build(), ConfigFault::kTonePause},
+    {"PauseSymbolLetter", ConfigFileBuilder().set("ZP:", "-1\r\n").build(),
+     ConfigFault::kPauseSymbol},
+    {"KeyTextAtVeryEnd", ConfigFileBuilder().remove("ZP:").suffix("ZP:").build(),
+     ConfigFault::kDataMissing},
+    {"LowerCaseKey", ConfigFileBuilder().rename("ZP:", "zp:").build(), ConfigFault::kDataMissing},
+    {"SpaceBeforeEquals", ConfigFileBuilder().rename("05=", "05 =").build(),
+     ConfigFault::kDataMissing},
+    {"KeyMissing", ConfigFileBuilder().remove("17=").build(), ConfigFault::kDataMissing},
     {"EndInsideSequence", ConfigFileBuilder().move_to_end("24=").set("24=", "123").build(),
-     kValueCutOff},
+     ConfigFault::kValueCutOff},
     {"EndInside38ByteSequence",
-     ConfigFileBuilder().move_to_end("24=").set("24=", symbols(38)).build(), kValueCutOff},
+     ConfigFileBuilder().move_to_end("24=").set("24=", symbols(38)).build(),
+     ConfigFault::kValueCutOff},
     {"EndInsideMenu", ConfigFileBuilder().move_to_end("ME=").set("ME=", "no star").build(),
-     kValueCutOff},
+     ConfigFault::kValueCutOff},
     {"EndInside2101ByteMenu",
      ConfigFileBuilder().move_to_end("ME=").set("ME=", std::string(2101, 'm')).build(),
-     kValueCutOff},
+     ConfigFault::kValueCutOff},
     {"MenuOf2101Bytes", ConfigFileBuilder().set("ME=", std::string(2101, 'm') + "*\r\n").build(),
-     kTooLong},
-    {"MenuWithoutStar", ConfigFileBuilder().set("ME=", std::string(3000, 'm')).build(), kTooLong},
+     ConfigFault::kTextTooLong},
+    {"MenuWithoutStar", ConfigFileBuilder().set("ME=", std::string(3000, 'm')).build(),
+     ConfigFault::kTextTooLong},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, AuslFaultTest, ::testing::ValuesIn(kFaultCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(AuslTest, SuccessReportsNoFault) {
-  fs.add_file(kConfigPath, ConfigFileBuilder().build());
-  ConfigFault fault = ConfigFault::kDataMissing;
-  EXPECT_EQ(ausl(tables, rig.console, fs, locate_config(fs, env), &fault), 0);
-  EXPECT_EQ(fault, ConfigFault::kNone);
-}
-
 TEST_F(AuslTest, NamedFileIsReadWhereverTheProgramIs) {
   MemoryFileSystem bare("/home/op");
   bare.add_file("/data/mine.cfg", ConfigFileBuilder().build());
-  EXPECT_EQ(ausl(tables, rig.console, bare, named_config("/data/mine.cfg")), 0);
+  EXPECT_EQ(ausl(tables, bare, named_config("/data/mine.cfg")), ConfigFault::kNone);
   expect_default_values(tables);
-  ConfigFault fault = ConfigFault::kNone;
-  EXPECT_EQ(ausl(tables, rig.console, bare, named_config("/data/other.cfg"), &fault), 1);
-  EXPECT_EQ(fault, ConfigFault::kFileMissing);
-  expect_fault(6, kNotPresent);
+  EXPECT_EQ(ausl(tables, bare, named_config("/data/other.cfg")), ConfigFault::kFileMissing);
 }
 
 TEST_F(AuslTest, NoProgramFileOnSearchPathIsMissingFile) {
@@ -352,45 +281,33 @@ TEST_F(AuslTest, NoProgramFileOnSearchPathIsMissingFile) {
   bare.add_file(kConfigPath, ConfigFileBuilder().build());
   bare.add_file("/usr/bin/TASTON.cfg", ConfigFileBuilder().build());
   env.set("PATH", "/usr/bin:/bin");
-  EXPECT_EQ(ausl(tables, rig.console, bare, env), 1);
-  expect_fault(6, kNotPresent);
+  EXPECT_EQ(ausl(tables, bare, env), ConfigFault::kFileMissing);
   EXPECT_EQ(bare.open_attempts(), 0);
 }
 
 TEST_F(AuslTest, DirectoryNamedLikeFileIsMissingFile) {
   fs.add_directory(kConfigPath);
-  EXPECT_EQ(ausl(tables, rig.console, fs, env), 1);
-  expect_fault(6, kNotPresent);
+  EXPECT_EQ(ausl(tables, fs, env), ConfigFault::kFileMissing);
 }
 
-// printf output goes to standard output and misses the screen when it is redirected; only the
-// timing faults are written into the console window.
-TEST_F(AuslTest, OnlyTimingFaultsReachScreenWhenOutputIsRedirected) {
-  struct Case {
-    std::string file;
-    bool on_screen;
-    std::string redirected;
-  };
-  const Case cases[] = {
-      {ConfigFileBuilder().remove("17=").build(), false,
-       "\r\n\r\n\r\n\r\n" + kHead + "\r\n" + kDataMissing[1]},
-      {ConfigFileBuilder().set("TL:", "x").build(), true, ""},
-  };
-  for (const Case& c : cases) {
-    std::FILE* out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    Screen screen;
-    TimeLine time(rig.clock, true);
-    Console con(screen, rig.keys, time, nullptr, out);
-    fs.add_file(kConfigPath, c.file);
-    EXPECT_EQ(ausl(tables, con, fs, env), 1);
-    EXPECT_EQ(row_text(screen, 5), c.on_screen ? kHead : "");
-    std::string written(256, '\0');
-    std::rewind(out);
-    written.resize(std::fread(written.data(), 1, written.size(), out));
-    std::fclose(out);
-    EXPECT_EQ(written, c.redirected);
+// Every fault has its screen and its own English line; no fault has none.
+TEST(ConfigFaultText, EveryFaultHasItsLinesAndItsOwnEnglishLine) {
+  const ConfigFault faults[] = {ConfigFault::kFileMissing, ConfigFault::kDataMissing,
+                                ConfigFault::kValueCutOff, ConfigFault::kTextTooLong,
+                                ConfigFault::kToneLength,  ConfigFault::kTonePause,
+                                ConfigFault::kPauseSymbol};
+  std::vector<std::string> english;
+  for (const ConfigFault fault : faults) {
+    const ConfigFaultText& text = config_fault_text(fault);
+    EXPECT_EQ(text.fault, fault);
+    EXPECT_NE(text.lines[0], nullptr);
+    const std::string line = text.english;
+    EXPECT_FALSE(line.empty());
+    EXPECT_EQ(std::count(english.begin(), english.end(), line), 0) << line;
+    english.push_back(line);
   }
+  EXPECT_EQ(config_fault_text(ConfigFault::kNone).lines[0], nullptr);
+  EXPECT_EQ(std::string(config_fault_text(ConfigFault::kNone).english), "");
 }
 
 }  // namespace

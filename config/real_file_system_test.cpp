@@ -15,7 +15,6 @@
 #include "config/environment.h"
 #include "config/file_system.h"
 #include "testing/config_file_builder.h"
-#include "testing/console_rig.h"
 #include "testing/map_environment.h"
 
 namespace taston {
@@ -141,15 +140,13 @@ TEST_F(RealFileSystemTest, AuslReadsConfigBesideProgramOnPath) {
   write("taston", "");
   write("taston.Cfg", ConfigFileBuilder().set("ZP:", "9\r\n").build());
   fs::create_directory(dir_ + "/empty");
-  ConsoleRig rig;
   ConfigTables tables;
   // The current directory of the test run holds no program file; the second entry does.
   MapEnvironment env;
   env.set("PATH", dir_ + "/empty:" + dir_);
   if (real_.is_regular_file(real_.current_directory() + "/taston")) GTEST_SKIP();
-  EXPECT_EQ(ausl(tables, rig.console, real_, env), 0);
+  EXPECT_EQ(ausl(tables, real_, env), ConfigFault::kNone);
   EXPECT_EQ(tables.zp, 9000);
-  EXPECT_EQ(rig.time.now_us(), 0);
 }
 
 TEST(RealFileSystemProgramFile, IsTheRunningTestBinary) {

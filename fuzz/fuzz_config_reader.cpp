@@ -1,4 +1,4 @@
-// The whole configuration file as the input: read by ausl from memory, on a virtual clock.
+// The whole configuration file as the input: read by ausl from memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include "config/environment.h"
 #include "config/tables.h"
 #include "fuzz/fuzz_check.h"
-#include "testing/console_rig.h"
 #include "testing/map_environment.h"
 #include "testing/memory_file_system.h"
 
@@ -18,7 +17,6 @@ namespace taston {
 namespace {
 using namespace taston::test;
 
-constexpr std::int64_t kFaultHoldUs = 5'000'000;
 constexpr int kSlots = 24;
 constexpr int kCopiedRowBytes = 39;  // positions 0-38 of a row come from the value buffer
 constexpr int kLongestSequence = 37;
@@ -85,10 +83,13 @@ void check_timings(const ConfigTables& tables) {
   require(tables.zp >= 1000 && tables.zp <= 10000 && tables.zp % 1000 == 0, "zp is 1-10 s");
 }
 
-void check_fault_shown(const Screen& screen) {
-  require(row_text(screen, 5) == "       Fehler der Datei \"TASTON.cfg\" !!!",
-          "a fault names the file on row 5");
-  require(row_text(screen, 6).size() > 7, "a fault says what is wrong on row 6");
+// A file that is there and opened has a fault inside it, with its screen and its English line.
+void check_fault(ConfigFault fault) {
+  require(fault != ConfigFault::kFileMissing, "a file that opened is not missing");
+  const ConfigFaultText& text = config_fault_text(fault);
+  require(text.fault == fault, "the fault has its own row");
+  require(text.lines[0] != nullptr && text.lines[1] != nullptr,
+          "a fault names the file and says what is wrong");
 }
 
 }  // namespace
@@ -102,26 +103,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs.add_file("/prog/taston", "");
   fs.add_file("/prog/TASTON.cfg", file);
   MapEnvironment env;
-  ConsoleRig rig;
   ConfigTables tables;
   mark_untouched(tables);
 
-  const std::int64_t start_us = rig.time.now_us();
-  const std::uint8_t result = ausl(tables, rig.console, fs, env);
-  const std::int64_t waited_us = rig.time.now_us() - start_us;
+  const ConfigFault fault = ausl(tables, fs, env);
 
-  require(result == 0 || result == 1, "ausl returns 0 or 1");
   require(fs.open_files() == 0, "the file is closed");
   require(fs.open_attempts() == 1, "the file is opened once");
   require(still_untouched(tables), "rows 0 and 25-39 and positions 39-44 are not written");
-  if (result == 0) {
-    require(waited_us == 0, "a successful read does not wait");
+  if (fault == ConfigFault::kNone) {
     check_menu(tables, file);
     check_slots(tables, file);
     check_timings(tables);
   } else {
-    require(waited_us == kFaultHoldUs, "a fault is shown for exactly 5000 ms");
-    check_fault_shown(rig.screen);
+    check_fault(fault);
   }
   return 0;
 }

@@ -20,7 +20,7 @@ void note_config_fault(ExitNotes& notes, const ConfigLocation& location, ConfigF
   }
   if (keys_from_terminal) return;
   notes.add("fault in the configuration file " + location.path.value_or(kConfigFileName) + ": " +
-            fault_in_english(fault));
+            config_fault_text(fault).english);
 }
 
 void note_no_device(ExitNotes& notes, const std::string& device_error) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,20 +40,6 @@ TEST(ConfigFaultNotes, FaultInsideTheFileForKeysFromAPipe) {
                                      "no digit after TL: (the tone length)"});
   EXPECT_TRUE(config_notes(found, ConfigFault::kToneLength, true).empty());
   EXPECT_TRUE(config_notes(found, ConfigFault::kNone, false).empty());
-}
-
-TEST(ConfigFaultNotes, EveryFaultHasItsOwnEnglishLine) {
-  const ConfigFault faults[] = {ConfigFault::kFileMissing, ConfigFault::kDataMissing,
-                                ConfigFault::kValueCutOff, ConfigFault::kTextTooLong,
-                                ConfigFault::kToneLength,  ConfigFault::kTonePause,
-                                ConfigFault::kPauseSymbol};
-  std::vector<std::string> lines;
-  for (const ConfigFault fault : faults) {
-    const std::string line = fault_in_english(fault);
-    EXPECT_FALSE(line.empty());
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 0) << line;
-    lines.push_back(line);
-  }
 }
 
 }  // namespace

@@ -47,9 +47,12 @@ int run_flow(Console& con, FmChip& chip, Platform& platform, const ProgramStart&
   startup_message(con);
   const ConfigLocation location =
       start.config != nullptr ? *start.config : config_beside_program(platform.fs, platform.env);
-  const int i = ausl(*tables, con, platform.fs, location, start.config_fault);
+  const ConfigFault fault = ausl(*tables, platform.fs, location);
+  if (start.config_fault != nullptr) *start.config_fault = fault;
   int status = 1;
-  if (i == 0) {
+  if (fault != ConfigFault::kNone) {
+    config_fault_screen(con, fault);
+  } else {
     vor(chip.table);
     if (start.card_sought != nullptr) *start.card_sought = true;
     if (initon(chip, platform.env) != kEsc) {

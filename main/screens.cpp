@@ -6,6 +6,8 @@ namespace {
 
 enum Colour { kBlack = 0, kBlue = 1, kLightGrey = 7, kLightRed = 12, kWhite = 15 };
 
+constexpr std::uint16_t kConfigFaultHoldMs = 5000;
+
 // Each area of the screen is a window of its own, cleared in its colours before it is written.
 void clear_area(Console& con, int left, int top, int right, int bottom, int text, int background) {
   con.window(left, top, right, bottom);
@@ -56,6 +58,20 @@ void exit_screen(Console& con) {
   con.cprintf(
       "\n\n\n\n\n\n\n\n\n\n\n\n           TASTON - DTMF-Wahltastensender auf dem FM-Chip. Auf "
       "Wiedersehen!");
+}
+
+void config_fault_screen(Console& con, ConfigFault fault) {
+  const ConfigFaultText& text = config_fault_text(fault);
+  con.clrscr();
+  for (const char* line : text.lines) {
+    if (line == nullptr) break;
+    if (text.print == FaultPrint::kCprintf) {
+      con.cprintf("%s", line);
+    } else {
+      con.printf("%s", line);
+    }
+  }
+  con.delay(kConfigFaultHoldMs);
 }
 
 }  // namespace taston

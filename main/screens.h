@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/config_faults.h"
 #include "config/tables.h"
 #include "console/console.h"
 
@@ -13,5 +14,9 @@ void menue(Console& con, const ConfigTables& tables);
 void anzeig1(Console& con);
 void anzeig2(Console& con);
 void exit_screen(Console& con);
+
+// A fault that ended the reading of the configuration: the screen cleared, the fault's lines,
+// held for five seconds so that the operator can read them before the program ends.
+void config_fault_screen(Console& con, ConfigFault fault);
 
 }  // namespace taston

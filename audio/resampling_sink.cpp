@@ -15,7 +15,7 @@ constexpr std::size_t kBlockSamples = 4096;
 
 }  // namespace
 
-bool parse_recording_rate(std::string_view text, int& rate_hz, std::string& error) {
+bool parse_recording_rate(std::string_view text, int& rate_hz, std::string& must_be) {
   int parsed = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
@@ -24,9 +24,9 @@ bool parse_recording_rate(std::string_view text, int& rate_hz, std::string& erro
     rate_hz = parsed;
     return true;
   }
-  error = "--wav-rate (TASTON_WAV_RATE) must be " + std::to_string(kChipRateHz) +
-          " (the chip's own) or a rate from " + std::to_string(kMinRecordingRateHz) + " to " +
-          std::to_string(kMaxRecordingRateHz) + " Hz, not \"" + std::string(text) + "\"";
+  must_be = std::to_string(kChipRateHz) + " (the chip's own) or a rate from " +
+            std::to_string(kMinRecordingRateHz) + " to " + std::to_string(kMaxRecordingRateHz) +
+            " Hz";
   return false;
 }
 

@@ -16,9 +16,9 @@ namespace taston {
 inline constexpr int kMinRecordingRateHz = 8000;
 inline constexpr int kMaxRecordingRateHz = 192000;
 
-// A recording rate as given (TASTON_WAV_RATE, --wav-rate); false and the reason in error when
-// it is neither the chip's rate nor within the range.
-bool parse_recording_rate(std::string_view text, int& rate_hz, std::string& error);
+// A recording rate as given; false, and what it must be in must_be, when it is neither the
+// chip's rate nor within the range.
+bool parse_recording_rate(std::string_view text, int& rate_hz, std::string& must_be);
 
 // Takes the chip's samples and hands them on at another rate: libsoxr at its high quality
 // (linear phase, 20-bit precision, no dither), which keeps a tone's edges where they were to a

@@ -5,7 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#ifndef TASTON_INSTALLED_CONFIG_DIRECTORY
+#error "TASTON_INSTALLED_CONFIG_DIRECTORY is set by the build from its system configuration folder"
+#endif
+
 namespace taston {
+
+const char* const kInstalledConfigDirectory = TASTON_INSTALLED_CONFIG_DIRECTORY;
 
 namespace {
 
@@ -30,7 +36,7 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
   });
 }
 
-// PATH split on ':', empty entries kept.
+// A list of folders split on ':', empty entries kept.
 std::vector<std::string> path_entries(const char* path) {
   std::vector<std::string> entries;
   if (path == nullptr) return entries;
@@ -71,11 +77,22 @@ std::vector<std::string> fallback_directories(FileSystem& fs, const Environment&
   } else if (const std::optional<std::string> home = absolute_folder(env, "HOME")) {
     dirs.push_back(join_path(*home, ".config/taston"));
   }
-  dirs.emplace_back(kSystemConfigDirectory);
+  for (std::string& dir : system_config_directories(env)) dirs.push_back(std::move(dir));
   return dirs;
 }
 
 }  // namespace
+
+std::vector<std::string> system_config_directories(const Environment& env) {
+  std::vector<std::string> dirs;
+  const char* config_dirs = env.get("XDG_CONFIG_DIRS");
+  for (const std::string& entry : path_entries(config_dirs != nullptr ? config_dirs : "/etc/xdg")) {
+    if (!entry.empty() && entry.front() == '/') dirs.push_back(join_path(entry, "taston"));
+  }
+  dirs.emplace_back(kInstalledConfigDirectory);
+  dirs.emplace_back(kSystemConfigDirectory);
+  return dirs;
+}
 
 std::optional<std::string> find_program_directory(FileSystem& fs, const Environment& env) {
   std::vector<std::string> dirs{fs.current_directory()};

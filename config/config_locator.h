@@ -34,13 +34,21 @@ ConfigLocation named_config(const std::string& path);
 // no path when there is none.
 ConfigLocation config_beside_program(FileSystem& fs, const Environment& env);
 
-// The system-wide folder of the configuration, as a package installs it.
+// The system-wide folder of the configuration, as the package installs it.
 inline constexpr const char* kSystemConfigDirectory = "/etc/taston";
+// The folder a plain installation puts it in: the system configuration folder the build was
+// configured for, with /taston (/usr/local/etc/taston under the prefix /usr/local).
+extern const char* const kInstalledConfigDirectory;
+
+// The system's folders, in their order: each folder of XDG_CONFIG_DIRS (/etc/xdg when unset;
+// relative entries ignored) with /taston, then kInstalledConfigDirectory, then
+// kSystemConfigDirectory.
+std::vector<std::string> system_config_directories(const Environment& env);
 
 // The program's search for its configuration file, each place with find_config_in's name rule:
 // beside the program file (find_program_directory), and where that finds none, the folder of the
 // running program's own file, the user's folder ($XDG_CONFIG_HOME/taston, or ~/.config/taston
-// when that is unset) and the system's (/etc/taston). A folder is looked in once.
+// when that is unset) and the system's (system_config_directories). A folder is looked in once.
 ConfigLocation locate_config(FileSystem& fs, const Environment& env);
 
 }  // namespace taston

@@ -136,6 +136,20 @@ const std::string kNoProgramFile = "no \"taston\" in the current folder or on PA
 const std::map<std::string, std::string> kUserEnv = {{"PATH", "/usr/local/bin:/usr/bin"},
                                                      {"HOME", "/home/op"}};
 
+// The places before and then the system's: those of XDG_CONFIG_DIRS (unset: /etc/xdg/taston),
+// the installation's folder (where it is not /etc/taston), /etc/taston.
+std::vector<std::string> then_system(std::vector<std::string> places,
+                                     const std::vector<std::string>& xdg = {"/etc/xdg/taston"}) {
+  places.insert(places.end(), xdg.begin(), xdg.end());
+  if (std::string(kInstalledConfigDirectory) != "/etc/taston") {
+    places.emplace_back(kInstalledConfigDirectory);
+  }
+  places.emplace_back("/etc/taston");
+  return places;
+}
+
+const std::string kInstalledConfig = std::string(kInstalledConfigDirectory) + "/TASTON.cfg";
+
 std::map<std::string, std::string> user_env_with(const std::string& name,
                                                  const std::string& value) {
   std::map<std::string, std::string> env = kUserEnv;
@@ -174,7 +188,7 @@ const PlaceCase kPlaceCases[] = {
      user_env_with("XDG_CONFIG_HOME", "/cfg"),
      {"/home/op/.config/taston/TASTON.cfg", "/etc/taston/TASTON.cfg"},
      "/etc/taston/TASTON.cfg",
-     {"/usr/bin", "/cfg/taston", "/etc/taston"}},
+     then_system({"/usr/bin", "/cfg/taston"})},
     {"RelativeXdgConfigHomeIgnored",
      user_env_with("XDG_CONFIG_HOME", "cfg"),
      {"/home/op/cfg/taston/TASTON.cfg", "/home/op/.config/taston/TASTON.cfg"},
@@ -184,22 +198,42 @@ const PlaceCase kPlaceCases[] = {
      kUserEnv,
      {"/etc/taston/Taston.CFG"},
      "/etc/taston/Taston.CFG",
-     {"/usr/bin", "/home/op/.config/taston", "/etc/taston"}},
+     then_system({"/usr/bin", "/home/op/.config/taston"})},
     {"NoHomeNoUsersFolder",
      {},
      {"/etc/taston/TASTON.cfg"},
      "/etc/taston/TASTON.cfg",
-     {kNoProgramFile, "/usr/bin", "/etc/taston"}},
+     then_system({kNoProgramFile, "/usr/bin"})},
     {"NoneAnywhere",
      kUserEnv,
      {"/home/op/TASTON.cfg", "/etc/TASTON.cfg"},
      std::nullopt,
-     {"/usr/bin", "/home/op/.config/taston", "/etc/taston"}},
+     then_system({"/usr/bin", "/home/op/.config/taston"})},
     {"FolderOnPathTwiceLookedInOnce",
      {{"PATH", "/usr/bin/:/usr/bin"}},
      {},
      std::nullopt,
-     {"/usr/bin/", "/etc/taston"}},
+     then_system({"/usr/bin/"})},
+    {"XdgConfigDirsInTheirOrderBeforeTheSystems",
+     user_env_with("XDG_CONFIG_DIRS", "/opt/cfg:relative:/srv/x/"),
+     {"/srv/x/taston/TASTON.cfg", "/home/op/relative/taston/TASTON.cfg", "/etc/taston/TASTON.cfg"},
+     "/srv/x/taston/TASTON.cfg",
+     {"/usr/bin", "/home/op/.config/taston", "/opt/cfg/taston", "/srv/x/taston"}},
+    {"XdgConfigDirsReplaceEtcXdg",
+     user_env_with("XDG_CONFIG_DIRS", "/opt/cfg"),
+     {"/etc/xdg/taston/TASTON.cfg"},
+     std::nullopt,
+     then_system({"/usr/bin", "/home/op/.config/taston"}, {"/opt/cfg/taston"})},
+    {"EmptyXdgConfigDirsIsUnset",
+     user_env_with("XDG_CONFIG_DIRS", ""),
+     {"/etc/xdg/taston/TASTON.cfg", "/etc/taston/TASTON.cfg"},
+     "/etc/xdg/taston/TASTON.cfg",
+     {"/usr/bin", "/home/op/.config/taston", "/etc/xdg/taston"}},
+    {"InstalledFolderBeforeEtc",
+     kUserEnv,
+     {kInstalledConfig, "/etc/taston/TASTON.cfg"},
+     kInstalledConfig,
+     {"/usr/bin", "/home/op/.config/taston", "/etc/xdg/taston", kInstalledConfigDirectory}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Places, SearchOrderTest, ::testing::ValuesIn(kPlaceCases),
@@ -210,7 +244,7 @@ TEST(SearchOrderTest, WithoutTheRunningProgramsFileTheOtherPlacesStay) {
   fs.add_file("/etc/taston/TASTON.cfg", "x");
   const ConfigLocation location = locate_config(fs, MapEnvironment{});
   EXPECT_EQ(location.path, "/etc/taston/TASTON.cfg");
-  EXPECT_EQ(location.searched, (std::vector<std::string>{kNoProgramFile, "/etc/taston"}));
+  EXPECT_EQ(location.searched, then_system({kNoProgramFile}));
 }
 
 // What the reader searches by itself (in-process runs without a location): beside the program

@@ -306,12 +306,6 @@ int answer_options(const Options& options) {
   return -1;
 }
 
-// An environment without variables: what the command line alone sets.
-class NoVariables final : public Environment {
- public:
-  const char* get(const char*) const override { return nullptr; }
-};
-
 // A fault in the command line: its line and the usage hint.
 int bad_command_line(const std::string& message) {
   std::fprintf(stderr, "taston: %s\n%s\n", message.c_str(), kUsageHint);
@@ -320,22 +314,18 @@ int bad_command_line(const std::string& message) {
 
 // From the command line to the exit status.
 int start(int argc, char* argv[]) {
+  // Before SDL, Hamlib or terminfo read theirs: an empty variable is an unset one.
+  ProcessEnvironment::unset_empty_variables();
   const ParsedOptions parsed = parse_options(argc, argv);
   if (!parsed.error.empty()) return bad_command_line(parsed.error);
   if (const int status = answer_options(parsed.options); status >= 0) return status;
 
   ProcessEnvironment env;
   Settings settings;
-  std::string error;
-  if (!resolve_settings(parsed.options, env, settings, error)) {
-    // A value the command line gave is told as a bad command line, with the hint; an option
-    // wins over its variable, so the options alone show whether one of them is at fault.
-    Settings options_alone;
-    std::string option_error;
-    if (!resolve_settings(parsed.options, NoVariables(), options_alone, option_error)) {
-      return bad_command_line(option_error);
-    }
-    return fail(error);
+  SettingFault fault;
+  if (!resolve_settings(parsed.options, env, settings, fault)) {
+    // A value the command line gave is told as a bad command line, with the hint.
+    return fault.from_option ? bad_command_line(fault.message) : fail(fault.message);
   }
   return run(settings, env);
 }

@@ -1,31 +1,28 @@
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace taston {
 
-// The command line as given. Every option is one row of the table in options.cpp: its names,
-// its argument, its line of the usage text and what it sets here; adding an option is adding a
-// row there (and a member here when it carries something new).
+// One option's argument as given: its row in the settings table (main/setting_table.h).
+struct GivenValue {
+  std::size_t row;
+  std::string value;
+};
+
+// The command line as given. Every option is a row of the settings table; the options that
+// answer and end are flags here, the others values for resolve_settings.
 struct Options {
   bool help = false;
   bool version = false;
   bool list_devices = false;
-  std::optional<std::string> config_file;  // -c: exactly this file, no search
-  std::optional<std::string> wav_path;     // overrides TASTON_WAV
-  std::optional<std::string> screen_path;  // overrides TASTON_SCREEN
-  std::optional<std::string> opl;          // overrides TASTON_OPL
-  std::optional<std::string> device;       // the sound device by name; "none": no device
-  std::optional<std::string> wav_rate;     // overrides TASTON_WAV_RATE
-  // The rig that keys the transmitter, in Hamlib's words; each overrides its TASTON_ variable.
-  std::optional<std::string> rig_model;
-  std::optional<std::string> rig_file;
-  std::optional<std::string> ptt_type;
-  std::optional<std::string> ptt_file;
-  std::optional<std::string> ptt_lead;
-  std::optional<std::string> ptt_tail;
-  std::optional<std::string> chip;  // overrides TASTON_CHIP
+  std::vector<GivenValue> values;  // in the order given
+
+  // The arguments given to the option of this long name, in order.
+  std::vector<std::string> given(std::string_view long_name) const;
 };
 
 struct ParsedOptions {
@@ -34,14 +31,15 @@ struct ParsedOptions {
   std::string error;
 };
 
-// Parses argv with getopt_long. Writes nothing: the caller tells the error.
+// Parses argv with getopt_long, and each argument with its setting's own parser, so that a value
+// no setting can take is a fault of the command line. Writes nothing: the caller tells the error.
 ParsedOptions parse_options(int argc, char* const argv[]);
 
-// The usage text for --help, one option a line.
+// The usage text for --help, within 80 columns.
 std::string usage_text();
 // What follows an error line: how to get the usage.
 inline constexpr const char* kUsageHint = "Try 'taston --help' for more information.";
-// "taston VERSION" and a newline.
+// "taston VERSION", the copyright and the licence, as --version prints them.
 std::string version_text();
 
 // The status of a command line that cannot be used, and of a program that cannot start.

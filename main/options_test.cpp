@@ -5,10 +5,12 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/environment.h"
+#include "main/setting_table.h"
 #include "main/settings.h"
 #include "rig/rig_settings.h"
 #include "testing/map_environment.h"
@@ -41,9 +43,9 @@ class CommandLine {
   CommandLine line(args);
   const ParsedOptions parsed = line.parse();
   if (!parsed.error.empty()) return ::testing::AssertionFailure() << parsed.error;
-  std::string error;
-  if (!resolve_settings(parsed.options, env, settings, error)) {
-    return ::testing::AssertionFailure() << error;
+  SettingFault fault;
+  if (!resolve_settings(parsed.options, env, settings, fault)) {
+    return ::testing::AssertionFailure() << fault.message;
   }
   return ::testing::AssertionSuccess();
 }
@@ -52,16 +54,13 @@ class CommandLine {
 struct GoodCase {
   const char* name;
   std::vector<std::string> args;
-  Options expected;
+  std::map<std::string, std::vector<std::string>> given;  // by long name, in order
+  bool help = false;
+  bool version = false;
+  bool list_devices = false;
 };
 
 void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
-
-Options with(void (*set)(Options&)) {
-  Options options;
-  set(options);
-  return options;
-}
 
 class GoodCommandLine : public ::testing::TestWithParam<GoodCase> {};
 
@@ -71,40 +70,44 @@ TEST_P(GoodCommandLine, SetsWhatTheOptionSays) {
   const ParsedOptions parsed = line.parse();
   ASSERT_EQ(parsed.error, "");
   const Options& o = parsed.options;
-  EXPECT_EQ(o.help, c.expected.help);
-  EXPECT_EQ(o.version, c.expected.version);
-  EXPECT_EQ(o.config_file, c.expected.config_file);
-  EXPECT_EQ(o.wav_path, c.expected.wav_path);
-  EXPECT_EQ(o.screen_path, c.expected.screen_path);
-  EXPECT_EQ(o.opl, c.expected.opl);
-  EXPECT_EQ(o.device, c.expected.device);
-  EXPECT_EQ(o.list_devices, c.expected.list_devices);
+  EXPECT_EQ(o.help, c.help);
+  EXPECT_EQ(o.version, c.version);
+  EXPECT_EQ(o.list_devices, c.list_devices);
+  for (const SettingRow& row : setting_rows()) {
+    const auto expected = c.given.find(row.long_name);
+    EXPECT_EQ(o.given(row.long_name),
+              expected == c.given.end() ? std::vector<std::string>{} : expected->second)
+        << row.long_name;
+  }
 }
 
 const GoodCase kGoodCases[] = {
     {"Nothing", {}, {}},
-    {"HelpShort", {"-h"}, with([](Options& o) { o.help = true; })},
-    {"HelpLong", {"--help"}, with([](Options& o) { o.help = true; })},
-    {"VersionShort", {"-V"}, with([](Options& o) { o.version = true; })},
-    {"VersionAbbreviated", {"--vers"}, with([](Options& o) { o.version = true; })},
-    {"ConfigShort", {"-c", "my.cfg"}, with([](Options& o) { o.config_file = "my.cfg"; })},
-    {"ConfigJoined", {"-cmy.cfg"}, with([](Options& o) { o.config_file = "my.cfg"; })},
-    {"ConfigLongEquals", {"--config=/a b/x"}, with([](Options& o) { o.config_file = "/a b/x"; })},
-    {"WavShort", {"-o", "out.wav"}, with([](Options& o) { o.wav_path = "out.wav"; })},
-    {"WavLong", {"--wav", "out.wav"}, with([](Options& o) { o.wav_path = "out.wav"; })},
-    {"Screen", {"--screen", "s.txt"}, with([](Options& o) { o.screen_path = "s.txt"; })},
-    {"OplNone", {"--opl=none"}, with([](Options& o) { o.opl = "none"; })},
-    {"OplHardware", {"--opl", "hardware"}, with([](Options& o) { o.opl = "hardware"; })},
-    {"DeviceShort", {"-d", "Speakers"}, with([](Options& o) { o.device = "Speakers"; })},
-    {"DeviceLong", {"--device=none"}, with([](Options& o) { o.device = "none"; })},
-    {"ListDevices", {"--list-devices"}, with([](Options& o) { o.list_devices = true; })},
-    {"LastOfTwoWins", {"-o", "a.wav", "--wav=b.wav"}, with([](Options& o) {
-       o.wav_path = "b.wav";
-     })},
-    {"ArgumentLooksLikeAnOption", {"-c", "--help"}, with([](Options& o) {
-       o.config_file = "--help";
-     })},
-    {"GroupedShorts", {"-hV"}, with([](Options& o) { o.help = o.version = true; })},
+    {"HelpShort", {"-h"}, {}, true},
+    {"HelpLong", {"--help"}, {}, true},
+    {"VersionShort", {"-V"}, {}, false, true},
+    {"VersionAbbreviated", {"--vers"}, {}, false, true},
+    {"ConfigShort", {"-c", "my.cfg"}, {{"config", {"my.cfg"}}}},
+    {"ConfigJoined", {"-cmy.cfg"}, {{"config", {"my.cfg"}}}},
+    {"ConfigLongEquals", {"--config=/a b/x"}, {{"config", {"/a b/x"}}}},
+    {"WavShort", {"-o", "out.wav"}, {{"wav", {"out.wav"}}}},
+    {"WavLong", {"--wav", "out.wav"}, {{"wav", {"out.wav"}}}},
+    {"Screen", {"--screen", "s.txt"}, {{"screen", {"s.txt"}}}},
+    {"OplNone", {"--opl=none"}, {{"opl", {"none"}}}},
+    {"OplHardware", {"--opl", "hardware"}, {{"opl", {"hardware"}}}},
+    {"DeviceShort", {"-d", "Speakers"}, {{"device", {"Speakers"}}}},
+    {"DeviceLong", {"--device=none"}, {{"device", {"none"}}}},
+    {"ListDevices", {"--list-devices"}, {}, false, false, true},
+    {"EveryValueInOrder", {"-o", "a.wav", "--wav=b.wav"}, {{"wav", {"a.wav", "b.wav"}}}},
+    {"ArgumentLooksLikeAnOption", {"-c", "--help"}, {{"config", {"--help"}}}},
+    {"GroupedShorts", {"-hV"}, {}, true, true},
+    // rigctl's spellings.
+    {"SerialSpeedShort", {"-s", "19200"}, {{"serial-speed", {"19200"}}}},
+    {"SerialSpeedLong", {"--serial-speed=4800"}, {{"serial-speed", {"4800"}}}},
+    {"SetConfRepeated",
+     {"-C", "timeout=500,retry=1", "--set-conf=write_delay=2"},
+     {{"set-conf", {"timeout=500,retry=1", "write_delay=2"}}}},
+    {"RigDebug", {"--rig-debug", "trace"}, {{"rig-debug", {"trace"}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, GoodCommandLine, ::testing::ValuesIn(kGoodCases),
@@ -141,11 +144,19 @@ const BadCase kBadCases[] = {
     {"Stray", {"TASTON.cfg"}, "unexpected argument 'TASTON.cfg'"},
     {"StrayAfterOptions", {"-o", "x.wav", "extra"}, "unexpected argument 'extra'"},
     {"StrayAfterDoubleDash", {"--", "-h"}, "unexpected argument '-h'"},
-    {"OplUnknown", {"--opl", "adlib"}, "--opl must be emulated, none or hardware, not 'adlib'"},
+    {"OplUnknown", {"--opl", "adlib"}, "--opl must be emulated, none or hardware, not \"adlib\""},
     {"EmptyWav", {"--wav="}, "--wav must not be empty"},
     {"EmptyConfig", {"-c", ""}, "--config must not be empty"},
     {"EmptyDevice", {"--device="}, "--device must not be empty"},
+    {"EmptyOpl", {"--opl="}, "--opl must not be empty"},
     {"MissingDevice", {"-d"}, "option requires an argument -- 'd'"},
+    {"BadValueBeforeAGoodOne",
+     {"-m", "two", "-m", "2"},
+     "--rig-model must be a Hamlib rig model number, not \"two\""},
+    {"SetConfWithoutValue",
+     {"-C", "timeout=1,retry"},
+     "--set-conf must be PARM=VAL[,PARM=VAL]..., not \"timeout=1,retry\""},
+    {"MissingSetConf", {"-C"}, "option requires an argument -- 'C'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, BadCommandLine, ::testing::ValuesIn(kBadCases),
@@ -155,23 +166,120 @@ TEST(OptionParser, RunsAgainFromTheStart) {
   CommandLine bad({"--bogus"});
   EXPECT_NE(bad.parse().error, "");
   CommandLine good({"-o", "x.wav"});
-  EXPECT_EQ(good.parse().options.wav_path, "x.wav");
+  EXPECT_EQ(good.parse().options.given("wav"), std::vector<std::string>{"x.wav"});
 }
 
-TEST(OptionParser, UsageNamesEveryOptionAndVersionIsTheProjects) {
+// Every row in --help, by its names and argument, with its variable, within 80 columns; rigctl's
+// options as rigctl spells them.
+TEST(OptionParser, UsageShowsEveryRowWithin80Columns) {
   const std::string usage = usage_text();
-  for (const char* name :
-       {"-h, --help", "-V, --version", "-c, --config=FILE", "-o, --wav=FILE", "--screen=FILE",
-        "--opl=KIND", "-d, --device=NAME", "--list-devices", "--wav-rate=HZ", "-m, --rig-model=N",
-        "-r, --rig-file=PATH|HOST:PORT", "-P, --ptt-type=TYPE", "-p, --ptt-file=PATH",
-        "--ptt-lead=MS", "--ptt-tail=MS", "--chip=HOW"}) {
-    EXPECT_NE(usage.find(name), std::string::npos) << name;
+  for (const SettingRow& row : setting_rows()) {
+    std::string names = std::string("--") + row.long_name;
+    if (row.argument != nullptr) names += std::string("=") + row.argument;
+    if (row.short_name != 0) names = std::string("-") + row.short_name + ", " + names;
+    const std::size_t at = usage.find("  " + names);
+    ASSERT_NE(at, std::string::npos) << names;
+    const char after = usage[at + 2 + names.size()];
+    EXPECT_TRUE(after == ' ' || after == '\n') << names;
+    if (row.variable != nullptr) {
+      EXPECT_NE(usage.find(std::string("(") + row.variable + ")"), std::string::npos)
+          << row.variable;
+    }
   }
-  EXPECT_NE(usage.find("TASTON_WAV_RATE"), std::string::npos);
-  for (const RigSettingName& name : rig_setting_names()) {
-    EXPECT_NE(usage.find(name.variable), std::string::npos) << name.variable;
+  for (const char* rigctl : {"-s, --serial-speed=BAUD", "-C, --set-conf=PARM=VAL[,...]",
+                             "-m, --rig-model=ID", "-r, --rig-file=DEVICE", "-P, --ptt-type=TYPE",
+                             "-p, --ptt-file=DEVICE", "--rig-debug=LEVEL"}) {
+    EXPECT_NE(usage.find(rigctl), std::string::npos) << rigctl;
   }
-  EXPECT_EQ(version_text(), "taston 1.0.0\n");
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+}
+
+TEST(OptionParser, VersionWithCopyrightAndLicence) {
+  const std::string version = version_text();
+  EXPECT_EQ(version.substr(0, version.find('\n')), "taston 1.0.0");
+  EXPECT_NE(version.find("\nCopyright (c) 2026 the TASTON authors\n"), std::string::npos);
+  EXPECT_NE(version.find("\nLicense GPL-2.0-or-later"), std::string::npos);
+  std::istringstream lines(version);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+}
+
+// A bad value is told in one form, named as it was given: by the option as a fault of the
+// command line, by the variable as one of the start.
+TEST(Settings, OneFormForABadValueFromOptionOrVariable) {
+  struct Case {
+    const char* option;
+    const char* variable;
+    const char* value;
+    const char* rest;  // what follows the name
+  } cases[] = {
+      {"opl", "TASTON_OPL", "adlib", "must be emulated, none or hardware, not \"adlib\""},
+      {"chip", "TASTON_CHIP", "fast", "must be skip or full, not \"fast\""},
+      {"wav-rate", "TASTON_WAV_RATE", "4000",
+       "must be 49716 (the chip's own) or a rate from 8000 to 192000 Hz, not \"4000\""},
+      {"rig-model", "TASTON_RIG_MODEL", "two", "must be a Hamlib rig model number, not \"two\""},
+      {"ptt-type", "TASTON_PTT_TYPE", "VOX",
+       "must be RIG, DTR, RTS, CM108, GPIO or PARALLEL, not \"VOX\""},
+      {"ptt-lead", "TASTON_PTT_LEAD", "-5",
+       "must be a number of milliseconds from 0 to 10000, not \"-5\""},
+      {"serial-speed", "TASTON_SERIAL_SPEED", "9600bps",
+       "must be a speed in baud, not \"9600bps\""},
+      {"set-conf", "TASTON_SET_CONF", "=1", "must be PARM=VAL[,PARM=VAL]..., not \"=1\""},
+      {"rig-debug", "TASTON_RIG_DEBUG", "7",
+       "must be none, bug, err, warn, verbose, trace, cache or 0 to 6, not \"7\""},
+  };
+  for (const Case& c : cases) {
+    CommandLine line({std::string("--") + c.option + "=" + c.value});
+    EXPECT_EQ(line.parse().error, std::string("--") + c.option + " " + c.rest);
+    Settings settings;
+    SettingFault fault;
+    const MapEnvironment env(std::map<std::string, std::string>{{c.variable, c.value}});
+    EXPECT_FALSE(resolve_settings(Options{}, env, settings, fault)) << c.variable;
+    EXPECT_EQ(fault.message, std::string(c.variable) + " " + c.rest);
+    EXPECT_FALSE(fault.from_option) << c.variable;
+  }
+}
+
+// Options made by hand, past the parser's check: the fault is still the option's.
+TEST(Settings, ABadOptionValueIsTheCommandLines) {
+  Options options;
+  for (std::size_t i = 0; i < setting_rows().size(); ++i) {
+    if (setting_rows()[i].long_name == std::string_view("opl")) options.values.push_back({i, "x"});
+  }
+  Settings settings;
+  SettingFault fault;
+  const MapEnvironment env(std::map<std::string, std::string>{{"TASTON_OPL", "none"}});
+  EXPECT_FALSE(resolve_settings(options, env, settings, fault));
+  EXPECT_TRUE(fault.from_option);
+  EXPECT_EQ(fault.message, "--opl must be emulated, none or hardware, not \"x\"");
+}
+
+// An empty variable is an unset one: every setting keeps its default.
+TEST(Settings, EmptyVariablesAreUnset) {
+  MapEnvironment env;
+  for (const SettingRow& row : setting_rows()) {
+    if (row.variable != nullptr) env.set(row.variable, "");
+  }
+  env.set("ESCDELAY", "");
+  env.set("BLASTER", "");
+  Settings settings;
+  SettingFault fault;
+  ASSERT_TRUE(resolve_settings(Options{}, env, settings, fault)) << fault.message;
+  const Settings defaults;
+  EXPECT_EQ(settings.sound.wav_path, "");
+  EXPECT_EQ(settings.screen_path, std::nullopt);
+  EXPECT_EQ(settings.sound.wav_rate_hz, kChipRateHz);
+  EXPECT_EQ(settings.opl, OplChoice::kEmulated);
+  EXPECT_EQ(settings.chip_path, ChipPath::skip_silence);
+  EXPECT_FALSE(settings.rig.wanted);
+  EXPECT_TRUE(settings.rig.conf.empty());
+  EXPECT_EQ(settings.rig.serial_speed, 0);
+  EXPECT_EQ(settings.escape_delay_ms, defaults.escape_delay_ms);
+  EXPECT_EQ(settings.blaster_port, std::nullopt);
 }
 
 // Each option against the variable it stands for: the option wins, the variable serves alone.
@@ -297,27 +405,35 @@ TEST(Settings, RigAndRecordingRateOptionsOverTheirVariables) {
 
 TEST(Settings, NoRigAndTheChipsRateUnlessAsked) {
   Settings settings;
-  std::string error;
+  SettingFault fault;
   const MapEnvironment env(std::map<std::string, std::string>{{"TASTON_PTT_LEAD", "500"}});
-  ASSERT_TRUE(resolve_settings(Options{}, env, settings, error));
+  ASSERT_TRUE(resolve_settings(Options{}, env, settings, fault));
   EXPECT_FALSE(settings.rig.wanted);
   EXPECT_EQ(settings.sound.wav_rate_hz, kChipRateHz);
 }
 
-TEST(Settings, RigOrRateValuesThatCannotBeUsedAreStartErrors) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"-m", "two"},
-                                               {"--ptt-type", "VOX"},
-                                               {"--ptt-lead", "-5"},
-                                               {"--ptt-tail", "10001"},
-                                               {"--wav-rate", "96k"},
-                                               {"--wav-rate", "4000"}}) {
-    CommandLine line(args);
-    const ParsedOptions parsed = line.parse();
-    ASSERT_EQ(parsed.error, "");
+TEST(Settings, SetConfAddsUpAndTheRigctlOptionsAskForNoRig) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> variables;
+    std::vector<std::pair<std::string, std::string>> conf;
+    int serial_speed;
+    int debug_level;
+  } cases[] = {
+      {{}, {}, {}, 0, 0},
+      {{"-C", "a=1,b=", "--set-conf", "c=x=y"}, {}, {{"a", "1"}, {"b", ""}, {"c", "x=y"}}, 0, 0},
+      {{}, {{"TASTON_SET_CONF", "timeout=9"}}, {{"timeout", "9"}}, 0, 0},
+      {{"-C", "retry=0"}, {{"TASTON_SET_CONF", "timeout=9"}}, {{"retry", "0"}}, 0, 0},
+      {{"-s", "4800", "--rig-debug", "TRACE"}, {{"TASTON_SERIAL_SPEED", "9600"}}, {}, 4800, 5},
+      {{"--rig-debug=2"}, {{"TASTON_SERIAL_SPEED", "9600"}}, {}, 9600, 2},
+  };
+  for (const Case& c : cases) {
     Settings settings;
-    std::string error;
-    EXPECT_FALSE(resolve_settings(parsed.options, MapEnvironment{}, settings, error)) << args[1];
-    EXPECT_NE(error.find(args[0]), std::string::npos) << error;
+    ASSERT_TRUE(resolve(c.args, MapEnvironment(c.variables), settings));
+    EXPECT_EQ(settings.rig.conf, c.conf);
+    EXPECT_EQ(settings.rig.serial_speed, c.serial_speed);
+    EXPECT_EQ(settings.rig.debug_level, c.debug_level);
+    EXPECT_FALSE(settings.rig.wanted);
   }
 }
 
@@ -336,21 +452,6 @@ TEST(Settings, ChipPathFromOptionOverVariable) {
     ASSERT_TRUE(resolve(c.args, MapEnvironment(c.variables), settings));
     EXPECT_EQ(settings.chip_path, c.path);
   }
-  CommandLine bad({"--chip=fast"});
-  EXPECT_EQ(bad.parse().error, "--chip must be skip or full, not 'fast'");
-  const MapEnvironment env(std::map<std::string, std::string>{{"TASTON_CHIP", "fast"}});
-  Settings settings;
-  std::string error;
-  EXPECT_FALSE(resolve_settings(Options{}, env, settings, error));
-  EXPECT_EQ(error, "TASTON_CHIP must be \"skip\" or \"full\", not \"fast\"");
-}
-
-TEST(Settings, UnknownOplVariableIsAStartError) {
-  const MapEnvironment env(std::map<std::string, std::string>{{"TASTON_OPL", "adlib"}});
-  Settings settings;
-  std::string error;
-  EXPECT_FALSE(resolve_settings(Options{}, env, settings, error));
-  EXPECT_EQ(error, "TASTON_OPL must be \"emulated\", \"hardware\" or \"none\", not \"adlib\"");
 }
 
 TEST(Settings, EscDelayInMillisecondsAsNcursesReadsIt) {
@@ -364,8 +465,8 @@ TEST(Settings, EscDelayInMillisecondsAsNcursesReadsIt) {
     MapEnvironment env;
     if (c.value != nullptr) env.set("ESCDELAY", c.value);
     Settings settings;
-    std::string error;
-    ASSERT_TRUE(resolve_settings(Options{}, env, settings, error));
+    SettingFault fault;
+    ASSERT_TRUE(resolve_settings(Options{}, env, settings, fault));
     EXPECT_EQ(settings.escape_delay_ms, c.expected_ms) << (c.value ? c.value : "unset");
   }
 }

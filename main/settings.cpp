@@ -2,24 +2,17 @@
 
 #include <charconv>
 #include <cstring>
+#include <vector>
 
-#include "audio/resampling_sink.h"
 #include "fm/blaster.h"
+#include "main/setting_table.h"
 
 namespace taston {
 namespace {
 
-// The option when given, else the variable; nullopt when neither is set.
-std::optional<std::string> option_or_variable(const std::optional<std::string>& option,
-                                              const Environment& env, const char* variable) {
-  if (option) return option;
-  if (const char* value = env.get(variable)) return std::string(value);
-  return std::nullopt;
-}
-
 // ESCDELAY as ncurses reads it: whole milliseconds; anything else keeps the default.
 int escape_delay_ms(const char* value, int fallback) {
-  if (value == nullptr || *value == '\0') return fallback;
+  if (value == nullptr) return fallback;
   constexpr int kLongest = 10000;
   int ms = 0;
   const char* end = value + std::strlen(value);
@@ -28,65 +21,34 @@ int escape_delay_ms(const char* value, int fallback) {
   return ms;
 }
 
-const std::optional<std::string>& rig_option(const Options& options, RigSetting setting) {
-  switch (setting) {
-    case RigSetting::kModel:
-      return options.rig_model;
-    case RigSetting::kRigFile:
-      return options.rig_file;
-    case RigSetting::kPttType:
-      return options.ptt_type;
-    case RigSetting::kPttFile:
-      return options.ptt_file;
-    case RigSetting::kPttLead:
-      return options.ptt_lead;
-    case RigSetting::kPttTail:
-      break;
-  }
-  return options.ptt_tail;
-}
-
 }  // namespace
 
 bool resolve_settings(const Options& options, const Environment& env, Settings& settings,
-                      std::string& error) {
-  settings.config_file = options.config_file;
-  settings.sound.wav_path = option_or_variable(options.wav_path, env, "TASTON_WAV").value_or("");
-  settings.screen_path = option_or_variable(options.screen_path, env, "TASTON_SCREEN");
-
-  if (options.device == kNoDevice) {
-    settings.sound.use_device = false;
-  } else if (options.device) {
-    settings.sound.device_name = *options.device;
+                      SettingFault& fault) {
+  const std::span<const SettingRow> rows = setting_rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const SettingRow& row = rows[i];
+    if (row.apply == nullptr) continue;
+    std::vector<std::string_view> given;
+    for (const GivenValue& v : options.values) {
+      if (v.row != i) continue;
+      if (!row.repeatable) given.clear();  // the last one wins
+      given.push_back(v.value);
+    }
+    const bool from_option = !given.empty();
+    if (!from_option && row.variable != nullptr) {
+      if (const char* value = env.get(row.variable)) given.push_back(value);
+    }
+    for (const std::string_view value : given) {
+      std::string must_be;
+      if (row.apply(settings, value, must_be)) continue;
+      fault.from_option = from_option;
+      fault.message = bad_value_text(
+          from_option ? std::string("--") + row.long_name : std::string(row.variable), must_be,
+          value);
+      return false;
+    }
   }
-
-  const std::string opl = option_or_variable(options.opl, env, "TASTON_OPL").value_or("");
-  if (opl.empty() || opl == "emulated") {
-    settings.opl = OplChoice::kEmulated;
-  } else if (opl == "none") {
-    settings.opl = OplChoice::kNone;
-  } else if (opl == "hardware") {
-    settings.opl = OplChoice::kHardware;
-  } else {
-    error = "TASTON_OPL must be \"emulated\", \"hardware\" or \"none\", not \"" + opl + "\"";
-    return false;
-  }
-
-  if (const auto rate = option_or_variable(options.wav_rate, env, "TASTON_WAV_RATE");
-      rate && !parse_recording_rate(*rate, settings.sound.wav_rate_hz, error)) {
-    return false;
-  }
-  for (const RigSettingName& name : rig_setting_names()) {
-    const auto value = option_or_variable(rig_option(options, name.setting), env, name.variable);
-    if (value && !apply_rig_setting(settings.rig, name.setting, *value, error)) return false;
-  }
-
-  const std::optional<std::string> chip = option_or_variable(options.chip, env, "TASTON_CHIP");
-  if (!chip_path_from_setting(chip ? chip->c_str() : nullptr, settings.chip_path)) {
-    error = "TASTON_CHIP must be \"skip\" or \"full\", not \"" + *chip + "\"";
-    return false;
-  }
-
   if (const std::uint16_t port = blaster_address(env.get("BLASTER")); port != 0) {
     settings.blaster_port = port;
   }

@@ -31,8 +31,15 @@ struct Settings {
   RigSettings rig;  // the transmitter keyed around each sequence, if any
 };
 
-// The settings of a run; false and the reason in error when a value cannot be used.
+// A value that cannot be used, and whether the command line or a variable gave it.
+struct SettingFault {
+  std::string message;
+  bool from_option = false;
+};
+
+// The settings of a run, each from its option where given, else from its variable; false and
+// the fault when a value cannot be used.
 bool resolve_settings(const Options& options, const Environment& env, Settings& settings,
-                      std::string& error);
+                      SettingFault& fault);
 
 }  // namespace taston

@@ -13,27 +13,44 @@ std::string hamlib_error(int code) {
   return text;
 }
 
-bool set_conf(RIG* rig, const char* name, const std::string& value, std::string& error) {
+bool set_conf(RIG* rig, int model, const std::string& name, const std::string& value,
+              std::string& error) {
   if (value.empty()) return true;
-  const int code = rig_set_conf(rig, rig_token_lookup(rig, name), value.c_str());
+  const token_t token = rig_token_lookup(rig, name.c_str());
+  if (token == RIG_CONF_END) {
+    error = "Hamlib model " + std::to_string(model) + " has no parameter \"" + name +
+            "\" (rigctl -m " + std::to_string(model) + " -L lists them)";
+    return false;
+  }
+  const int code = rig_set_conf(rig, token, value.c_str());
   if (code == RIG_OK) return true;
-  error = std::string("the rig does not take ") + name + " " + value + ": " + hamlib_error(code);
+  error = "the rig does not take " + name + "=" + value + ": " + hamlib_error(code);
   return false;
+}
+
+// rigctl's order: the -C parameters first, then the settings that have options of their own.
+bool configure(RIG* rig, const RigSettings& settings, std::string& error) {
+  for (const auto& [name, value] : settings.conf) {
+    if (!set_conf(rig, settings.model, name, value, error)) return false;
+  }
+  const std::string speed = settings.serial_speed > 0 ? std::to_string(settings.serial_speed) : "";
+  return set_conf(rig, settings.model, "rig_pathname", settings.rig_file, error) &&
+         set_conf(rig, settings.model, "ptt_type", settings.ptt_type, error) &&
+         set_conf(rig, settings.model, "ptt_pathname", settings.ptt_file, error) &&
+         set_conf(rig, settings.model, "serial_speed", speed, error);
 }
 
 }  // namespace
 
 std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::string& error) {
-  rig_set_debug(RIG_DEBUG_NONE);
+  rig_set_debug(static_cast<rig_debug_level_e>(settings.debug_level));
   RIG* rig = rig_init(settings.model);
   if (rig == nullptr) {
     error = "Hamlib knows no rig model " + std::to_string(settings.model) +
             " (rigctl --list shows the models)";
     return nullptr;
   }
-  if (!set_conf(rig, "rig_pathname", settings.rig_file, error) ||
-      !set_conf(rig, "ptt_type", settings.ptt_type, error) ||
-      !set_conf(rig, "ptt_pathname", settings.ptt_file, error)) {
+  if (!configure(rig, settings, error)) {
     rig_cleanup(rig);
     return nullptr;
   }

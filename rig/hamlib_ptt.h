@@ -12,7 +12,8 @@ namespace taston {
 
 // A rig's PTT through Hamlib: a radio on its control port, a PTT-only interface (serial RTS or
 // DTR, CM108, GPIO, parallel) on Hamlib's dummy rig, or a rigctld over the network (model 2).
-// Hamlib's own messages are switched off: they would land on the text screen.
+// Hamlib's own messages are off unless asked for (RigSettings::debug_level): they go to stderr,
+// which is often the terminal the screen is drawn on.
 class HamlibPtt final : public Ptt {
  public:
   // nullptr and a message in error when Hamlib does not know the model, refuses a setting or

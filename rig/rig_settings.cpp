@@ -8,31 +8,14 @@ namespace taston {
 
 namespace {
 
-constexpr RigSettingName kNames[] = {
-    {RigSetting::kModel, "rig-model", "TASTON_RIG_MODEL"},
-    {RigSetting::kRigFile, "rig-file", "TASTON_RIG_FILE"},
-    {RigSetting::kPttType, "ptt-type", "TASTON_PTT_TYPE"},
-    {RigSetting::kPttFile, "ptt-file", "TASTON_PTT_FILE"},
-    {RigSetting::kPttLead, "ptt-lead", "TASTON_PTT_LEAD"},
-    {RigSetting::kPttTail, "ptt-tail", "TASTON_PTT_TAIL"},
-};
-
-// The PTT types as Hamlib's programs take them (-P), and as its configuration spells them.
-struct PttTypeWord {
-  const char* given;
-  const char* hamlib;
-};
-constexpr PttTypeWord kPttTypes[] = {{"RIG", "RIG"},   {"DTR", "DTR"},
-                                     {"RTS", "RTS"},   {"CM108", "CM108"},
-                                     {"GPIO", "GPIO"}, {"PARALLEL", "Parallel"}};
+// Hamlib's configuration spells the parallel port's PTT so; the others as given.
+constexpr const char* kPttTypeHamlib[] = {"RIG", "DTR", "RTS", "CM108", "GPIO", "Parallel"};
+static_assert(std::size(kPttTypeHamlib) == std::size(kPttTypeWords));
 
 // The longest lead or tail: as long as the longest pause a sequence can hold.
 constexpr int kMaxKeyingMs = 10000;
-
-const RigSettingName& name_of(RigSetting setting) {
-  return *std::find_if(std::begin(kNames), std::end(kNames),
-                       [setting](const RigSettingName& n) { return n.setting == setting; });
-}
+// The fastest serial port Hamlib sets up.
+constexpr int kMaxSerialSpeed = 4000000;
 
 // value is left as it was when text is not a whole number from low to high.
 bool parse_int(std::string_view text, int low, int high, int& value) {
@@ -53,16 +36,36 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   });
 }
 
+// The index of value among words in either letter case; -1 when it is none of them.
+template <std::size_t N>
+int word_index(std::string_view value, const char* const (&words)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (equal_ignoring_case(value, words[i])) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// "PARM=VAL[,PARM=VAL]...", as rigctl -C takes it; false when a part is not PARM=VAL.
+bool parse_conf(std::string_view text, std::vector<std::pair<std::string, std::string>>& conf) {
+  std::vector<std::pair<std::string, std::string>> parsed;
+  for (;;) {
+    const std::string_view part = text.substr(0, text.find(','));
+    const std::size_t equals = part.find('=');
+    if (equals == 0 || equals == std::string_view::npos) return false;
+    parsed.emplace_back(part.substr(0, equals), part.substr(equals + 1));
+    if (part.size() == text.size()) break;
+    text.remove_prefix(part.size() + 1);
+  }
+  conf.insert(conf.end(), parsed.begin(), parsed.end());
+  return true;
+}
+
 }  // namespace
 
-std::span<const RigSettingName> rig_setting_names() { return kNames; }
-
 bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_view value,
-                       std::string& error) {
-  const RigSettingName& name = name_of(setting);
-  const auto refuse = [&](const std::string& what) {
-    error = std::string("--") + name.long_option + " (" + name.variable + ") must be " + what +
-            ", not \"" + std::string(value) + "\"";
+                       std::string& must_be) {
+  const auto refuse = [&](std::string what) {
+    must_be = std::move(what);
     return false;
   };
   switch (setting) {
@@ -74,17 +77,34 @@ bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_vi
       settings.rig_file = value;
       break;
     case RigSetting::kPttType: {
-      const auto* type =
-          std::find_if(std::begin(kPttTypes), std::end(kPttTypes),
-                       [&](const PttTypeWord& t) { return equal_ignoring_case(value, t.given); });
-      if (type == std::end(kPttTypes)) return refuse("RIG, DTR, RTS, CM108, GPIO or PARALLEL");
-      settings.ptt_type = type->hamlib;
+      const int type = word_index(value, kPttTypeWords);
+      if (type < 0) return refuse("RIG, DTR, RTS, CM108, GPIO or PARALLEL");
+      settings.ptt_type = kPttTypeHamlib[type];
       break;
     }
     case RigSetting::kPttFile:
       if (value.empty()) return refuse("a device");
       settings.ptt_file = value;
       break;
+    // How a rig is reached, not whether there is one: these alone ask for no rig.
+    case RigSetting::kSerialSpeed:
+      if (!parse_int(value, 1, kMaxSerialSpeed, settings.serial_speed)) {
+        return refuse("a speed in baud");
+      }
+      return true;
+    case RigSetting::kSetConf:
+      if (!parse_conf(value, settings.conf)) return refuse("PARM=VAL[,PARM=VAL]...");
+      return true;
+    case RigSetting::kDebugLevel: {
+      const int named = word_index(value, kRigDebugWords);
+      if (named >= 0) {
+        settings.debug_level = named;
+      } else if (!parse_int(value, 0, static_cast<int>(std::size(kRigDebugWords)) - 1,
+                            settings.debug_level)) {
+        return refuse("none, bug, err, warn, verbose, trace, cache or 0 to 6");
+      }
+      return true;
+    }
     case RigSetting::kPttLead:
     case RigSetting::kPttTail: {
       int& ms = setting == RigSetting::kPttLead ? settings.lead_ms : settings.tail_ms;

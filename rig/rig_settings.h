@@ -3,6 +3,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace taston {
 
@@ -16,24 +18,36 @@ struct RigSettings {
   std::string ptt_type;  // Hamlib's configuration word ("RIG", "RTS", "Parallel", ...); empty:
                          // the rig's own
   std::string ptt_file;  // the PTT's device when it is not the rig's
-  int lead_ms = 200;     // keyed this long before the first tone
-  int tail_ms = 100;     // and this long after the last tone's release
+  int serial_speed = 0;  // the rig port's speed in baud; 0: the rig's own
+  // Hamlib configuration parameters (rigctl -C), set in this order before the settings above.
+  std::vector<std::pair<std::string, std::string>> conf;
+  int debug_level = 0;  // Hamlib's own messages on stderr: 0 (none) to 6 (cache)
+  int lead_ms = 200;    // keyed this long before the first tone
+  int tail_ms = 100;    // and this long after the last tone's release
 };
 
-enum class RigSetting { kModel, kRigFile, kPttType, kPttFile, kPttLead, kPttTail };
-
-// One setting's names: its long option (without the dashes) and its environment variable.
-struct RigSettingName {
-  RigSetting setting;
-  const char* long_option;
-  const char* variable;
+enum class RigSetting {
+  kModel,
+  kRigFile,
+  kPttType,
+  kPttFile,
+  kSerialSpeed,
+  kSetConf,
+  kDebugLevel,
+  kPttLead,
+  kPttTail
 };
 
-std::span<const RigSettingName> rig_setting_names();
+// The PTT types as Hamlib's programs take them (-P), in either letter case.
+inline constexpr const char* kPttTypeWords[] = {"RIG", "DTR", "RTS", "CM108", "GPIO", "PARALLEL"};
+// Hamlib's debug levels by their names in rig_debug_level_e, from 0 up.
+inline constexpr const char* kRigDebugWords[] = {"none",    "bug",   "err",  "warn",
+                                                 "verbose", "trace", "cache"};
 
-// Takes one setting's value (an option's argument or a variable's value); false and the reason
-// in error when it is not one the setting can have.
+// Takes one setting's value (an option's argument or a variable's value); false when it is not
+// one the setting can have, with what it must be in must_be ("a Hamlib rig model number").
+// The settings keep what they had then. -C's values add to those given before.
 bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_view value,
-                       std::string& error);
+                       std::string& must_be);
 
 }  // namespace taston

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace taston {
 namespace {
@@ -18,9 +20,16 @@ TEST(RigSettings, ValuesInHamlibsWords) {
   struct Case {
     RigSetting setting;
     const char* value;
-  } cases[] = {{RigSetting::kModel, "2"},          {RigSetting::kRigFile, "127.0.0.1:4532"},
-               {RigSetting::kPttType, "parallel"}, {RigSetting::kPttFile, "/dev/parport0"},
-               {RigSetting::kPttLead, "0"},        {RigSetting::kPttTail, "10000"}};
+  } cases[] = {{RigSetting::kModel, "2"},
+               {RigSetting::kRigFile, "127.0.0.1:4532"},
+               {RigSetting::kPttType, "parallel"},
+               {RigSetting::kPttFile, "/dev/parport0"},
+               {RigSetting::kPttLead, "0"},
+               {RigSetting::kPttTail, "10000"},
+               {RigSetting::kSerialSpeed, "38400"},
+               {RigSetting::kSetConf, "timeout=500"},
+               {RigSetting::kSetConf, "retry=1,serial_handshake=None"},
+               {RigSetting::kDebugLevel, "Verbose"}};
   RigSettings settings;
   for (const Case& c : cases) {
     std::string error;
@@ -33,6 +42,11 @@ TEST(RigSettings, ValuesInHamlibsWords) {
   EXPECT_EQ(settings.ptt_file, "/dev/parport0");
   EXPECT_EQ(settings.lead_ms, 0);
   EXPECT_EQ(settings.tail_ms, 10000);
+  EXPECT_EQ(settings.serial_speed, 38400);
+  const std::vector<std::pair<std::string, std::string>> conf{
+      {"timeout", "500"}, {"retry", "1"}, {"serial_handshake", "None"}};
+  EXPECT_EQ(settings.conf, conf);
+  EXPECT_EQ(settings.debug_level, 4);  // RIG_DEBUG_VERBOSE
 }
 
 TEST(RigSettings, AnyRigSettingAsksForARigButTimingAloneDoesNot) {
@@ -41,9 +55,11 @@ TEST(RigSettings, AnyRigSettingAsksForARigButTimingAloneDoesNot) {
     const char* value;
     bool wanted;
   } cases[] = {
-      {RigSetting::kModel, "1", true},      {RigSetting::kRigFile, "/dev/ttyUSB0", true},
-      {RigSetting::kPttType, "RTS", true},  {RigSetting::kPttFile, "/dev/ttyS0", true},
-      {RigSetting::kPttLead, "500", false}, {RigSetting::kPttTail, "500", false},
+      {RigSetting::kModel, "1", true},           {RigSetting::kRigFile, "/dev/ttyUSB0", true},
+      {RigSetting::kPttType, "RTS", true},       {RigSetting::kPttFile, "/dev/ttyS0", true},
+      {RigSetting::kPttLead, "500", false},      {RigSetting::kPttTail, "500", false},
+      {RigSetting::kSerialSpeed, "9600", false}, {RigSetting::kSetConf, "timeout=1", false},
+      {RigSetting::kDebugLevel, "trace", false},
   };
   for (const Case& c : cases) {
     RigSettings settings;
@@ -60,20 +76,24 @@ TEST(RigSettings, RefusesValuesTheSettingCannotHaveAndKeepsWhatItHad) {
     const char* value;
     const char* message;
   } cases[] = {
-      {RigSetting::kModel, "0",
-       "--rig-model (TASTON_RIG_MODEL) must be a Hamlib rig model number, not \"0\""},
+      {RigSetting::kModel, "0", "a Hamlib rig model number"},
       {RigSetting::kModel, "2x", nullptr},
       {RigSetting::kModel, "", nullptr},
       {RigSetting::kRigFile, "", nullptr},
-      {RigSetting::kPttType, "VOX",
-       "--ptt-type (TASTON_PTT_TYPE) must be RIG, DTR, RTS, CM108, GPIO or PARALLEL, not \"VOX\""},
+      {RigSetting::kPttType, "VOX", "RIG, DTR, RTS, CM108, GPIO or PARALLEL"},
       {RigSetting::kPttFile, "", nullptr},
       {RigSetting::kPttLead, "-1", nullptr},
-      {RigSetting::kPttLead, "10001",
-       "--ptt-lead (TASTON_PTT_LEAD) must be a number of milliseconds from 0 to 10000, not "
-       "\"10001\""},
+      {RigSetting::kPttLead, "10001", "a number of milliseconds from 0 to 10000"},
       {RigSetting::kPttTail, "1e3", nullptr},
       {RigSetting::kPttTail, " 100", nullptr},
+      {RigSetting::kSerialSpeed, "0", "a speed in baud"},
+      {RigSetting::kSerialSpeed, "-9600", nullptr},
+      {RigSetting::kSetConf, "timeout", "PARM=VAL[,PARM=VAL]..."},
+      {RigSetting::kSetConf, "a=1,,b=2", nullptr},
+      {RigSetting::kSetConf, "a=1,", nullptr},
+      {RigSetting::kSetConf, "", nullptr},
+      {RigSetting::kDebugLevel, "loud", "none, bug, err, warn, verbose, trace, cache or 0 to 6"},
+      {RigSetting::kDebugLevel, "-1", nullptr},
   };
   for (const Case& c : cases) {
     RigSettings settings;
@@ -82,8 +102,11 @@ TEST(RigSettings, RefusesValuesTheSettingCannotHaveAndKeepsWhatItHad) {
     if (c.message) {
       EXPECT_EQ(error, c.message);
     }
-    EXPECT_NE(error.find("TASTON_"), std::string::npos) << error;
+    EXPECT_FALSE(error.empty()) << c.value;
     EXPECT_FALSE(settings.wanted);
+    EXPECT_TRUE(settings.conf.empty()) << c.value;
+    EXPECT_EQ(settings.serial_speed, 0);
+    EXPECT_EQ(settings.debug_level, 0);
     EXPECT_EQ(settings.model, 1);
     EXPECT_EQ(settings.lead_ms, 200);
     EXPECT_EQ(settings.tail_ms, 100);

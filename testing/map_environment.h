@@ -14,12 +14,13 @@ class MapEnvironment final : public Environment {
   MapEnvironment() = default;
   MapEnvironment(std::map<std::string, std::string> vars) : vars_(std::move(vars)) {}
   void set(const std::string& name, const std::string& value) { vars_[name] = value; }
-  const char* get(const char* name) const override {
+
+ private:
+  const char* lookup(const char* name) const override {
     auto it = vars_.find(name);
     return it == vars_.end() ? nullptr : it->second.c_str();
   }
 
- private:
   std::map<std::string, std::string> vars_;
 };
 

@@ -128,7 +128,7 @@ TEST(RecordingRate, OnlyTheChipsRateOrTelephoneToStudioRates) {
       EXPECT_EQ(rate_hz, std::stoi(c.text));
     } else {
       EXPECT_EQ(rate_hz, kChipRateHz);
-      EXPECT_NE(error.find("TASTON_WAV_RATE"), std::string::npos) << error;
+      EXPECT_NE(error.find("8000 to 192000"), std::string::npos) << error;
     }
   }
 }

@@ -23,4 +23,24 @@ mkdir "$work/elsewhere"
 printf ' 1\033' | (cd "$work/elsewhere" && env -i PATH=/usr/bin:/bin HOME="$work" \
   "$prefix/bin/taston" -c "$prefix/etc/taston/TASTON.cfg" --device none -o "$work/x.wav" >/dev/null)
 [ "$(dtmf_heard "$work/x.wav")" = 0301234567 ] || { echo "FAIL: the installed program" >&2; exit 1; }
+
+# Installed for the prefix it was configured for (into a DESTDIR): the folder that receives the
+# sample is one the program searches, before /etc/taston.
+DESTDIR="$work/dest" cmake --install "$build" >/dev/null
+installed=$(cd "$work/dest" && find . -path '*/taston/TASTON.cfg' -not -path '*/share/*' | sed 's|^\.||')
+installed_dir=$(dirname "$installed")
+mkdir "$work/lone" "$work/home"
+cp "$build/taston" "$work/lone/"
+status=0
+printf ' \033' | (cd "$work/elsewhere" && env -i PATH=/usr/bin:/bin HOME="$work/home" \
+  "$work/lone/taston" -d none >/dev/null 2>"$work/err") || status=$?
+if [ -e "$installed" ] || [ -e /etc/taston/TASTON.cfg ]; then
+  echo "skipped: $installed or /etc/taston/TASTON.cfg is on this machine"
+else
+  [ "$status" = 1 ] || { echo "FAIL: no configuration: status $status" >&2; exit 1; }
+  searched=$(sed -n 's/.*searched: //p' "$work/err")
+  [[ ", $searched," == *", $installed_dir,"* && $searched == *", /etc/taston" ]] ||
+    { echo "FAIL: installed in $installed_dir, searched $searched" >&2; exit 1; }
+  echo "the installed configuration's folder $installed_dir is searched"
+fi
 echo "cmake --install: $(wc -l <<<"$files") files; the installed program runs"

@@ -21,15 +21,31 @@ grep -i 'warning' <<<"$out" && fail "man: warnings at 80 columns"
 width=$(LC_ALL=C.UTF-8 wc -L <<<"$out")
 ((width <= 80)) || fail "lines of $width columns"
 
-# Every option of --help, by its long name, as a manual page writes it (\-\-name).
-options=$("$taston" --help | grep -oE -- '--[a-z-]+' | sort -u)
-[ -n "$options" ] || fail "no options in --help"
-for option in $options; do
-  grep -qF -- "${option//-/\\-}" "$page" || fail "the manual page lacks $option"
-done
+# The option list is the settings table's: the headings of OPTIONS, as groff writes them, are
+# the options of --help with their arguments, in its order.
+from_help=$("$taston" --help | sed -n 's/^ \{2,6\}\(-[^ ]*\( --[^ ]*\)\?\).*/\1/p' | sed 's/^ *//')
+[ -n "$from_help" ] || fail "no options in --help"
+from_page=$(python3 - "$page" <<'PY'
+import re, shlex, sys
+text = open(sys.argv[1]).read()
+options = text.split("\n.SH OPTIONS\n", 1)[1].split("\n.SH ", 1)[0].split("\n")
+for i, line in enumerate(options):
+    if line != ".TP" or i + 1 == len(options):
+        continue
+    heading = options[i + 1]
+    macro, _, rest = heading.partition(" ")
+    if macro not in (".B", ".BR"):
+        continue
+    words = shlex.split(rest.replace("\\-", "-").replace("\\f", "\x00f"))
+    print(re.sub("\x00f[IRBP]", "", "".join(words)))
+PY
+)
+[ "$from_help" = "$from_page" ] ||
+  fail "the manual page's options differ from --help:"$'\n'"$(diff <(echo "$from_help") <(echo "$from_page"))"
+options=$(wc -l <<<"$from_help")
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "CONFIGURATION FILE" FILES ENVIRONMENT \
   "EXIT STATUS" SCREENS EXAMPLES; do
   grep -qx "\.SH \"\?$section\"\?" "$page" || fail "no section $section"
 done
-echo "manual page: $(wc -l <"$page") lines, $(wc -w <<<"$options") options documented"
+echo "manual page: $(wc -l <"$page") lines, $options options documented"
 ((failures == 0))

@@ -15,7 +15,13 @@ taston="$TASTON_DIR/taston"
 "$taston" --help >"$work/out" 2>"$work/err" || fail "--help: status $?"
 grep -q '^Usage: taston \[OPTION\]' "$work/out" || fail "--help: no usage"
 [ ! -s "$work/err" ] || fail "--help wrote to stderr"
-[ "$("$taston" -V 2>&1)" = "taston 1.0.0" ] || fail "-V: $("$taston" -V 2>&1)"
+"$taston" -V >"$work/version" 2>&1 || fail "-V: status $?"
+[ "$(head -n 1 "$work/version")" = "taston 1.0.0" ] || fail "-V: $(cat "$work/version")"
+grep -qx 'Copyright (c) 2026 the TASTON authors' "$work/version" &&
+  grep -q '^License GPL-2.0-or-later' "$work/version" || fail "-V: no copyright or licence"
+# As Debian's tools print them: within 80 columns.
+width=$(cat "$work/out" "$work/version" | wc -L)
+((width <= 80)) || fail "--help or --version $width columns wide"
 # An answer that cannot be written is not given: status 2 and the reason.
 for answer in --help --version; do
   status=0
@@ -73,6 +79,28 @@ grep -q "Auf Wiedersehen" "$work/option.txt" || fail "--screen: no exit screen"
 grep -q "Keine funktionsfähige Soundkarte gefunden" "$work/none.txt" || fail "--opl none: a card"
 [ ! -e "$work/none.wav" ] || fail "--opl none recorded"
 echo "ok   options win over their variables"
+
+# An empty variable is an unset one: the run is the run without them.
+(cd "$TASTON_DIR" && TASTON_WAV= TASTON_SCREEN= TASTON_WAV_RATE= TASTON_OPL= TASTON_CHIP= \
+  TASTON_RIG_MODEL= TASTON_PTT_TYPE= ./taston --device none -o "$work/empty.wav" \
+  <"$work/keys" >/dev/null 2>"$work/err") || fail "empty variables: status $?, $(cat "$work/err")"
+[ "$(dtmf_heard "$work/empty.wav")" = "0301234567" ] || fail "empty variables: recording"
+echo "ok   empty variables are unset ones"
+
+# One form for a bad value, named as it was given: the option's with the usage hint, the
+# variable's without it; status 2 both.
+status=0
+(cd "$TASTON_DIR" && ./taston --opl adlib <"$work/keys" >/dev/null 2>"$work/option.err") || status=$?
+[ "$status" = 2 ] || fail "--opl adlib: status $status"
+status=0
+(cd "$TASTON_DIR" && TASTON_OPL=adlib ./taston <"$work/keys" >/dev/null 2>"$work/variable.err") ||
+  status=$?
+[ "$status" = 2 ] || fail "TASTON_OPL=adlib: status $status"
+[ "$(sed -n 1p "$work/option.err" | sed 's/--opl/NAME/')" = \
+  "$(sed 's/TASTON_OPL/NAME/' "$work/variable.err")" ] &&
+  grep -qx 'taston: TASTON_OPL must be emulated, none or hardware, not "adlib"' "$work/variable.err" ||
+  fail "two forms: $(cat "$work/option.err" "$work/variable.err")"
+echo "ok   one form: $(cat "$work/variable.err")"
 
 # -c FILE: exactly this file, from any folder; a missing one is "not present", status 1.
 mkdir "$work/elsewhere"

@@ -42,7 +42,7 @@ zcat "$root/usr/share/man/man1/taston.1.gz" | grep -q '^\.SH EXIT STATUS' || fai
 echo "ok   the package's files and control data"
 
 taston="$root/usr/bin/taston"
-[ "$("$taston" --version)" = "taston 1.0.0" ] || fail "--version: $("$taston" --version 2>&1)"
+[ "$("$taston" --version | head -n 1)" = "taston 1.0.0" ] || fail "--version: $("$taston" --version 2>&1)"
 "$taston" --help | grep -q -- '--config=FILE' || fail "--help"
 
 # From another folder, with a HOME of its own: the user's configuration, where slot 1 is 4455.

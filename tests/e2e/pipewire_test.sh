@@ -32,6 +32,10 @@ if [ "$mode" = play ]; then
   [ "$listed" = "Taston Line" ] || fail "--list-devices listed '$listed'"
   grep -qx "taston: the devices of SDL's pipewire driver" "$work/list.err" ||
     fail "--list-devices did not name the driver: $(cat "$work/list.err")"
+  # SDL_AUDIODRIVER set empty is unset: the search finds PipeWire all the same.
+  listed=$(SDL_AUDIODRIVER= "$build/taston" --list-devices 2>"$work/list.err") ||
+    fail "SDL_AUDIODRIVER= --list-devices: $(cat "$work/list.err")"
+  [ "$listed" = "Taston Line" ] || fail "SDL_AUDIODRIVER= --list-devices listed '$listed'"
   pipewire_record "$work/line.wav"
   send "cd '$build' && TASTON_WAV='$work/device.wav' ./taston; echo \"STATUS=\$?\"" Enter
   past_card_screen

@@ -1,0 +1,207 @@
+#include "main/setting_table.h"
+
+#include <iterator>
+
+#include "audio/resampling_sink.h"
+#include "rig/rig_settings.h"
+
+namespace taston {
+namespace {
+
+// "a, b or c".
+std::string listed(std::span<const char* const> words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
+// The index of value among words; false, and the words in must_be, when it is none of them.
+bool choose(std::span<const char* const> words, std::string_view value, std::size_t& index,
+            std::string& must_be) {
+  for (index = 0; index < words.size(); ++index) {
+    if (value == words[index]) return true;
+  }
+  must_be = listed(words);
+  return false;
+}
+
+constexpr const char* kOplWords[] = {"emulated", "none", "hardware"};
+constexpr const char* kChipWords[] = {"skip", "full"};
+
+bool set_opl(Settings& s, std::string_view value, std::string& must_be) {
+  constexpr OplChoice kChoices[] = {OplChoice::kEmulated, OplChoice::kNone, OplChoice::kHardware};
+  static_assert(std::size(kChoices) == std::size(kOplWords));
+  std::size_t index = 0;
+  if (!choose(kOplWords, value, index, must_be)) return false;
+  s.opl = kChoices[index];
+  return true;
+}
+
+bool set_chip(Settings& s, std::string_view value, std::string& must_be) {
+  constexpr ChipPath kPaths[] = {ChipPath::skip_silence, ChipPath::full};
+  static_assert(std::size(kPaths) == std::size(kChipWords));
+  std::size_t index = 0;
+  if (!choose(kChipWords, value, index, must_be)) return false;
+  s.chip_path = kPaths[index];
+  return true;
+}
+
+bool set_device(Settings& s, std::string_view value, std::string&) {
+  if (value == kNoDevice) {
+    s.sound.use_device = false;
+  } else {
+    s.sound.device_name = value;
+  }
+  return true;
+}
+
+template <RigSetting kSetting>
+bool set_rig(Settings& s, std::string_view value, std::string& must_be) {
+  return apply_rig_setting(s.rig, kSetting, value, must_be);
+}
+
+const SettingRow kRows[] = {
+    {.long_name = "help",
+     .short_name = 'h',
+     .help = "show this help and exit",
+     .flag = &Options::help},
+    {.long_name = "version",
+     .short_name = 'V',
+     .help = "show the version and exit",
+     .flag = &Options::version},
+    {.long_name = "config",
+     .short_name = 'c',
+     .argument = "FILE",
+     .help = "read exactly this configuration file (no search)",
+     .apply =
+         [](Settings& s, std::string_view v, std::string&) {
+           s.config_file = std::string(v);
+           return true;
+         },
+     .completion = Completion::kFile},
+    {.long_name = "wav",
+     .short_name = 'o',
+     .argument = "FILE",
+     .variable = "TASTON_WAV",
+     .help = "record the chip's sound to this WAV file",
+     .apply =
+         [](Settings& s, std::string_view v, std::string&) {
+           s.sound.wav_path = v;
+           return true;
+         },
+     .completion = Completion::kFile},
+    {.long_name = "wav-rate",
+     .argument = "HZ",
+     .variable = "TASTON_WAV_RATE",
+     .help = "record at this rate: 49716 (the chip's) or 8000-192000",
+     .apply =
+         [](Settings& s, std::string_view v, std::string& must_be) {
+           return parse_recording_rate(v, s.sound.wav_rate_hz, must_be);
+         }},
+    {.long_name = "screen",
+     .argument = "FILE",
+     .variable = "TASTON_SCREEN",
+     .help = "write the final screen to this text file",
+     .apply =
+         [](Settings& s, std::string_view v, std::string&) {
+           s.screen_path = std::string(v);
+           return true;
+         },
+     .completion = Completion::kFile},
+    {.long_name = "opl",
+     .argument = "KIND",
+     .variable = "TASTON_OPL",
+     .help = "the chip: emulated, none or hardware",
+     .apply = set_opl,
+     .completion = Completion::kWord,
+     .words = kOplWords},
+    {.long_name = "chip",
+     .argument = "HOW",
+     .variable = "TASTON_CHIP",
+     .help = "the silent chip: skip (the default) or full synthesis",
+     .apply = set_chip,
+     .completion = Completion::kWord,
+     .words = kChipWords},
+    {.long_name = "device",
+     .short_name = 'd',
+     .argument = "NAME",
+     .help = "the sound device by name; none: no sound device",
+     .apply = set_device,
+     .completion = Completion::kDevice},
+    {.long_name = "list-devices",
+     .help = "list the sound devices' names and exit",
+     .flag = &Options::list_devices},
+    {.long_name = "rig-model",
+     .short_name = 'm',
+     .argument = "ID",
+     .variable = "TASTON_RIG_MODEL",
+     .help = "key a transmitter through this Hamlib rig model",
+     .apply = set_rig<RigSetting::kModel>},
+    {.long_name = "rig-file",
+     .short_name = 'r',
+     .argument = "DEVICE",
+     .variable = "TASTON_RIG_FILE",
+     .help = "the rig's device, or a rigctld's HOST:PORT",
+     .apply = set_rig<RigSetting::kRigFile>,
+     .completion = Completion::kFile},
+    {.long_name = "ptt-type",
+     .short_name = 'P',
+     .argument = "TYPE",
+     .variable = "TASTON_PTT_TYPE",
+     .help = "the PTT: RIG, DTR, RTS, CM108, GPIO or PARALLEL",
+     .apply = set_rig<RigSetting::kPttType>,
+     .completion = Completion::kWord,
+     .words = kPttTypeWords},
+    {.long_name = "ptt-file",
+     .short_name = 'p',
+     .argument = "DEVICE",
+     .variable = "TASTON_PTT_FILE",
+     .help = "the PTT's device, when it is not the rig's",
+     .apply = set_rig<RigSetting::kPttFile>,
+     .completion = Completion::kFile},
+    {.long_name = "serial-speed",
+     .short_name = 's',
+     .argument = "BAUD",
+     .variable = "TASTON_SERIAL_SPEED",
+     .help = "the rig's serial port speed",
+     .apply = set_rig<RigSetting::kSerialSpeed>},
+    {.long_name = "set-conf",
+     .short_name = 'C',
+     .argument = "PARM=VAL[,...]",
+     .variable = "TASTON_SET_CONF",
+     .help = "set Hamlib's configuration parameters, as rigctl -C does",
+     .apply = set_rig<RigSetting::kSetConf>,
+     .repeatable = true},
+    {.long_name = "rig-debug",
+     .argument = "LEVEL",
+     .variable = "TASTON_RIG_DEBUG",
+     .help = "Hamlib's messages to stderr: none (the default) to cache",
+     .apply = set_rig<RigSetting::kDebugLevel>,
+     .completion = Completion::kWord,
+     .words = kRigDebugWords},
+    {.long_name = "ptt-lead",
+     .argument = "MS",
+     .variable = "TASTON_PTT_LEAD",
+     .help = "PTT on this long before the first tone (200)",
+     .apply = set_rig<RigSetting::kPttLead>},
+    {.long_name = "ptt-tail",
+     .argument = "MS",
+     .variable = "TASTON_PTT_TAIL",
+     .help = "PTT off this long after the last tone (100)",
+     .apply = set_rig<RigSetting::kPttTail>},
+};
+
+}  // namespace
+
+std::span<const SettingRow> setting_rows() { return kRows; }
+
+std::string bad_value_text(std::string_view given_as, std::string_view must_be,
+                           std::string_view value) {
+  return std::string(given_as) + " must be " + std::string(must_be) + ", not \"" +
+         std::string(value) + "\"";
+}
+
+}  // namespace taston

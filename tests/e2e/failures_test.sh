@@ -53,8 +53,9 @@ status=0
 (cd "$work/home" && env -i PATH=/usr/bin:/bin HOME="$work/home" "$work/alone/taston" \
   --device none -o "$work/x.wav" <"$work/keys" >/dev/null 2>"$work/err") || status=$?
 check "found nowhere: status 1" [ "$status" = 1 ]
-expected="taston: no TASTON.cfg (in any letter case) found; searched: no \"taston\" in the current folder or on PATH, $work/alone, $work/home/.config/taston, /etc/taston"
-check "found nowhere: the places searched" [ "$(cat "$work/err")" = "$expected" ]
+# The system's folders: /etc/xdg's, the installation's (unless it is /etc/taston), /etc/taston.
+expected="taston: no TASTON\\.cfg \\(in any letter case\\) found; searched: no \"taston\" in the current folder or on PATH, $work/alone, $work/home/\\.config/taston, /etc/xdg/taston, (/[^,]*/taston, )?/etc/taston"
+check "found nowhere: the places searched" grep -Eqx "$expected" "$work/err"
 
 # A fault inside the file, keys from a pipe: the fault in English as well.
 sed 's/^TL:[0-9]/TL:x/' "$dir/TASTON.cfg" >"$work/bad.cfg"

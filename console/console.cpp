@@ -118,6 +118,8 @@ void Console::present() {
   if (display_ == nullptr) return;
   if (take_resize_request()) {
     display_->terminal_resized();
+    // Narrow or wide by the new size, as at the start.
+    if (const int columns = display_->columns(); columns > 0) screen_.set_columns(columns);
     presented_ = false;
   }
   std::uint64_t changes = screen_.change_count();

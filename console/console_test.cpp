@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -23,6 +24,8 @@ class CountingDisplay final : public Display {
     bells += screen.take_bells();
   }
   void terminal_resized() override { ++resizes; }
+  int columns() const override { return terminal_columns; }
+  int terminal_columns = 0;
   int presents = 0;
   int bells = 0;
   int resizes = 0;
@@ -227,6 +230,22 @@ TEST_F(ConsoleSignalTest, ResizeWhileWaitingForAKeyRedrawsThenWaitsOn) {
   EXPECT_EQ(console.getch(), 'q');
   EXPECT_EQ(display.resizes, 1);
   EXPECT_EQ(display.presents, 2);  // drawn anew though the screen did not change
+}
+
+TEST_F(ConsoleSignalTest, ResizeMakesTheScreenNarrowOrWideByTheNewWidth) {
+  ConsoleRig rig;
+  CountingDisplay display;
+  Console console(rig.screen, rig.keys, rig.time, &display);
+  for (int columns : {60, 80, 132, 1}) {
+    display.terminal_columns = columns;
+    raise(SIGWINCH);
+    console.present();
+    EXPECT_EQ(rig.screen.columns(), std::min(columns, Screen::kMaxColumns));
+  }
+  display.terminal_columns = 0;  // a display that does not say leaves the screen as it is
+  raise(SIGWINCH);
+  console.present();
+  EXPECT_EQ(rig.screen.columns(), 1);
 }
 
 TEST_F(ConsoleSignalTest, StopWhileWaitingForAKeyThrows) {

@@ -15,6 +15,8 @@ class Display {
   virtual bool up_to_date() const { return true; }
   // The terminal has a new size: the display finds it out, and its next present draws it all.
   virtual void terminal_resized() {}
+  // How many columns it has, by which the screen is narrow or wide; 0 when it does not say.
+  virtual int columns() const { return 0; }
 };
 
 }  // namespace taston

@@ -15,6 +15,22 @@ constexpr std::uint8_t kBs = 0x08;
 
 Screen::Screen(int columns) : columns_(std::clamp(columns, 1, kMaxColumns)), right_(columns_) {}
 
+void Screen::set_columns(int columns) {
+  columns = std::clamp(columns, 1, kMaxColumns);
+  if (columns == columns_) return;
+  const bool whole = left_ == 1 && top_ == 1 && right_ == columns_ && bottom_ == kRows;
+  columns_ = columns;
+  if (whole || right_ > columns_) {
+    left_ = 1;
+    top_ = 1;
+    right_ = columns_;
+    bottom_ = kRows;
+  }
+  cursor_col_ = std::clamp(cursor_col_, left_, right_);
+  cursor_row_ = std::clamp(cursor_row_, top_, bottom_);
+  ++change_count_;
+}
+
 void Screen::window(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > columns_ || bottom > kRows || left > right || top > bottom) {
     return;

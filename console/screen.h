@@ -24,6 +24,11 @@ class Screen {
   explicit Screen(int columns = kMaxColumns);
 
   int columns() const { return columns_; }
+  // The terminal now has this many columns: narrow below 80 and wide at 80, as if the screen had
+  // started so. A window that no longer fits, or that was the whole screen, becomes the whole
+  // screen, with the cursor inside it; the cells keep what they hold, so those beyond a narrow
+  // screen come back when it widens.
+  void set_columns(int columns);
   int rows() const { return kRows; }
   const Cell& cell(int col, int row) const { return cells_[(row - 1) * kMaxColumns + (col - 1)]; }
 

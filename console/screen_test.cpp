@@ -118,6 +118,42 @@ const OutputCase kOutputCases[] = {
      1,
      5,
      {{1, k60}, {4, k60}, {5, ""}}},
+    // A terminal resized below 80 columns and back: narrow or wide by the new size.
+    {"NarrowedScreenIgnoresTheFullWidthWindowAndKeepsTheHiddenCells",
+     80,
+     [](Console& c) {
+       c.cprintf("%s", k80.c_str());
+       c.window(1, 25, 80, 25);
+       c.cprintf("abc");
+       c.screen().set_columns(60);
+       c.window(1, 25, 80, 25);  // ignored: the window is the whole narrow screen
+       c.clrscr();
+       c.cprintf("n");
+       c.screen().set_columns(80);
+     },
+     2,
+     1,
+     {{1, "n" + std::string(59, ' ') + std::string(20, 'a')}, {25, ""}}},
+    {"WidenedScreenTakesTheFullWidthWindowAgain",
+     60,
+     [](Console& c) {
+       c.screen().set_columns(80);
+       c.window(1, 25, 80, 25);
+       c.cprintf("abc");
+     },
+     4,
+     25,
+     {{25, "abc"}}},
+    {"AWindowThatStillFitsStays",
+     80,
+     [](Console& c) {
+       c.window(2, 2, 10, 5);
+       c.screen().set_columns(60);
+       c.cprintf("x");
+     },
+     3,
+     2,
+     {{2, " x"}}},
     {"PrintfIgnoresTheWindowAndTurnsLfIntoCrLf",
      80,
      [](Console& c) {

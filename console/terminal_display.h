@@ -34,6 +34,7 @@ class TerminalDisplay final : public Display {
   bool finish(Screen& screen, OutputDeadline& deadline);
   // Reads the terminal's new size from fd (left as it was when fd does not tell).
   void terminal_resized() override;
+  int columns() const override { return terminal_columns_; }
   // The terminal now has this size; the next frame draws everything.
   void set_terminal_size(int terminal_columns, int terminal_rows);
   // The terminal's picture is unknown (it was resized or cleared): the next frame draws it all.

@@ -4,7 +4,7 @@
 # once (the recording ends in silence, the last tone cut short), the recording is a valid WAV that
 # decodes as the symbols sent so far, the status is 128 + the signal, and the shell's terminal
 # works afterwards. Then a resized terminal: the screen fits the small one and is whole again
-# when it grows back.
+# when it grows back, and is narrow or wide by the new size.
 # Usage: signal_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -euo pipefail
 TASTON_DIR=$(cd "$1" && pwd)
@@ -118,9 +118,23 @@ $fitted"
   fail "the prompt is not on the last row"
 tmux_cmd resize-window -t e2e -x 80 -y 25
 e2e_until 5 screen_is "$whole" || fail "the screen is not whole again at 80x25"
+# Narrow or wide by the new size, as at the start: at 60 columns the program's windows are
+# ignored, so the prompt a key draws clears the whole screen and begins on row 1; back at 80
+# columns it is on row 25 again.
+tmux_cmd resize-window -t e2e -x 60 -y 20
+e2e_until 5 screen_is "$fitted" || fail "the 60x20 terminal does not show what fits a second time"
+send M
+narrow_prompt=$(python3 -c 'import sys; print(sys.argv[1][:60])' "$prompt_row")
+first_row_is() { [ "$(screen_text | head -n 1)" = "$1" ]; }
+e2e_until 5 first_row_is "$narrow_prompt" || fail "at 60 columns the prompt does not begin on row 1"
+grep -q Zentrale <<<"$(screen_text)" && fail "at 60 columns the prompt did not clear the whole screen"
+tmux_cmd resize-window -t e2e -x 80 -y 25
+send M
+last_row_is() { [ "$(screen_text | sed -n 25p)" = "$1" ]; }
+e2e_until 5 last_row_is "$prompt_row" || fail "back at 80 columns the prompt is not on row 25"
 send Escape
 wait_for 'STATUS=0' 5
-echo "resize: the small terminal shows what fits, the full size everything again"
+echo "resize: the small terminal shows what fits, the full size everything again; narrow or wide by the new size"
 
 # SIGHUP: the terminal goes away, and the hang-up comes both from the terminal and from the shell.
 # A wrapper that outlives it keeps the status, telling an exit from a death by a signal.

@@ -16,6 +16,8 @@ class ChipStream {
 
   std::int64_t position() const { return position_; }
   void write(std::uint8_t reg, std::uint8_t value) { core_.write(reg, value); }
+  // No sound until a key-on is written (see OplCore::silent).
+  bool silent() const { return core_.silent(); }
   void render(std::int16_t* samples, std::size_t count);
   // Renders into sink every sample before end_sample (none if the stream is already there).
   void render_until(std::int64_t end_sample, SampleSink& sink);

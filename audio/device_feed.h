@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "audio/pulled_renderer.h"
 #include "audio/sample_stream.h"
@@ -13,7 +14,12 @@ namespace taston {
 
 // What the sound device's thread runs for each block: keeps the stream behind the real clock
 // (latency_us from the first block on, more if the device needs it, up to max_latency_us),
-// renders the block and hands it to the recording, if there is one.
+// renders the block and hands it to the recording, if there is one. It tells the time line how
+// far the device has played. When the device stopped playing for a while (the process was
+// stopped) in the middle of a sound, the sound broke off there for whoever listens: the rest of
+// it is not played (the blocks stay silent until the chip is, its key-off and release included),
+// and the time line is told where it broke off and woken, so that the program can key off and
+// decide whether to send the symbol again.
 class DeviceFeed final : public SampleSource {
  public:
   DeviceFeed(PulledRenderer& renderer, const TimeLine& line, SampleSink* recording,
@@ -30,6 +36,9 @@ class DeviceFeed final : public SampleSource {
   SampleSink* recording_;
   StreamPacer pacer_;
   std::atomic<bool> steady_{false};
+  std::int64_t max_latency_us_;
+  bool muted_ = false;
+  std::optional<std::int64_t> asked_before_us_;  // the real clock at the last block
 };
 
 }  // namespace taston

@@ -27,6 +27,9 @@ class PulledRenderer final : public RegisterSink, public SampleSource {
   // Renumbers the stream (see ChipStream::renumber), to follow the device's clock.
   void renumber(std::int64_t delta);
 
+  // Whether the chip is silent as rendered so far (queued writes aside); the device thread only.
+  bool silent() const { return stream_.silent(); }
+
   // The number of the next sample to be rendered; any thread.
   std::int64_t position() const { return position_.load(std::memory_order_acquire); }
 

@@ -18,6 +18,7 @@ std::int64_t StreamPacer::before_block(std::int64_t position, std::int64_t now_s
     // meanwhile is past; go on from now.
     delta -= lead;
     lead = 0;
+    ++stalls_;
     start_settling(now_sample);
   }
   if (!steady_) {

@@ -45,6 +45,8 @@ class StreamPacer {
   // Whether the device has settled since its start or its last stall: only then do writes land
   // a steady latency behind their stamps.
   bool steady() const { return steady_; }
+  // How many times the device has stopped playing for a while (each caught up at once).
+  std::uint64_t stalls() const { return stalls_; }
   // How far the stream's numbering runs behind the real clock at the lowest lead.
   std::int64_t latency_samples() const { return latency_samples_; }
 
@@ -58,6 +60,7 @@ class StreamPacer {
   std::int64_t max_latency_samples_;
   bool started_ = false;
   bool steady_ = false;
+  std::uint64_t stalls_ = 0;
   std::int64_t settled_at_sample_ = 0;  // while not steady: when settling ends (real clock)
   std::int64_t window_filled_ = 0;
   std::int64_t window_min_lead_ = 0;

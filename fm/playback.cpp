@@ -1,6 +1,7 @@
 #include "fm/playback.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "fm/opl2_registers.h"
 
@@ -13,6 +14,9 @@ constexpr int kLightRed = 12;
 // A tone starts with the key-on of its first channel, which comes after the F-number writes of
 // both channels (two register writes of 2 ms each) and its own index write.
 constexpr int kToneStartMs = 5;
+// The shortest tone pair every DTMF receiver must take as a digit (shorter ones it may take or
+// not): a tone broken off sooner is sent again.
+constexpr std::int64_t kReceiverTakesUs = 40000;
 
 // Ends the symbols of a row, in the order the playback tests them.
 bool ends_row(std::uint8_t t1) {
@@ -93,25 +97,34 @@ void tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c, const Ptt
       con.delay(static_cast<std::uint16_t>(tables.zp));
       continue;
     }
-    // Channel 1's key-on and key-off are the last writes before a wait of their own, so they
-    // skip the trailing 1 ms: both channels then sound and fall silent for the same tl and tp.
-    chip.write_register(Opl2::frequency_low(0), table.byte1[tt]);
-    chip.write_register(Opl2::frequency_low(1), table.byte3[tt]);
-    chip.write_register(Opl2::key_block_frequency(0), table.byte2[tt]);
-    bus.out(chip.ioadr, Opl2::key_block_frequency(1));
-    con.delay(1);
-    bus.out(chip.datadr, table.byte4[tt]);
-    con.delay(static_cast<std::uint16_t>(tables.tl));
-    chip.write_register(Opl2::key_block_frequency(0), table.aus1[tt]);
-    bus.out(chip.ioadr, Opl2::key_block_frequency(1));
-    con.delay(1);
-    bus.out(chip.datadr, table.aus2[tt]);
-    if (keyed && g == span.last) {
-      // Told now, while the silence after the tone runs: the worker unkeys on the moment.
-      unkey_at_us = con.time().now_us() + ptt->tail_ms * std::int64_t{1000};
-      ptt->transmitter.switch_at(false, unkey_at_us);
+    for (bool sent = false; !sent;) {
+      TimeLine& time = con.time();
+      // Channel 1's key-on and key-off are the last writes before a wait of their own, so they
+      // skip the trailing 1 ms: both channels then sound and fall silent for the same tl and tp.
+      chip.write_register(Opl2::frequency_low(0), table.byte1[tt]);
+      chip.write_register(Opl2::frequency_low(1), table.byte3[tt]);
+      time.begin_tone();
+      chip.write_register(Opl2::key_block_frequency(0), table.byte2[tt]);
+      bus.out(chip.ioadr, Opl2::key_block_frequency(1));
+      con.delay(1);
+      bus.out(chip.datadr, table.byte4[tt]);
+      const std::int64_t both_sound_us = time.now_us();
+      con.delay(static_cast<std::uint16_t>(tables.tl));
+      chip.write_register(Opl2::key_block_frequency(0), table.aus1[tt]);
+      bus.out(chip.ioadr, Opl2::key_block_frequency(1));
+      con.delay(1);
+      bus.out(chip.datadr, table.aus2[tt]);
+      // A tone that a stall broke off before a receiver must have taken it goes again, whole
+      // (its echo stands), after its silence; one that sounded long enough counts as sent.
+      const std::optional<std::int64_t> broke_off_us = time.end_tone();
+      sent = !broke_off_us || *broke_off_us - both_sound_us >= kReceiverTakesUs;
+      if (sent && keyed && g == span.last) {
+        // Told now, while the silence after the tone runs: the worker unkeys on the moment.
+        unkey_at_us = time.now_us() + ptt->tail_ms * std::int64_t{1000};
+        ptt->transmitter.switch_at(false, unkey_at_us);
+      }
+      con.delay(static_cast<std::uint16_t>(tables.tp));
     }
-    con.delay(static_cast<std::uint16_t>(tables.tp));
   }
   con.textcolor(kLightRed);
   con.delay(10);

@@ -97,6 +97,10 @@ bool plan_terminal(TerminalPlan& plan, std::string& error) {
   return true;
 }
 
+// How far the line may run ahead of the real clock with the emulated card: the register writes
+// before a tone's wait (7 ms of 1 ms waits) are made in one go, the wait then sleeps to its end.
+constexpr std::int64_t kStampedWritesLeadUs = 8000;
+
 // The emulated card's sound: the device and the recording. Null when the card is not wanted.
 bool open_sound(const Settings& settings, const TerminalPlan& terminal, TimeLine& time,
                 std::unique_ptr<SoundOutput>& sound, std::string& error) {
@@ -112,7 +116,9 @@ bool open_sound(const Settings& settings, const TerminalPlan& terminal, TimeLine
   // Opening a device can take a while; the line starts from where the clock stands after it.
   time.resync();
   time.set_progress_listener(
-      [output = sound.get()](std::int64_t line_us) { output->time_reached(line_us); });
+      [output = sound.get()](std::int64_t line_us) { output->time_reached(line_us); },
+      SoundOutput::kRenderStepUs);
+  time.set_sound_live(sound->device_open());
   return true;
 }
 
@@ -122,6 +128,8 @@ std::unique_ptr<PortBus> open_bus(const Settings& settings, TimeLine& time, Soun
                                   std::string& error) {
   if (settings.opl == OplChoice::kHardware) return HardwareBus::open(settings.blaster_port, error);
   if (sound != nullptr && (sound->device_open() || sound->recording())) {
+    // Its writes are stamped and queued: the 1 ms waits between them need not sleep.
+    time.set_lead_allowance_us(kStampedWritesLeadUs);
     return std::make_unique<EmulatedCard>(time, *sound, settings.blaster_port);
   }
   return std::make_unique<EmptyBus>();

@@ -52,7 +52,8 @@ TEST(LongSession, AnIdleMinuteIsOnDiskAsItPassesAndTheEndHasNothingLeftToRender)
   std::unique_ptr<SoundOutput> sound =
       SoundOutput::open({.use_device = false, .wav_path = path, .device_name = ""}, time, error);
   ASSERT_NE(sound, nullptr) << error;
-  time.set_progress_listener([&](std::int64_t line_us) { sound->time_reached(line_us); });
+  time.set_progress_listener([&](std::int64_t line_us) { sound->time_reached(line_us); },
+                             SoundOutput::kRenderStepUs);
 
   int looks = 0;
   NobodyAtTheKeys keys(clock, 60'000'000, [&] {

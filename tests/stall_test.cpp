@@ -35,6 +35,8 @@ namespace {
 using namespace taston::test;
 
 constexpr const char* kRow = "*21*0301234567#";
+// The shortest tone every receiver must take as a digit.
+constexpr std::int64_t kReceiverTakesUs = 40'000;
 constexpr std::uint8_t kSlot = 13;
 // How far a tone's length and a key-on's distance may be off after a stall with a device: a
 // block of the device and a step of the watched wait.
@@ -55,20 +57,38 @@ void play_slot(TimeLine& time, RegisterSink& sink) {
   time.delay(300);  // the last tone's release
 }
 
+// Where the process stops: at a moment of the line, from the start of the slot's tone `tone` in
+// the reference (its first key-on), for length_us.
 struct StallCase {
   const char* name;
-  std::int64_t after_start_us;  // from the first key-on
+  int tone;
+  std::int64_t into_tone_us;
   std::int64_t length_us;
+  // What the device's sound shows of the tone the stall fell into: whole (the stall came before
+  // its sound or after it), broken off after enough of it to count as sent, or broken off too
+  // early and sent again whole.
+  enum Heard { kWhole, kCounted, kSentAgain } heard;
+  // Whether every receiver must hear the row as it is: not where the piece that sounded is
+  // between what a receiver must reject and what it must take (spandsp takes 28 ms).
+  bool decidable = true;
 };
 
 void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
 
 const StallCase kStalls[] = {
-    {"TwoSecondsInATone", 1'000'000, 2'000'000},
-    {"RightAfterAKeyOn", 4 * 210'000 + 1'000, 2'000'000},
-    {"InAGap", 5 * 210'000 + 150'000, 2'000'000},
-    {"ATenthOfASecondInATone", 1'000'000, 150'000},
-    {"JustOverTheLatency", 1'000'000, 30'000},
+    {"AtAKeyOn", 3, 0, 2'000'000, StallCase::kWhole},
+    // The piece that sounded (5 ms) is too short to show as a tone; the tone comes again whole.
+    {"JustAfterAKeyOn", 3, 15'000, 2'000'000, StallCase::kWhole},
+    {"EarlyInATone", 3, 25'000, 2'000'000, StallCase::kSentAgain},
+    {"InTheUndecidedRange", 3, 40'000, 2'000'000, StallCase::kSentAgain, false},
+    {"PastWhatAReceiverMustTake", 3, 55'000, 2'000'000, StallCase::kCounted},
+    {"LateInATone", 3, 95'000, 2'000'000, StallCase::kCounted},
+    {"InAGap", 3, 160'000, 2'000'000, StallCase::kWhole},
+    {"ATenthOfASecondEarlyInTheLastTone", 14, 25'000, 150'000, StallCase::kSentAgain},
+    // Less than the device and its server hold: no gap is heard, the tone only comes out shorter
+    // by the stall (the stream goes on from where the real clock stands).
+    {"ShorterThanTheDeviceHoldsInATone", 5, 20'000, 30'000, StallCase::kCounted},
+    {"ShorterThanTheDeviceHoldsLateInATone", 5, 70'000, 30'000, StallCase::kCounted},
 };
 
 // The tones of the slot played without a stall, rendered from the writes.
@@ -85,27 +105,46 @@ const std::vector<ToneSpan>& reference_tones() {
   return tones;
 }
 
-// How far the tones are from their lengths without the stall, and the key-ons from their
-// distances, in ms, the largest distance aside: one key-on may come later, as the device's stream
-// has no gap where the process stood still. Infinite if a tone is missing.
-double worst_tone_difference_ms(const std::vector<std::int16_t>& sound) {
+// Where the case stops the process, on the line of the reference.
+std::int64_t stop_on_line_us(const StallCase& c) {
+  return static_cast<std::int64_t>(std::llround(reference_tones()[c.tone].start_s * 1e6)) +
+         c.into_tone_us;
+}
+
+double length_ms(const ToneSpan& tone) { return (tone.end_s - tone.start_s) * 1000; }
+
+// What the sound shows of the case's tone: every tone at its length (to within the device's
+// latency: a key-on written before the stall is played where the device goes on) but that one,
+// which is whole, or a piece of it (and then, if the piece was short, the tone again, whole). Fails
+// the test where the sound is anything else: a tone missing, a remainder after a piece, a tone cut
+// short that is not the stopped one.
+StallCase::Heard heard_of_stopped_tone(const std::vector<std::int16_t>& sound, int tone) {
   const std::vector<ToneSpan> tones = find_tones(sound, kChipRateHz);
   const std::vector<ToneSpan>& reference = reference_tones();
-  if (tones.size() != reference.size()) return HUGE_VAL;
-  std::vector<double> steps_ms;
-  double worst_ms = 0;
-  for (std::size_t i = 0; i < tones.size(); ++i) {
-    const double length_ms =
-        (tones[i].end_s - tones[i].start_s - (reference[i].end_s - reference[i].start_s)) * 1000;
-    worst_ms = std::max(worst_ms, std::abs(length_ms));
-    if (i == 0) continue;
-    steps_ms.push_back(std::abs(tones[i].start_s - tones[i - 1].start_s -
-                                (reference[i].start_s - reference[i - 1].start_s)) *
-                       1000);
+  StallCase::Heard heard = StallCase::kWhole;
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < reference.size(); ++i, ++j) {
+    if (j >= tones.size()) {
+      ADD_FAILURE() << "tone " << i << " missing";
+      return heard;
+    }
+    const double whole_ms = length_ms(reference[i]);
+    if (std::abs(length_ms(tones[j]) - whole_ms) < kToleranceMs) continue;
+    if (static_cast<int>(i) != tone || length_ms(tones[j]) > whole_ms) {
+      ADD_FAILURE() << "tone " << i << " lasts " << length_ms(tones[j]) << " ms";
+      return heard;
+    }
+    heard =
+        length_ms(tones[j]) * 1000 < kReceiverTakesUs ? StallCase::kSentAgain : StallCase::kCounted;
+    if (heard == StallCase::kSentAgain) ++j;  // the same tone again, whole
+    const bool whole_next =
+        j < tones.size() && std::abs(length_ms(tones[j]) - whole_ms) < kToleranceMs;
+    if (heard == StallCase::kSentAgain && !whole_next) {
+      ADD_FAILURE() << "tone " << i << " not sent again whole";
+    }
   }
-  std::sort(steps_ms.begin(), steps_ms.end());
-  steps_ms.pop_back();
-  return std::max(worst_ms, steps_ms.back());
+  EXPECT_EQ(j, tones.size()) << "more tones than the row's";
+  return heard;
 }
 
 class StallWithADevice : public ::testing::TestWithParam<StallCase> {
@@ -116,6 +155,7 @@ class StallWithADevice : public ::testing::TestWithParam<StallCase> {
     PullingDeviceClock clock;
     TimeLine time(clock, true);
     time.set_stall_limit_us(stall_limit_us);
+    time.set_sound_live(true);
     PulledRenderer renderer(0);
     DeviceFeed feed(renderer, time, nullptr, SoundOutput::kDeviceLatencyUs,
                     SoundOutput::kMaxDeviceLatencyUs);
@@ -123,8 +163,7 @@ class StallWithADevice : public ::testing::TestWithParam<StallCase> {
     clock.sleep_until_us(200'000);  // the device's start
     EXPECT_TRUE(feed.steady());
     time.resync();
-    // The card set-up takes 5 ms of waits before the first key-on.
-    clock.stop_at_us(time.now_us() + 5'000 + GetParam().after_start_us, GetParam().length_us);
+    clock.stop_at_us(time.now_us() + stop_on_line_us(GetParam()), GetParam().length_us);
     play_slot(time, renderer);
     stalled_us = time.stalled_us();
     return clock.played();
@@ -132,25 +171,26 @@ class StallWithADevice : public ::testing::TestWithParam<StallCase> {
   std::int64_t stalled_us = 0;
 };
 
-TEST_P(StallWithADevice, DelaysTheRestOfTheSequenceAndLosesNoSymbol) {
+// Whoever listens to the device hears every symbol of the row once: what sounded of the tone the
+// stall fell into stays as it sounded, its rest is not played, and it is sent again whole when
+// less of it sounded than a receiver must take.
+TEST_P(StallWithADevice, NoSymbolTwiceAndNoneLost) {
   const std::vector<std::int16_t> played = play(SoundOutput::kDeviceLatencyUs);
-  EXPECT_EQ(decode_dtmf(played, kChipRateHz), kRow);
-  // The tones keep their lengths to within a block of the device and a watching step.
-  EXPECT_LT(worst_tone_difference_ms(played), kToleranceMs);
-  EXPECT_GT(stalled_us, GetParam().length_us - 2 * TimeLine::kWatchStepUs);
-  EXPECT_LE(stalled_us, GetParam().length_us);
+  EXPECT_EQ(heard_of_stopped_tone(played, GetParam().tone), GetParam().heard);
+  if (GetParam().decidable) {
+    EXPECT_EQ(decode_dtmf(played, kChipRateHz), kRow);
+  }
+  // The line moves on by the stall and at most the wait it fell into.
+  EXPECT_LE(std::abs(stalled_us - GetParam().length_us), 210'000);
 }
 
-// Without moving the line on, the same stall cuts the tone it fell into short and lets every
-// deadline that passed meanwhile fire at once: what the device catches up over is lost.
+// Without moving the line on, the same stall lets every deadline that passed meanwhile fire at
+// once: tones are lost.
 class StallWithALineThatDoesNotMoveOn : public StallWithADevice {};
 
-TEST_P(StallWithALineThatDoesNotMoveOn, CutsOrLosesTones) {
+TEST_P(StallWithALineThatDoesNotMoveOn, LosesTones) {
   const std::vector<std::int16_t> played = play(0);
-  EXPECT_GT(worst_tone_difference_ms(played), kToleranceMs);
-  if (GetParam().length_us > 1'000'000) {
-    EXPECT_NE(decode_dtmf(played, kChipRateHz), kRow);
-  }
+  EXPECT_NE(decode_dtmf(played, kChipRateHz), kRow);
 }
 
 std::string case_name(const ::testing::TestParamInfo<StallCase>& param) { return param.param.name; }
@@ -158,46 +198,50 @@ std::string case_name(const ::testing::TestParamInfo<StallCase>& param) { return
 INSTANTIATE_TEST_SUITE_P(Stalls, StallWithADevice, ::testing::ValuesIn(kStalls), case_name);
 // The device's refill after a stall hides a stall of a few tens of ms.
 INSTANTIATE_TEST_SUITE_P(Stalls, StallWithALineThatDoesNotMoveOn,
-                         ::testing::ValuesIn(kStalls, kStalls + 4), case_name);
+                         ::testing::Values(kStalls[2], kStalls[4], kStalls[6]), case_name);
 
 class StallWithoutADevice : public ::testing::TestWithParam<StallCase> {};
 
-// At a terminal without a device the recording is rendered from the stamped writes: the stall
-// lengthens the tone or gap it fell into, and everything after it is sample for sample as it
+// At a terminal without a device the recording is rendered from the stamped writes, so nothing
+// was heard in pieces: the tone the stall fell into keeps its length, the stall becomes silence
+// after it (or lengthens the gap it fell into), and everything later is sample for sample as it
 // would have been, only later.
-TEST_P(StallWithoutADevice, RecordingDelaysTheRestOfTheSequence) {
+TEST_P(StallWithoutADevice, RecordingKeepsEveryToneAndDelaysTheRest) {
   PullingDeviceClock clock;  // no device attached: only its clock and its stop
   TimeLine time(clock, true);
   time.set_stall_limit_us(SoundOutput::kMaxDeviceLatencyUs);
   SampleBuffer recording;
   SyncRenderer renderer(recording);
-  clock.stop_at_us(5'000 + GetParam().after_start_us, GetParam().length_us);
+  clock.stop_at_us(stop_on_line_us(GetParam()), GetParam().length_us);
   play_slot(time, renderer);
   renderer.render_until_us(time.now_us());
   const std::vector<std::int16_t>& sound = recording.samples();
   EXPECT_EQ(decode_dtmf(sound, kChipRateHz), kRow);
 
   // Every tone edge is where it was without the stall, or later by what the line moved on (to
-  // within the chip's envelope steps, which the move does not keep in phase).
+  // within the chip's envelope steps, which the move does not keep in phase); never a tone's end
+  // alone.
   const std::vector<ToneSpan> tones = find_tones(sound, kChipRateHz);
   const std::vector<ToneSpan>& reference = reference_tones();
   ASSERT_EQ(tones.size(), reference.size());
   const double moved_ms = static_cast<double>(time.stalled_us()) / 1000;
   if (GetParam().length_us > SoundOutput::kMaxDeviceLatencyUs) {
-    EXPECT_GT(time.stalled_us(), GetParam().length_us - TimeLine::kWatchStepUs);
-    EXPECT_LE(time.stalled_us(), GetParam().length_us);
+    // The stall and at most the wait it fell into.
+    EXPECT_LE(std::abs(time.stalled_us() - GetParam().length_us), 210'000);
   } else {
     EXPECT_EQ(time.stalled_us(), 0) << "a stall within the limit is absorbed";
   }
   bool moved = false;
   for (std::size_t i = 0; i < tones.size(); ++i) {
-    for (const double offset_ms : {(tones[i].start_s - reference[i].start_s) * 1000,
-                                   (tones[i].end_s - reference[i].end_s) * 1000}) {
-      if (!moved && moved_ms > 0 && std::abs(offset_ms - moved_ms) < 0.2) moved = true;
-      EXPECT_NEAR(offset_ms, moved ? moved_ms : 0.0, 0.2) << "tone " << i;
-    }
+    EXPECT_NEAR(length_ms(tones[i]), length_ms(reference[i]), 0.2) << "tone " << i;
+    const double offset_ms = (tones[i].start_s - reference[i].start_s) * 1000;
+    if (!moved && moved_ms > 0 && std::abs(offset_ms - moved_ms) < 0.2) moved = true;
+    EXPECT_NEAR(offset_ms, moved ? moved_ms : 0.0, 0.2) << "tone " << i;
   }
-  EXPECT_EQ(moved, moved_ms > 0);
+  // After the last tone nothing is left to come later.
+  if (GetParam().tone + 1 < static_cast<int>(reference.size())) {
+    EXPECT_EQ(moved, moved_ms > 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, StallWithoutADevice, ::testing::ValuesIn(kStalls), case_name);

@@ -27,38 +27,105 @@ void TimeLine::begin_delay(std::uint16_t ms) {
 bool TimeLine::wait_for_line() {
   if (!real_waits_) return true;
   // The deadline is taken from the line, not from "now", so time spent between waits is absorbed.
-  if (stall_limit_us_ <= 0) {
-    if (!clock_.sleep_until_us(origin_us_ + line_us_)) return false;
-    tell_progress(line_us_);
-    return true;
-  }
   for (;;) {
-    move_on_after_stall();
-    if (reached_us_ >= line_us_) return true;
-    const std::int64_t step_end_us = std::min(line_us_, reached_us_ + kWatchStepUs);
-    const bool slept = clock_.sleep_until_us(origin_us_ + step_end_us);
+    if (stall_limit_us_ > 0) {
+      move_on_after_stall();
+      if (tone_broken_off()) {
+        // The rest of the tone is not sounded: it ends here, where the real clock stands.
+        end_delay_now();
+        return true;
+      }
+    }
+    const std::int64_t now_us = real_now_us();
+    if (line_us_ - now_us <= lead_allowance_us_) {
+      reached_us_ = line_us_;
+      tell_progress(std::min(line_us_, now_us));
+      return true;
+    }
+    std::int64_t until_us = line_us_;
+    if (progress_ && progress_step_us_ > 0)
+      until_us = std::min(until_us, now_us + progress_step_us_);
+    ++sleeps_;
+    const bool slept = clock_.sleep_until_us(origin_us_ + until_us);
     if (!slept) {
-      // A signal: the clock stands somewhere in the step, or after it if a stall ended there.
-      reached_us_ = std::clamp(real_now_us(), reached_us_, step_end_us);
-      tell_progress(reached_us_);
+      // A signal: the clock stands somewhere before the deadline, reached in a running process,
+      // or much later if a stall ended there (the next look finds that).
+      const std::int64_t woke_us = real_now_us();
+      if (woke_us - until_us <= stall_limit_us_)
+        reached_us_ = std::clamp(woke_us, reached_us_, until_us);
+      tell_progress(std::clamp(woke_us, reached_us_, until_us));
       return false;
     }
-    reached_us_ = step_end_us;
-    tell_progress(reached_us_);
+    // Woken much later than asked: the process stood still somewhere in the sleep, so the real
+    // clock is known to have reached only where the sleep began.
+    if (stall_limit_us_ > 0 && real_now_us() - until_us > stall_limit_us_) continue;
+    reached_us_ = until_us;
+    if (until_us < line_us_) tell_progress(until_us);
   }
 }
 
 void TimeLine::move_on_after_stall() {
+  if (stall_held_) return;
   const std::int64_t late_us = real_now_us() - reached_us_;
   if (late_us <= stall_limit_us_) return;
+  if (in_tone_ && !sound_live_) {
+    stall_held_ = true;
+    return;
+  }
+  if (in_tone_) stall_unanswered_ = true;
   delay_start_us_ += late_us;
   reached_us_ += late_us;
   line_us_ += late_us;
   stalled_us_ += late_us;
 }
 
+bool TimeLine::tone_broken_off() {
+  if (!in_tone_ || !sound_live_ || tone_broke_off_us_) return false;
+  const std::uint64_t blocks = reports_.blocks();
+  const std::int64_t asked_us = real_now_us();
+  for (;;) {
+    // Read before the breaks: a block played since comes after any break it told of.
+    const bool answered = !stall_unanswered_ || reports_.blocks() != blocks ||
+                          real_now_us() - asked_us >= kDeviceAnswerUs;
+    if (reports_.breaks() != breaks_before_tone_) {
+      breaks_before_tone_ = reports_.breaks();
+      // A break told after the tone it belongs to had ended is not this tone's.
+      if (reports_.last_break_us() >= tone_start_us_) {
+        tone_broke_off_us_ = reports_.last_break_us();
+        break;
+      }
+    }
+    // After a stall, a block played since would have told of a break.
+    if (answered) break;
+    clock_.sleep_until_us(origin_us_ + real_now_us() + kDeviceAnswerStepUs);
+  }
+  stall_unanswered_ = false;
+  return tone_broke_off_us_.has_value();
+}
+
 void TimeLine::end_delay_now() {
   if (real_waits_) line_us_ = std::clamp(real_now_us(), delay_start_us_, line_us_);
+}
+
+void TimeLine::begin_tone() {
+  in_tone_ = true;
+  tone_start_us_ = line_us_;
+  breaks_before_tone_ = reports_.breaks();
+  tone_broke_off_us_.reset();
+  stall_held_ = false;
+  stall_unanswered_ = false;
+}
+
+std::optional<std::int64_t> TimeLine::end_tone() {
+  in_tone_ = false;
+  if (stall_held_ && real_waits_) {
+    // The line catches up with the real clock after the tone.
+    const std::int64_t late_us = std::max<std::int64_t>(0, real_now_us() - line_us_);
+    line_us_ += late_us;
+    stalled_us_ += late_us;
+  }
+  stall_held_ = false;
+  return tone_broke_off_us_;
 }
 
 void TimeLine::resync() {

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "time/clock.h"
+#include "time/device_reports.h"
 
 namespace taston {
 
@@ -22,19 +24,34 @@ class TimeLine {
   void set_real_waits(bool real_waits) { real_waits_ = real_waits; }
 
   // How late a wait may find the real clock before it counts as a stall (the program was
-  // stopped, the machine did not run it): then the line moves on by the lateness before anything
-  // is written, so the rest of the sequence comes that much later and every tone and gap keeps
-  // its length, instead of the writes of every deadline that passed meanwhile coming at once.
-  // 0 (the default) never moves the line. A real wait with a limit is watched in steps, so a
-  // stall in the middle of a tone is seen where it began and the tone's rest is kept.
+  // stopped, the machine did not run it): then the line moves on by the lateness, so that the
+  // rest of the sequence comes that much later instead of the writes of every deadline that
+  // passed meanwhile coming at once. 0 (the default) never moves the line.
   void set_stall_limit_us(std::int64_t limit_us) { stall_limit_us_ = limit_us; }
-  static constexpr std::int64_t kWatchStepUs = 5000;
-  // Told each point of the line that the real clock has reached while waiting (a key read that
-  // waits included); no write is ever stamped before it afterwards.
+  // Whether the sound is heard as it is made (a sound device), not only made from the stamps
+  // afterwards (a recording): see begin_tone().
+  void set_sound_live(bool live) { sound_live_ = live; }
+  // How far the line may run ahead of the real clock without a wait sleeping (0, the default:
+  // every wait sleeps to its end). Writes that are stamped and queued (the emulated card) may
+  // be made that much early, so that the short waits between a tone's register writes cost no
+  // wake-up.
+  void set_lead_allowance_us(std::int64_t lead_us) { lead_allowance_us_ = lead_us; }
+  // Told points of the line that the real clock has reached while waiting (a key read that
+  // waits included), at least every step_us of a long wait; no write is ever stamped before
+  // such a point afterwards.
   using ProgressListener = std::function<void(std::int64_t line_us)>;
-  void set_progress_listener(ProgressListener listener) { progress_ = std::move(listener); }
+  void set_progress_listener(ProgressListener listener, std::int64_t step_us) {
+    progress_ = std::move(listener);
+    progress_step_us_ = step_us;
+  }
   // How far the line has moved on in all for stalls.
   std::int64_t stalled_us() const { return stalled_us_; }
+  // After a stall in a tone with live sound, how long the line waits at most (in steps) for the
+  // device to play again and tell whether its sound broke off too.
+  static constexpr std::int64_t kDeviceAnswerUs = 100000;
+  static constexpr std::int64_t kDeviceAnswerStepUs = 1000;
+  // How many times a wait has slept (a benchmark's figure).
+  std::uint64_t sleeps() const { return sleeps_; }
 
   // Advances the line by ms and, with real waits, sleeps until the real clock has reached it,
   // whatever signals come meanwhile.
@@ -47,6 +64,20 @@ class TimeLine {
   void begin_delay(std::uint16_t ms);
   bool wait_for_line();
   void end_delay_now();
+
+  // A tone sounds from its first key-on to its last key-off; the caller marks the span. A stall
+  // inside it is handled so that no receiver hears a tone in two pieces: with live sound, a
+  // stall that broke the device's sound off in the tone ends the wait it is found in at once
+  // (the device keeps the rest of the tone silent: see DeviceFeed), and end_tone() says where
+  // the sound broke off; without live sound nothing was heard in pieces, and the stall is taken
+  // up when the tone ends, so that the recording keeps the whole tone and the stall becomes
+  // silence after it.
+  void begin_tone();
+  std::optional<std::int64_t> end_tone();
+
+  // The sound device's thread reports here what it really played (it holds the line as const:
+  // the reports are its only way in).
+  DeviceReports& device_reports() const { return reports_; }
 
   // After a key read that had to block: the line catches up with the real clock (never goes back).
   // Without real waits the line stays where it is.
@@ -69,11 +100,33 @@ class TimeLine {
   // During a delay: the point of the line the real clock has been seen to reach.
   std::int64_t reached_us_ = 0;
   std::int64_t stall_limit_us_ = 0;
+  bool sound_live_ = false;
+  std::int64_t lead_allowance_us_ = 0;
   std::int64_t stalled_us_ = 0;
+  std::uint64_t sleeps_ = 0;
   ProgressListener progress_;
+  std::int64_t progress_step_us_ = 0;
 
-  // Moves the line on when the real clock is later than reached_us_ by more than the limit.
+  // The tone in progress.
+  bool in_tone_ = false;
+  std::int64_t tone_start_us_ = 0;
+  std::uint64_t breaks_before_tone_ = 0;
+  // Where the device's sound broke off in the tone.
+  std::optional<std::int64_t> tone_broke_off_us_;
+  // A stall found in the tone without live sound, taken up at its end.
+  bool stall_held_ = false;
+  // With live sound: a stall was found in the tone, and the device has not yet told whether it
+  // stopped too.
+  bool stall_unanswered_ = false;
+
+  mutable DeviceReports reports_;
+
+  // Moves the line on when the real clock is later than reached_us_ by more than the limit (in
+  // a tone without live sound: notes it for the tone's end).
   void move_on_after_stall();
+  // With live sound in a tone: whether the device's sound broke off in it. After a stall the
+  // device is given a moment to run again and tell (it is stopped with the program).
+  bool tone_broken_off();
   void tell_progress(std::int64_t line_us) const {
     if (progress_) progress_(line_us);
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -113,36 +114,143 @@ TEST(TimeLine, DelayEndedEarlyStandsWhereTheRealClockIs) {
   EXPECT_EQ(time.now_us(), 65'000);
 }
 
-// Stalls longer than the limit move the line on by their length, wherever the wait notices
-// them: woken by the signal that continued the program (SIGCONT), at a step's end, or before the
-// wait has begun.
-TEST(TimeLineStall, MovesTheLineOnByTheStallAndKeepsTheRestOfTheWait) {
+// Stalls longer than the limit move the line on by the lateness, wherever the wait notices them:
+// woken by the signal that continued the program (SIGCONT), at the deadline, or before the wait
+// has begun. The wait after the stall is whole.
+TEST(TimeLineStall, MovesTheLineOnByTheLatenessAndKeepsTheWholeWait) {
   VirtualClock clock;
   TimeLine time(clock, true);
   time.set_stall_limit_us(12'000);
   std::vector<std::int64_t> reached;
-  time.set_progress_listener([&](std::int64_t line_us) { reached.push_back(line_us); });
+  time.set_progress_listener([&](std::int64_t line_us) { reached.push_back(line_us); }, 50'000);
   time.begin_delay(100);
   // Stopped at 31 ms for 2 s; the continuing signal wakes the wait.
   clock.interrupt_at_us(31'000, [&] { clock.advance_us(2'000'000); });
   EXPECT_FALSE(time.wait_for_line());
   EXPECT_TRUE(time.wait_for_line());
-  // The stall began within the step from 30 to 35 ms: the line moved on by 2 s less at most a
-  // step, and the wait still had its 65 ms or more left after it.
-  EXPECT_GE(time.stalled_us(), 2'000'000 - TimeLine::kWatchStepUs);
-  EXPECT_LE(time.stalled_us(), 2'000'000);
-  EXPECT_EQ(time.now_us(), 100'000 + time.stalled_us());
+  EXPECT_EQ(time.stalled_us(), 2'031'000);
+  EXPECT_EQ(time.now_us(), 2'131'000);
   EXPECT_EQ(clock.now_us(), time.now_us());
-  // Each point the clock was seen to reach was told, in order, none past the line.
+  // Points the clock was seen to reach were told, in order, none past the line.
   EXPECT_TRUE(std::is_sorted(reached.begin(), reached.end()));
   EXPECT_EQ(reached.back(), time.now_us());
 
   // Work that took 40 ms before the next wait began is a stall as well.
   clock.advance_us(40'000);
   time.delay(10);
-  EXPECT_EQ(time.now_us(), 100'000 + time.stalled_us() + 10'000);
+  EXPECT_EQ(time.stalled_us(), 2'071'000);
+  EXPECT_EQ(time.now_us(), 2'131'000 + 40'000 + 10'000);
   EXPECT_EQ(clock.now_us(), time.now_us());
-  EXPECT_GE(time.stalled_us(), 2'040'000 - TimeLine::kWatchStepUs);
+}
+
+// A wait sleeps to its end in one go (or in the listener's steps), and not at all while the line
+// is within the lead allowance ahead of the real clock: a tone's seven 1 ms register waits and its
+// 100 ms wait sleep once.
+TEST(TimeLine, SleepsOnceToTheDeadlineAndNotForWaitsWithinTheLead) {
+  VirtualClock clock;
+  TimeLine time(clock, true);
+  time.set_stall_limit_us(12'000);
+  time.set_lead_allowance_us(8'000);
+  for (int i = 0; i < 7; ++i) time.delay(1);
+  EXPECT_EQ(time.sleeps(), 0u);
+  EXPECT_EQ(clock.now_us(), 0);
+  time.delay(100);
+  EXPECT_EQ(time.sleeps(), 1u);
+  EXPECT_EQ(clock.now_us(), 107'000);
+  EXPECT_EQ(time.stalled_us(), 0);
+
+  std::vector<std::int64_t> reached;
+  time.set_progress_listener([&](std::int64_t line_us) { reached.push_back(line_us); }, 100'000);
+  time.delay(1000);
+  EXPECT_EQ(time.sleeps(), 11u);
+  EXPECT_EQ(reached.size(), 10u);
+  EXPECT_EQ(reached.front(), 207'000);
+  EXPECT_EQ(reached.back(), 1'107'000);
+}
+
+// A stall in a tone without live sound (a recording made from the stamps): the tone keeps its
+// length on the line, and the line catches up with the real clock when the tone ends.
+TEST(TimeLineStall, InAToneWithoutLiveSoundIsTakenUpAfterIt) {
+  VirtualClock clock;
+  TimeLine time(clock, true);
+  time.set_stall_limit_us(50'000);
+  time.delay(7);
+  time.begin_tone();
+  time.delay(1);
+  clock.interrupt_at_us(40'000, [&] { clock.advance_us(2'000'000); });
+  time.delay(100);
+  EXPECT_EQ(time.now_us(), 108'000);
+  time.delay(1);
+  EXPECT_EQ(time.now_us(), 109'000);
+  EXPECT_EQ(time.end_tone(), std::nullopt);
+  EXPECT_EQ(time.now_us(), 2'040'000);
+  EXPECT_EQ(time.stalled_us(), 2'040'000 - 109'000);
+  time.delay(100);
+  EXPECT_EQ(clock.now_us(), 2'140'000);
+}
+
+// With live sound, a break the device tells of ends the tone's wait at once and is what end_tone()
+// gives; a break told before the tone began, or none while the device plays on, cuts nothing.
+TEST(TimeLineStall, WithLiveSoundTheDevicesBreakEndsTheTone) {
+  struct Case {
+    const char* name;
+    bool break_before_tone;
+    bool break_in_tone;
+    std::int64_t stall_us;  // at 30 ms into the tone's wait
+  };
+  for (const Case& c : {Case{"BreakAfterAStall", false, true, 2'000'000},
+                        Case{"BreakWithoutMainThreadLateness", false, true, 5'000},
+                        Case{"OldBreakOnly", true, false, 2'000'000},
+                        Case{"StallOfTheMainThreadAlone", false, false, 2'000'000}}) {
+    VirtualClock clock;
+    TimeLine time(clock, true);
+    time.set_stall_limit_us(12'000);
+    time.set_sound_live(true);
+    if (c.break_before_tone) time.device_reports().broke_off_at(-1);
+    time.begin_tone();
+    const std::int64_t tone_start_us = time.now_us();
+    clock.interrupt_at_us(30'000, [&] {
+      clock.advance_us(c.stall_us);
+      if (c.break_in_tone) time.device_reports().broke_off_at(25'000);
+      time.device_reports().played_block();
+    });
+    time.delay(100);
+    const std::optional<std::int64_t> broke_off_us = time.end_tone();
+    if (c.break_in_tone) {
+      EXPECT_EQ(broke_off_us, 25'000) << c.name;
+      EXPECT_EQ(time.now_us(), clock.now_us()) << c.name << ": ended where the clock stands";
+    } else {
+      EXPECT_EQ(broke_off_us, std::nullopt) << c.name;
+      EXPECT_EQ(time.now_us() - tone_start_us, 100'000 + time.stalled_us()) << c.name;
+    }
+  }
+}
+
+// The device is stopped with the program: after a stall the tone waits (briefly) for its next
+// block, which tells whether it broke off; a device that never plays again cuts nothing.
+TEST(TimeLineStall, WithLiveSoundAStallWaitsForTheDeviceToTell) {
+  for (const bool device_answers : {true, false}) {
+    VirtualClock clock;
+    TimeLine time(clock, true);
+    time.set_stall_limit_us(12'000);
+    time.set_sound_live(true);
+    time.begin_tone();
+    clock.interrupt_at_us(30'000, [&] { clock.advance_us(2'000'000); });
+    time.begin_delay(100);
+    EXPECT_FALSE(time.wait_for_line());
+    if (device_answers) {
+      clock.interrupt_at_us(2'033'000, [&] { time.device_reports().broke_off_at(20'000); });
+    }
+    EXPECT_TRUE(time.wait_for_line());
+    const std::optional<std::int64_t> broke_off_us = time.end_tone();
+    if (device_answers) {
+      EXPECT_EQ(broke_off_us, 20'000);
+      EXPECT_EQ(clock.now_us(), 2'033'000);
+    } else {
+      EXPECT_EQ(broke_off_us, std::nullopt);
+      EXPECT_GE(clock.now_us(), 2'030'000 + TimeLine::kDeviceAnswerUs);
+    }
+  }
 }
 
 TEST(TimeLineStall, LatenessWithinTheLimitOrWithoutOneKeepsTheLine) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
 #include "time/stop_request.h"
 
@@ -50,21 +49,11 @@ TerminalMode::TerminalMode(int input_fd, int output_fd, const TerminalCaps& caps
 }
 
 void TerminalMode::open_writer(int output_fd) {
-  // A description of its own: a non-blocking flag on the one the shell handed over would be the
-  // shell's too.
-  const std::string path = "/proc/self/fd/" + std::to_string(output_fd);
-  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (const char* name = ttyname(output_fd); name != nullptr) {
-      fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    }
-  }
-  if (fd >= 0 && isatty(fd)) {
+  if (const int fd = reopen_without_blocking(output_fd); fd >= 0) {
     writer_fd_ = fd;
     own_writer_fd_ = true;
     return;
   }
-  if (fd >= 0) close(fd);
   // The terminal is not ours to open (another user's, after su): the shell's description, then,
   // non-blocking while the program has the terminal.
   const int flags = fcntl(output_fd, F_GETFL);

@@ -1,11 +1,13 @@
 #include "console/terminal_writer.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "time/signal_wake.h"
 #include "time/stop_request.h"
@@ -81,6 +83,37 @@ bool write_within(int fd, std::string_view bytes, OutputDeadline& deadline) {
         break;
     }
   }
+}
+
+int reopen_without_blocking(int fd) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  int own = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (own < 0) {
+    if (const char* name = ttyname(fd); name != nullptr) {
+      own = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
+  }
+  if (own >= 0 && !isatty(own)) {
+    close(own);
+    return -1;
+  }
+  return own;
+}
+
+bool write_text_within(int fd, std::string_view text, OutputDeadline& deadline) {
+  if (const int own = reopen_without_blocking(fd); own >= 0) {
+    const bool all = write_within(own, text, deadline);
+    close(own);
+    return all;
+  }
+  // Not ours to open: the shared description, non-blocking just for these bytes.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    return write_within(fd, text, deadline);
+  }
+  const bool all = write_within(fd, text, deadline);
+  fcntl(fd, F_SETFL, flags);
+  return all;
 }
 
 void TerminalWriter::send(std::string_view bytes) {

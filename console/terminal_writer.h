@@ -32,6 +32,15 @@ bool wait_writable(int fd, OutputDeadline& deadline);
 // call it.
 bool write_within(int fd, std::string_view bytes, OutputDeadline& deadline);
 
+// The terminal of fd opened anew, without blocking and as a description of its own (a
+// non-blocking flag on the one the shell handed over would be the shell's too); -1 where it
+// cannot be (another user's terminal, after su).
+int reopen_without_blocking(int fd);
+
+// Text for a terminal that may have stopped reading (what the program tells at its end): written
+// within the deadline, the rest dropped. False when not all of it went.
+bool write_text_within(int fd, std::string_view text, OutputDeadline& deadline);
+
 // Bytes on their way to a terminal whose descriptor does not block: what it cannot take yet waits
 // here, in order, and goes with a later flush, so drawing never holds up the program. On a
 // descriptor that blocks, every write simply goes whole.

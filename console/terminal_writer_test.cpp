@@ -53,6 +53,26 @@ TEST(TerminalWriter, AGoneTerminalFailsAndDropsEverything) {
   close(pipe_fds[1]);
 }
 
+// What is told at the end: on a terminal that reads, all of it; on one that does not, as far as it
+// takes it by the deadline. The descriptor the shell handed over keeps its flags either way.
+TEST(TerminalText, IsWrittenWithinTheDeadline) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  const int shell_flags = fcntl(pty.terminal, F_GETFL);
+  OutputDeadline deadline;
+  EXPECT_TRUE(write_text_within(pty.terminal, "taston: a note\n", deadline));
+  EXPECT_EQ(pty.read_available(), "taston: a note\r\n");
+
+  const int own = reopen_without_blocking(pty.terminal);
+  ASSERT_GE(own, 0);
+  const std::size_t stalled = pty.fill(own);
+  close(own);
+  OutputDeadline short_wait(20);
+  EXPECT_FALSE(write_text_within(pty.terminal, "taston: a note\n", short_wait));
+  EXPECT_EQ(fcntl(pty.terminal, F_GETFL), shell_flags);
+  EXPECT_EQ(pty.read_available().size(), stalled);
+}
+
 class OutputDeadlineTest : public SignalTest {};
 
 TEST_F(OutputDeadlineTest, AStopCutsItShort) {

@@ -2,8 +2,15 @@
 
 namespace taston {
 
+std::string ExitNotes::text() const {
+  std::string text;
+  for (const std::string& line : lines_) text += "taston: " + line + "\n";
+  return text;
+}
+
 void ExitNotes::print(std::FILE* out) const {
-  for (const std::string& line : lines_) std::fprintf(out, "taston: %s\n", line.c_str());
+  const std::string all = text();
+  std::fwrite(all.data(), 1, all.size(), out);
   std::fflush(out);
 }
 

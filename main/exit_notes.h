@@ -15,6 +15,7 @@ class ExitNotes {
   void add(std::string line) { lines_.push_back(std::move(line)); }
   const std::vector<std::string>& lines() const { return lines_; }
   // Each line as "taston: LINE".
+  std::string text() const;
   void print(std::FILE* out) const;
 
  private:

@@ -29,6 +29,7 @@
 #include "console/terminal_keys.h"
 #include "console/terminal_mode.h"
 #include "console/terminal_size.h"
+#include "console/terminal_writer.h"
 #include "main/exit_notes.h"
 #include "main/failure_notes.h"
 #include "main/options.h"
@@ -200,7 +201,12 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
     read_terminal_size(terminal.draw_fd, size);
     note_small_terminal(notes, size);
   }
-  notes.print(stderr);
+  // On a terminal that has stopped reading, within what is left of the wait for it.
+  if (isatty(STDERR_FILENO)) {
+    write_text_within(STDERR_FILENO, notes.text(), deadline);
+  } else {
+    notes.print(stderr);
+  }
   // A stop that came after the flow had ended (while the sound played out) still tells.
   if (const int signal_number = stop_signal(); signal_number != 0) {
     status = kSignalStatusBase + signal_number;

@@ -7,8 +7,10 @@
                                          waits for the terminal only so long), with the terminal's
                                          settings back. The recording is WORK/tones.wav.
   stalled_terminal.py sigterm BUILD WORK slot 13 begun with the reader stopped and the terminal
-                                         full, then SIGTERM: the program ends, status 143, while
-                                         the reader is still stopped.
+                                         full, then a size too small and SIGTERM: the program
+                                         ends, status 143, while the reader is still stopped,
+                                         though it has a line to tell on the terminal (the size
+                                         the screen needs).
 Prints what it measured; exits 1 on a failure.
 """
 import fcntl
@@ -28,7 +30,7 @@ def fail(message):
 
 
 class Session:
-    def __init__(self, build, work, name):
+    def __init__(self, build, work, name, stderr_on_terminal=False):
         self.master, self.slave = os.openpty()
         self.set_size(80, 25)
         self.seen = b""
@@ -40,9 +42,9 @@ class Session:
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        # Standard error to a file: what is told after the end is not what this test watches.
         self.process = subprocess.Popen(["./taston"], cwd=build, env=env, stdin=self.slave,
-                                        stdout=self.slave, stderr=self.stderr,
+                                        stdout=self.slave,
+                                        stderr=self.slave if stderr_on_terminal else self.stderr,
                                         preexec_fn=own_terminal)
 
     def set_size(self, columns, rows):
@@ -133,12 +135,13 @@ def tones(build, work):
 
 
 def sigterm(build, work):
-    session = Session(build, work, "sigterm")
+    session = Session(build, work, "sigterm", stderr_on_terminal=True)
     try:
         session.to_prompt()
         os.write(session.master, b"a")  # slot 13: fifteen tones, 3.15 s
         waiting = session.storm(1.0)
         print(f"after 1 s of new sizes unread: {waiting} bytes wait in the terminal")
+        session.set_size(60, 20)
         start = time.monotonic()
         session.process.send_signal(signal.SIGTERM)
         status = session.ended_while_stopped(5)

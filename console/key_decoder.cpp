@@ -230,8 +230,10 @@ void KeyDecoder::feed_escape(std::uint8_t byte) {
     complete = is_final_byte(byte);
     broken = !complete && !(byte >= 0x20 && byte <= 0x3F);
   } else if (introducer == 'O') {
-    complete = is_printable_ascii(byte);
-    broken = !complete;
+    // SS3: one final byte, after the modifier xterm puts before it (ESC O 2 k: Shift and the
+    // keypad's +), so that a modified key is dropped whole instead of leaving its letter behind.
+    complete = is_final_byte(byte);
+    broken = !complete && !(byte >= 0x30 && byte <= 0x3F);
   } else {
     // ESC, intermediate bytes 20h-2Fh, then a final byte 30h-7Eh.
     complete = byte >= 0x30 && byte <= 0x7E;

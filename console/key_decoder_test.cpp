@@ -51,6 +51,11 @@ const DecodeCase kDecodeCases[] = {
      false,
      {'+', '-', '*', '/', '.', ',', '=', 13}},
     {"TerminalsOwnKeypadKey", "\x1b[Z", false, {'+'}},
+    {"ModifiedKeypadKeyDroppedWhole",
+     "\x1bO2k\x1bO5q"
+     "5",
+     false,
+     {'5'}},
     {"KeypadFiveWithoutNumLockDropped",
      "\x1bOE\x1b[E"
      "5",

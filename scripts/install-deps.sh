@@ -14,6 +14,8 @@ packages=(
   clang-format libclang-rt-14-dev python3
   # The package: CPack's shlibdeps asks file and binutils (readelf, objcopy) about each file.
   dpkg-dev file binutils lintian groff mandoc man-db
+  # The shell completion's test loads it as bash-completion does.
+  bash-completion
   # pgrep (the program in a tmux pane), flock and script.
   procps util-linux
   # localedef's sources: the character set test makes a Latin-1 locale of its own.

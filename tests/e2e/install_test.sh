@@ -11,6 +11,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 files=$(cd "$prefix" && find . -type f | sort)
 expected="./bin/taston
 ./etc/taston/TASTON.cfg
+./share/bash-completion/completions/taston
 ./share/doc/taston/LICENSE
 ./share/doc/taston/README.md
 ./share/doc/taston/examples/TASTON.cfg

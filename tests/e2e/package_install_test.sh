@@ -38,6 +38,10 @@ dpkg-query -W -f='${Conffiles}\n' taston | grep -q '^ /etc/taston/TASTON.cfg [0-
   fail "conffile: $(dpkg-query -W -f='${Conffiles}' taston)"
 echo "ok   installed: /usr/bin/taston, its manual page, the conffile /etc/taston/TASTON.cfg"
 
+# bash-completion finds the completion by the command's name, as an interactive shell does.
+bash "$here/completion_test.sh" installed /usr/bin/taston >/dev/null || fail "bash completion"
+echo "ok   bash-completion loads taston's completion"
+
 # From any folder, with nothing in the user's folder: the system's configuration.
 mkdir -p "$work/elsewhere" "$work/home"
 printf ' 1\033' >"$work/keys"

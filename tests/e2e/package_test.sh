@@ -30,8 +30,8 @@ dpkg-deb -x "$deb" "$root"
 files=$(cd "$root" && find . -type f | sort)
 expected="./etc/taston/TASTON.cfg
 ./usr/bin/taston
-./usr/share/doc/taston/LICENSE
-./usr/share/doc/taston/README.md
+./usr/share/bash-completion/completions/taston
+./usr/share/doc/taston/README.md.gz
 ./usr/share/doc/taston/changelog.gz
 ./usr/share/doc/taston/copyright
 ./usr/share/doc/taston/examples/TASTON.cfg
@@ -39,7 +39,22 @@ expected="./etc/taston/TASTON.cfg
 [ "$files" = "$expected" ] || fail "files in the package:"$'\n'"$files"
 grep -q '^License: GPL-2.0-or-later$' "$root/usr/share/doc/taston/copyright" || fail "copyright"
 zcat "$root/usr/share/man/man1/taston.1.gz" | grep -q '^\.SH EXIT STATUS' || fail "manual page"
+zcat "$root/usr/share/doc/taston/README.md.gz" | grep -q '^# TASTON' || fail "README"
+[ "$(dpkg-deb -f "$deb" Section Recommends)" = $'Section: hamradio\nRecommends: libhamlib-utils' ] ||
+  fail "control: $(dpkg-deb -f "$deb" Section Recommends)"
 echo "ok   the package's files and control data"
+
+# Hardened as Debian builds: PIE, read-only relocations bound at once, the stack protector and
+# fortified calls; no .comment section.
+program="$root/usr/bin/taston"
+readelf -h "$program" | grep -q 'DYN (Position-Independent Executable' || fail "not PIE"
+readelf -d "$program" | grep -q 'FLAGS_1.*NOW.*PIE' || fail "no bindnow"
+readelf -lW "$program" | grep -q GNU_RELRO || fail "no relro"
+symbols=$(readelf -W --dyn-syms "$program")
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
+grep -qE '__[a-z]+_chk@' <<<"$symbols" || fail "no fortified calls"
+! readelf -SW "$program" | grep -q '\.comment' || fail "a .comment section"
+echo "ok   hardened: PIE, relro, bindnow, stack protector, $(grep -cE '__[a-z]+_chk@' <<<"$symbols") fortified calls; no .comment"
 
 taston="$root/usr/bin/taston"
 [ "$("$taston" --version | head -n 1)" = "taston 1.0.0" ] || fail "--version: $("$taston" --version 2>&1)"
@@ -69,7 +84,13 @@ name=$(head -n 1 <<<"$names")
 pulse_stop
 echo "ok   --list-devices under the sound server: $(paste -sd ';' <<<"$names"); -d takes '$name'"
 
-# Debian's own judgement: no error and no warning.
-lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
-  fail "lintian: $(grep -v 'root privileges' "$work/lintian.txt")"
-echo "ok   lintian: $(grep -cv 'root privileges' "$work/lintian.txt") remarks"
+# Debian's own judgement, to its pedantic and informational remarks: nothing to tell.
+lintian --pedantic --display-info "$deb" >"$work/lintian.txt" 2>&1 || fail "lintian: status $?"
+remarks=$(grep -v 'root privileges' "$work/lintian.txt" || true)
+[ -z "$remarks" ] || fail "lintian --pedantic --display-info:"$'\n'"$remarks"
+echo "ok   lintian --pedantic --display-info: nothing"
+
+# The shell completion as installed, on the package's program.
+bash "$here/completion_test.sh" "$root/usr/share/bash-completion/completions/taston" "$taston" >/dev/null ||
+  fail "the package's bash completion"
+echo "ok   the package's bash completion"

@@ -43,9 +43,9 @@ PY
 [ "$from_help" = "$from_page" ] ||
   fail "the manual page's options differ from --help:"$'\n'"$(diff <(echo "$from_help") <(echo "$from_page"))"
 options=$(wc -l <<<"$from_help")
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "CONFIGURATION FILE" FILES ENVIRONMENT \
-  "EXIT STATUS" SCREENS EXAMPLES; do
-  grep -qx "\.SH \"\?$section\"\?" "$page" || fail "no section $section"
-done
+# The sections in the usual order, SEE ALSO last.
+sections=$(sed -n 's/^\.SH "\?\([^"]*\)"\?$/\1/p' "$page" | paste -sd ,)
+[ "$sections" = "NAME,SYNOPSIS,DESCRIPTION,OPTIONS,EXIT STATUS,ENVIRONMENT,FILES,EXAMPLES,NOTES,BUGS,COPYRIGHT,SEE ALSO" ] ||
+  fail "sections: $sections"
 echo "manual page: $(wc -l <"$page") lines, $options options documented"
 ((failures == 0))

@@ -1,108 +1,115 @@
 #include "audio/opl_core.h"
 
-#include <algorithm>
 #include <atomic>
+#include <vector>
 
-#include "audio/chip_pointers.h"
-#include "audio/nuked_chip.h"
-#include "audio/silent_skip.h"
-#include "audio/skip_self_check.h"
+#include "opl2/chip.h"
 #include "time/sample_time.h"
+
+extern "C" {
+#include <adplug/nukedopl.h>
+}
 
 namespace taston {
 
-struct OplCore::Chip {
-  opl3_chip state{};
-  // Set when the chip fell silent in a state the skip does not cover: the full path until the
-  // next write.
-  bool skip_ruled_out = false;
-  nuked::SilencePlan plan;
+// The library's chip holds pointers into itself and is not copied as bytes: a copy replays
+// every write and sample from power-on instead.
+struct OplCore::Library {
+  struct Event {
+    std::uint64_t samples_before;
+    std::uint8_t reg;
+    std::uint8_t value;
+  };
+
+  Library() { reset(); }
+  Library(const Library& other) : Library() {
+    for (const Event& e : other.events) {
+      run(e.samples_before);
+      write(e.reg, e.value);
+    }
+    run(other.samples_since_write);
+  }
+
+  void reset() {
+    OPL3_Reset(&chip, kChipRateHz);
+    events.clear();
+    samples_since_write = 0;
+  }
+  void write(std::uint8_t reg, std::uint8_t value) {
+    OPL3_WriteReg(&chip, reg, value);
+    events.push_back({samples_since_write, reg, value});
+    samples_since_write = 0;
+  }
+  // In OPL2 mode both outputs carry the same signal, the right one a sample later; the left
+  // one follows the registers without delay.
+  void generate(std::int16_t* mono, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      Bit16s stereo[2];
+      OPL3_Generate(&chip, stereo);
+      mono[i] = stereo[0];
+    }
+    samples_since_write += count;
+  }
+  void run(std::uint64_t samples) {
+    std::int16_t block[256];
+    while (samples > 0) {
+      const std::size_t n = samples < 256 ? static_cast<std::size_t>(samples) : 256;
+      generate(block, n);
+      samples -= n;
+    }
+  }
+
+  opl3_chip chip{};
+  std::vector<Event> events;
+  std::uint64_t samples_since_write = 0;
 };
 
 namespace {
-
-std::atomic<ChipPath> g_default_path{ChipPath::skip_silence};
-
-// While the chip sounds it is synthesized in spans this long; between them it is asked whether
-// it has fallen silent.
-constexpr std::size_t kSoundingSpan = 64;
-
-const nuked::SelfCheck& self_check() {
-  static const nuked::SelfCheck check = nuked::check_skip_against_library();
-  return check;
-}
-
-ChipPath effective(ChipPath wanted) {
-  return wanted == ChipPath::skip_silence && self_check().agrees ? ChipPath::skip_silence
-                                                                 : ChipPath::full;
-}
-
+std::atomic<ChipPath> g_default_path{ChipPath::core};
 }  // namespace
 
-OplCore::OplCore(ChipPath path) : chip_(std::make_unique<Chip>()), path_(effective(path)) {
-  reset();
+OplCore::OplCore(ChipPath path) : path_(path) {
+  if (path_ == ChipPath::full) {
+    library_ = std::make_unique<Library>();
+  } else {
+    core_ = std::make_unique<opl2::Chip>();
+  }
 }
 
-OplCore::OplCore(const OplCore& other) : OplCore(other, other.path_) {}
-
-OplCore::OplCore(const OplCore& other, ChipPath path)
-    : chip_(std::make_unique<Chip>(*other.chip_)),
-      path_(effective(path)),
-      skipped_samples_(other.skipped_samples_) {
-  nuked::repoint_copy(other.chip_->state, chip_->state);
+OplCore::OplCore(const OplCore& other) : path_(other.path_) {
+  if (other.library_) library_ = std::make_unique<Library>(*other.library_);
+  if (other.core_) core_ = std::make_unique<opl2::Chip>(*other.core_);
 }
 
 OplCore::~OplCore() = default;
 
 void OplCore::reset() {
-  OPL3_Reset(&chip_->state, kChipRateHz);
-  chip_->skip_ruled_out = false;
+  if (library_) library_->reset();
+  if (core_) core_->reset();
 }
 
-void OplCore::write(std::uint8_t reg, std::uint8_t value) { write_opl3(reg, value); }
-
-void OplCore::write_opl3(std::uint16_t reg, std::uint8_t value) {
-  OPL3_WriteReg(&chip_->state, reg, value);
-  chip_->skip_ruled_out = false;
+void OplCore::write(std::uint8_t reg, std::uint8_t value) {
+  if (library_) {
+    library_->write(reg, value);
+  } else {
+    core_->write(reg, value);
+  }
 }
 
 void OplCore::generate(std::int16_t* mono, std::size_t count) {
-  if (path_ == ChipPath::full) {
-    generate_full(mono, count);
-    return;
+  if (library_) {
+    library_->generate(mono, count);
+  } else {
+    core_->generate(mono, count);
   }
-  Chip& chip = *chip_;
-  while (count > 0) {
-    if (count >= nuked::kMinSkipSamples && !chip.skip_ruled_out && nuked::is_silent(chip.state)) {
-      // Silent it stays until the next write, so the whole rest is skipped at once.
-      if (nuked::plan_silence(chip.state, chip.plan)) {
-        nuked::skip_silence(chip.state, chip.plan, mono, count);
-        skipped_samples_ += count;
-        return;
-      }
-      chip.skip_ruled_out = true;
-    }
-    const std::size_t span = std::min(count, kSoundingSpan);
-    generate_full(mono, span);
-    mono += span;
-    count -= span;
-  }
-}
-
-void OplCore::generate_full(std::int16_t* mono, std::size_t count) {
-  nuked::generate(chip_->state, mono, count);
 }
 
 void OplCore::set_default_path(ChipPath path) { g_default_path = path; }
 
 ChipPath OplCore::default_path() { return g_default_path; }
 
-bool OplCore::skip_verified() { return self_check().agrees; }
+bool OplCore::silent() const { return core_ && core_->silent(); }
 
-const std::string& OplCore::skip_check_report() { return self_check().report; }
-
-bool OplCore::silent() const { return nuked::is_silent(chip_->state); }
-
-std::vector<std::byte> OplCore::state_image() const { return nuked::state_image(chip_->state); }
+std::uint64_t OplCore::silent_samples() const { return core_ ? core_->silent_samples() : 0; }
 
 }  // namespace taston

@@ -1,7 +1,7 @@
 // The emulated chip's render speed, as a multiple of real time (the chip's 49716 samples a
 // second): the bare synthesis, a device block through the pacer and the renderer, and
-// recordings made without a device. Each on both paths: /skip (silence skipped in closed form,
-// the program's default) and /full (every sample synthesized, TASTON_CHIP=full).
+// recordings made without a device. Each on both paths: /core (the program's own OPL2 core,
+// the default) and /full (the library synthesizing every sample, TASTON_CHIP=full).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -69,14 +69,14 @@ void BM_ChipSounding(benchmark::State& state, ChipPath path) {
   key_on_pair(chip);
   render_blocks(state, chip);
 }
-BENCHMARK_CAPTURE(BM_ChipSounding, skip, ChipPath::skip_silence);
+BENCHMARK_CAPTURE(BM_ChipSounding, core, ChipPath::core);
 BENCHMARK_CAPTURE(BM_ChipSounding, full, ChipPath::full);
 
 void BM_ChipSilent(benchmark::State& state, ChipPath path) {
   OplCore chip(path);
   render_blocks(state, chip);
 }
-BENCHMARK_CAPTURE(BM_ChipSilent, skip, ChipPath::skip_silence);
+BENCHMARK_CAPTURE(BM_ChipSilent, core, ChipPath::core);
 BENCHMARK_CAPTURE(BM_ChipSilent, full, ChipPath::full);
 
 // What the sound device's thread does for each 256-sample block; with keying, writes are queued
@@ -105,14 +105,14 @@ void render_device_blocks(benchmark::State& state, ChipPath path, bool keying) {
 void BM_DeviceBlock(benchmark::State& state, ChipPath path) {
   render_device_blocks(state, path, true);
 }
-BENCHMARK_CAPTURE(BM_DeviceBlock, skip, ChipPath::skip_silence);
+BENCHMARK_CAPTURE(BM_DeviceBlock, core, ChipPath::core);
 BENCHMARK_CAPTURE(BM_DeviceBlock, full, ChipPath::full);
 
 // The device thread at the prompt: nothing keyed on.
 void BM_DeviceBlockIdle(benchmark::State& state, ChipPath path) {
   render_device_blocks(state, path, false);
 }
-BENCHMARK_CAPTURE(BM_DeviceBlockIdle, skip, ChipPath::skip_silence);
+BENCHMARK_CAPTURE(BM_DeviceBlockIdle, core, ChipPath::core);
 BENCHMARK_CAPTURE(BM_DeviceBlockIdle, full, ChipPath::full);
 
 // One symbol as the program sends it: the tone pair's writes 2 ms apart, the tone 100 ms, the
@@ -140,7 +140,7 @@ void BM_RecordingSymbol(benchmark::State& state, ChipPath path) {
   }
   set_real_time_counter(state, renderer.position());
 }
-BENCHMARK_CAPTURE(BM_RecordingSymbol, skip, ChipPath::skip_silence);
+BENCHMARK_CAPTURE(BM_RecordingSymbol, core, ChipPath::core);
 BENCHMARK_CAPTURE(BM_RecordingSymbol, full, ChipPath::full);
 
 // A whole recording with pauses a round: "1P23P45P67P8" (eight symbols, four 1 s pauses) and the
@@ -172,11 +172,11 @@ void BM_RecordingWithPauses(benchmark::State& state, ChipPath path) {
   }
   set_real_time_counter(state, samples);
   if (path == ChipPath::full && !g_pauses_recording[0].empty()) {
-    state.SetLabel(g_pauses_recording[0] == g_pauses_recording[1] ? "same samples as /skip"
+    state.SetLabel(g_pauses_recording[0] == g_pauses_recording[1] ? "same samples as /core"
                                                                   : "DIFFERENT SAMPLES");
   }
 }
-BENCHMARK_CAPTURE(BM_RecordingWithPauses, skip, ChipPath::skip_silence);
+BENCHMARK_CAPTURE(BM_RecordingWithPauses, core, ChipPath::core);
 BENCHMARK_CAPTURE(BM_RecordingWithPauses, full, ChipPath::full);
 
 }  // namespace

@@ -54,13 +54,6 @@ namespace {
 // A rig that never answered still has the PTT worker's thread inside its library.
 bool rig_left_running = false;
 
-// Said when the silent skip differed from the chip library at start-up (never on the screen).
-std::string chip_skip_failure() {
-  return "the chip is synthesized in full also while silent: the silent skip differed from this "
-         "chip library (" +
-         OplCore::skip_check_report() + ")";
-}
-
 int fail(const std::string& message) {
   std::fprintf(stderr, "taston: %s\n", message.c_str());
   return kUsageStatus;
@@ -283,10 +276,6 @@ int run(const Settings& settings, const Environment& env) {
     rig_left_running = !ptt_worker->stop(PttWorker::kStopLimit);
     for (std::string& failure : ptt_worker->failures()) notes.add(std::move(failure));
   }
-  if (sound != nullptr && settings.chip_path == ChipPath::skip_silence &&
-      !OplCore::skip_verified()) {
-    notes.add(chip_skip_failure());
-  }
   return finish(status, settings, terminal, time, sound.get(), console, card_sought, charset,
                 notes);
 }
@@ -306,7 +295,6 @@ int answer_options(const Options& options) {
   }
   if (options.version) {
     std::fputs(version_text().c_str(), stdout);
-    if (!OplCore::skip_verified()) std::printf("%s\n", chip_skip_failure().c_str());
     return answered();
   }
   if (options.list_devices) {

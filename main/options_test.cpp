@@ -274,7 +274,7 @@ TEST(Settings, EmptyVariablesAreUnset) {
   EXPECT_EQ(settings.screen_path, std::nullopt);
   EXPECT_EQ(settings.sound.wav_rate_hz, kChipRateHz);
   EXPECT_EQ(settings.opl, OplChoice::kEmulated);
-  EXPECT_EQ(settings.chip_path, ChipPath::skip_silence);
+  EXPECT_EQ(settings.chip_path, ChipPath::core);
   EXPECT_FALSE(settings.rig.wanted);
   EXPECT_TRUE(settings.rig.conf.empty());
   EXPECT_EQ(settings.rig.serial_speed, 0);
@@ -444,9 +444,9 @@ TEST(Settings, ChipPathFromOptionOverVariable) {
     ChipPath path;
   };
   for (const Case& c :
-       {Case{{}, {}, ChipPath::skip_silence}, Case{{}, {{"TASTON_CHIP", "full"}}, ChipPath::full},
+       {Case{{}, {}, ChipPath::core}, Case{{}, {{"TASTON_CHIP", "full"}}, ChipPath::full},
         Case{{"--chip=full"}, {}, ChipPath::full},
-        Case{{"--chip=skip"}, {{"TASTON_CHIP", "full"}}, ChipPath::skip_silence},
+        Case{{"--chip=skip"}, {{"TASTON_CHIP", "full"}}, ChipPath::core},
         Case{{"--chip=full"}, {{"TASTON_CHIP", "bogus"}}, ChipPath::full}}) {
     Settings settings;
     ASSERT_TRUE(resolve(c.args, MapEnvironment(c.variables), settings));

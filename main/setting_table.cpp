@@ -41,7 +41,7 @@ bool set_opl(Settings& s, std::string_view value, std::string& must_be) {
 }
 
 bool set_chip(Settings& s, std::string_view value, std::string& must_be) {
-  constexpr ChipPath kPaths[] = {ChipPath::skip_silence, ChipPath::full};
+  constexpr ChipPath kPaths[] = {ChipPath::core, ChipPath::full};
   static_assert(std::size(kPaths) == std::size(kChipWords));
   std::size_t index = 0;
   if (!choose(kChipWords, value, index, must_be)) return false;
@@ -121,7 +121,7 @@ const SettingRow kRows[] = {
     {.long_name = "chip",
      .argument = "HOW",
      .variable = "TASTON_CHIP",
-     .help = "the silent chip: skip (the default) or full synthesis",
+     .help = "the synthesis: skip (the default: our own core) or full (the library's)",
      .apply = set_chip,
      .completion = Completion::kWord,
      .words = kChipWords},

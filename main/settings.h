@@ -25,7 +25,7 @@ struct Settings {
   OplChoice opl = OplChoice::kEmulated;
   SoundOptions sound;  // the emulated card's device and recording
   std::optional<std::uint16_t> blaster_port;
-  ChipPath chip_path = ChipPath::skip_silence;
+  ChipPath chip_path = ChipPath::core;
   // How long the rest of an escape sequence may take before a lone ESC counts as the ESC key.
   int escape_delay_ms = TerminalKeys::kEscapeTimeoutMs;
   RigSettings rig;  // the transmitter keyed around each sequence, if any

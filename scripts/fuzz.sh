@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-15}"
-read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_config_reader fuzz_blaster fuzz_key_decoder fuzz_screen fuzz_chip_skip}"
+read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_config_reader fuzz_blaster fuzz_key_decoder fuzz_screen fuzz_chip_core}"
 build="build-fuzz"
 
 if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then

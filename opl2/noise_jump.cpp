@@ -1,4 +1,4 @@
-#include "audio/noise_jump.h"
+#include "opl2/noise_jump.h"
 
 #include <array>
 

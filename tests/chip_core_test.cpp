@@ -1,0 +1,321 @@
+// The program's own OPL2 core against the library's full synthesis (Nuked OPL3 in its OPL2
+// mode), sample for sample: the program's set-up and every DTMF symbol at many tone and pause
+// lengths, releases begun at many phases of the envelope timer, long silences (timer wraps, the
+// noise generator's period), every OPL2 register and what the library does with each, rhythm
+// mode, and random register streams with random timing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fm/chip_set_up.h"
+#include "fm/dtmf_table.h"
+#include "opl2/chip.h"
+#include "opl2/noise_jump.h"
+#include "testing/chip_pair.h"
+#include "testing/tone_setup.h"
+
+namespace taston {
+namespace {
+
+using namespace taston::test;
+
+// The data writes of one register write as the program makes them are 2 ms apart.
+constexpr std::size_t kWriteGap = 99;
+
+struct Write {
+  std::uint8_t reg;
+  std::uint8_t value;
+};
+
+DtmfTable dtmf_table() {
+  DtmfTable table;
+  vor(table);
+  return table;
+}
+
+#define EXPECT_SAME(pair, count, what)                               \
+  do {                                                               \
+    const std::int64_t at = (pair).generate(count);                  \
+    ASSERT_EQ(at, -1) << (what) << ": " << (pair).last_difference(); \
+  } while (0)
+
+void set_up(ChipPair& pair) {
+  for (const RegisterValue& w : kChipSetUp) pair.write(w.reg, w.value);
+}
+
+// A symbol as the program plays it: both frequencies, both keys, the tone, both keys off.
+void play_symbol(ChipPair& pair, const DtmfTable& table, int symbol, std::size_t tone,
+                 std::size_t pause, const std::string& what) {
+  const Write writes[] = {{0xA0, table.byte1[symbol]},
+                          {0xA1, table.byte3[symbol]},
+                          {0xB0, table.byte2[symbol]},
+                          {0xB1, table.byte4[symbol]}};
+  for (const Write& w : writes) {
+    pair.write(w.reg, w.value);
+    EXPECT_SAME(pair, kWriteGap, what + ", keying on");
+  }
+  EXPECT_SAME(pair, tone, what + ", tone");
+  pair.write(0xB0, table.aus1[symbol]);
+  EXPECT_SAME(pair, kWriteGap, what + ", key off");
+  pair.write(0xB1, table.aus2[symbol]);
+  EXPECT_SAME(pair, pause, what + ", pause");
+}
+
+// Samples until the core is silent (at most limit), compared on the way.
+void run_until_silent(ChipPair& pair, std::size_t limit, const std::string& what) {
+  for (std::size_t n = 0; n < limit && !pair.core().silent(); n += 16) {
+    EXPECT_SAME(pair, 16, what + ", release");
+  }
+}
+
+TEST(ChipCore, EverySymbolAtManyToneAndPauseLengths) {
+  const DtmfTable table = dtmf_table();
+  // Tone and pause lengths in samples: from 1 ms to 1 s, and odd ones that end the tone in the
+  // attack, at other envelope steps and other tremolo and vibrato positions.
+  const std::size_t tones[] = {1, 50, 99, 497, 1000, 4971, 9943, 24858};
+  const std::size_t pauses[] = {0, 1, 37, 497, 1390, 4971};
+  for (int symbol = 0; symbol < 16; ++symbol) {
+    ChipPair pair;
+    set_up(pair);
+    for (std::size_t tone : tones) {
+      for (std::size_t pause : pauses) {
+        play_symbol(pair, table, symbol, tone, pause,
+                    "symbol " + std::to_string(symbol) + ", tone " + std::to_string(tone) +
+                        ", pause " + std::to_string(pause));
+      }
+    }
+  }
+}
+
+// Key-offs a sample apart and further apart, with vibrato and tremolo on: the release begins at
+// every phase of the envelope timer's steps.
+TEST(ChipCore, ReleaseAtManyTimerPhases) {
+  const DtmfTable table = dtmf_table();
+  const Write vibrato_tremolo[] = {
+      {0xBD, 0xC0}, {0x20, 0xC1}, {0x23, 0xC1}, {0x21, 0xC1}, {0x24, 0xC1}};
+  for (bool modulated : {false, true}) {
+    for (std::size_t extra = 0; extra < 2100; extra += extra < 70 ? 1 : 97) {
+      ChipPair pair;
+      set_up(pair);
+      if (modulated) {
+        for (const Write& w : vibrato_tremolo) pair.write(w.reg, w.value);
+      }
+      const std::string what = std::string(modulated ? "vibrato and tremolo, " : "") +
+                               "tone longer by " + std::to_string(extra);
+      play_symbol(pair, table, 3, 4971 + extra, 0, what);
+      run_until_silent(pair, 40000, what);
+      EXPECT_TRUE(pair.core().silent()) << what;
+      EXPECT_SAME(pair, 3000, what + ", silence");
+    }
+  }
+}
+
+// Silences of many lengths, each then a tone: the timer's wrap at 65536, tremolo (64 x 210) and
+// vibrato (1024 x 8) steps.
+TEST(ChipCore, LengthsOfSilence) {
+  const DtmfTable table = dtmf_table();
+  for (std::size_t n : {1,    2,    3,    7,    8,     9,     63,    64,    65,    1023,  1024,
+                        1025, 8191, 8192, 8193, 13439, 13440, 13441, 65535, 65536, 65537, 200003}) {
+    ChipPair pair;
+    set_up(pair);
+    play_symbol(pair, table, 1, 4971, 0, "before");
+    run_until_silent(pair, 40000, "before");
+    const std::uint64_t silent_before = pair.core().silent_samples();
+    EXPECT_SAME(pair, n, std::to_string(n) + " samples of silence");
+    EXPECT_EQ(pair.core().silent_samples() - silent_before, n);
+    play_symbol(pair, table, 5, 2500, 2000, "after " + std::to_string(n));
+  }
+}
+
+// The noise generator's period (2^23 - 1) and one either side, in closed form; then rhythm mode,
+// whose hi-hat and snare take the noise bit: the noise was carried through the silence exactly.
+TEST(ChipCore, NoisePeriodThenRhythm) {
+  const Write drums[] = {{0x31, 0x01}, {0x51, 0x00}, {0x71, 0xF0}, {0x91, 0x07}, {0x34, 0x01},
+                         {0x54, 0x00}, {0x74, 0xF0}, {0x94, 0x07}, {0xA7, 0x57}, {0xB7, 0x09},
+                         {0xA8, 0x21}, {0xB8, 0x0D}, {0xBD, 0x3F}};
+  for (std::size_t n : {(1u << 23) - 2, (1u << 23) - 1, 1u << 23}) {
+    opl2::Chip core;
+    std::vector<std::int16_t> silence(n);
+    core.generate(silence.data(), n);
+    EXPECT_EQ(core.counters().noise, noise_after(0x306600, n));
+    EXPECT_EQ(core.counters().timer, n & 0xFFFF);
+  }
+  // On the library too, once (the longest run of the tests: 2^23 samples).
+  ChipPair pair;
+  EXPECT_SAME(pair, 1u << 23, "silence of 2^23 samples");
+  for (const Write& w : drums) pair.write(w.reg, w.value);
+  EXPECT_SAME(pair, 20000, "drums after the silence");
+}
+
+struct Variant {
+  const char* name;
+  std::vector<Write> writes;
+};
+
+// Registers written after the set-up list, before a tone and its release: each OPL2 register's
+// fields, and the registers and bits the library ignores.
+TEST(ChipCore, RegisterVariants) {
+  const std::vector<Variant> variants = {
+      {"deep tremolo and vibrato", {{0xBD, 0xC0}, {0x20, 0xC1}, {0x23, 0xC1}, {0x24, 0xC1}}},
+      {"shallow tremolo and vibrato", {{0xBD, 0x00}, {0x20, 0xC1}, {0x23, 0xC1}, {0x24, 0xC1}}},
+      {"depths changed while sounding", {{0x23, 0xC1}, {0xBD, 0x80}, {0xBD, 0x40}}},
+      {"vibrato on the modulator only", {{0xBD, 0x40}, {0x20, 0x41}, {0x40, 0x10}}},
+      {"half sine", {{0xE0, 0x01}, {0xE3, 0x01}, {0xE4, 0x01}}},
+      {"absolute sine", {{0xE0, 0x02}, {0xE3, 0x02}, {0xE4, 0x02}}},
+      {"quarter sine", {{0xE0, 0x03}, {0xE3, 0x03}, {0xE1, 0x03}, {0xE4, 0x03}}},
+      {"waveform bits above the OPL2's", {{0xE3, 0x06}, {0xE4, 0xFD}, {0xE0, 0x05}}},
+      {"waveform select enabled", {{0x01, 0x20}, {0xE3, 0x01}, {0xE4, 0x03}}},
+      {"waveform select disabled after", {{0x01, 0x20}, {0xE3, 0x02}, {0x01, 0x00}}},
+      {"key scale level", {{0x43, 0xC0}, {0x44, 0x80}, {0x40, 0x7F}, {0x41, 0x40}}},
+      {"key scale rate, other multiples", {{0x20, 0x1F}, {0x23, 0x1C}, {0x24, 0x0A}}},
+      {"sustained envelope", {{0x23, 0x21}, {0x24, 0x21}, {0x83, 0x35}, {0x84, 0xF5}}},
+      {"decay to sustain", {{0x63, 0xF5}, {0x64, 0xA3}, {0x83, 0x48}, {0x84, 0x2F}}},
+      {"fast attack and release", {{0x63, 0xF0}, {0x64, 0xE4}, {0x83, 0x7F}, {0x84, 0x0E}}},
+      {"no release", {{0x83, 0x70}, {0x84, 0x70}}},
+      {"note select with key scale rate", {{0x08, 0x40}, {0x23, 0x11}, {0x24, 0x11}}},
+      {"feedback on a sine modulator", {{0xC0, 0x0E}, {0x40, 0x10}}},
+      {"feedback at every depth", {{0xC0, 0x02}, {0xC1, 0x0C}, {0x40, 0x08}, {0x41, 0x00}}},
+      {"feedback on a half-sine modulator", {{0xC0, 0x0A}, {0xE0, 0x01}, {0x40, 0x00}}},
+      {"additive channels", {{0xC0, 0x01}, {0xC1, 0x01}, {0x40, 0x00}}},
+      {"modulator sounding", {{0x40, 0x00}, {0x41, 0x12}}},
+      {"all channels at full level, clipped",
+       {{0xC0, 0x01}, {0xC1, 0x01}, {0x40, 0x00}, {0x41, 0x00}, {0xC2, 0x01},
+        {0x22, 0x01}, {0x25, 0x01}, {0x62, 0xF0}, {0x65, 0xF0}, {0xA2, 0x80},
+        {0xB2, 0x31}, {0xC3, 0x01}, {0x28, 0x01}, {0x2B, 0x01}, {0x68, 0xF0},
+        {0x6B, 0xF0}, {0xA3, 0x80}, {0xB3, 0x31}, {0xC6, 0x01}, {0x30, 0x01},
+        {0x33, 0x01}, {0x70, 0xF0}, {0x73, 0xF0}, {0xA6, 0x80}, {0xB6, 0x31}}},
+      {"channels 6 to 8 sounding",
+       {{0x32, 0x01},
+        {0x72, 0xA4},
+        {0x92, 0x77},
+        {0xA8, 0x44},
+        {0xB8, 0x2E},
+        {0xC8, 0x01},
+        {0x2F, 0x21},
+        {0x4F, 0x03}}},
+      {"rhythm mode", {{0xBD, 0x3F}}},
+      {"rhythm mode on and off", {{0xBD, 0x31}, {0xBD, 0x2A}, {0xBD, 0x00}}},
+      {"ignored registers",
+       {{0x00, 0xFF}, {0x01, 0xDF}, {0x02, 0x80}, {0x03, 0x40}, {0x04, 0x03}, {0x09, 0xFF},
+        {0x1F, 0xFF}, {0x26, 0xFF}, {0x36, 0xFF}, {0x3F, 0xFF}, {0x56, 0xFF}, {0x7E, 0xFF},
+        {0x96, 0xFF}, {0xA9, 0xFF}, {0xAF, 0xFF}, {0xB9, 0xFF}, {0xBC, 0xFF}, {0xBE, 0xFF},
+        {0xC9, 0xFF}, {0xCF, 0xFF}, {0xD0, 0xFF}, {0xDF, 0xFF}, {0xF6, 0xFF}, {0xFF, 0xFF}}},
+  };
+  const DtmfTable table = dtmf_table();
+  for (const Variant& v : variants) {
+    for (int symbol : {7, 12}) {
+      ChipPair pair;
+      set_up(pair);
+      for (const Write& w : v.writes) pair.write(w.reg, w.value);
+      EXPECT_SAME(pair, 500, v.name);
+      play_symbol(pair, table, symbol, 4971, 3001, v.name);
+      run_until_silent(pair, 100000, v.name);
+      EXPECT_SAME(pair, 9000, std::string(v.name) + ", after");
+    }
+  }
+  // Every frequency multiple, vibrato on.
+  for (std::uint8_t multiple = 0; multiple < 16; ++multiple) {
+    ChipPair pair;
+    set_up(pair);
+    const Write writes[] = {{0xBD, 0x40},
+                            {0x20, static_cast<std::uint8_t>(0x40 | multiple)},
+                            {0x23, static_cast<std::uint8_t>(0x40 | (15 - multiple))}};
+    for (const Write& w : writes) pair.write(w.reg, w.value);
+    play_symbol(pair, table, 2, 997, 9000, "multiple " + std::to_string(multiple));
+  }
+}
+
+// Registers written while the chip is silent leave it silent; the core takes them as they are.
+TEST(ChipCore, WritesDuringSilence) {
+  const DtmfTable table = dtmf_table();
+  ChipPair pair;
+  set_up(pair);
+  play_symbol(pair, table, 4, 4971, 0, "before");
+  run_until_silent(pair, 40000, "before");
+  const Write writes[] = {{0xE3, 0x03}, {0xA0, 0x00}, {0xBD, 0xC0}, {0x23, 0xC1},
+                          {0xC1, 0x0E}, {0xA1, 0xFF}, {0xB1, 0x1F}, {0x21, 0x41}};
+  for (const Write& w : writes) {
+    pair.write(w.reg, w.value);
+    ASSERT_TRUE(pair.core().silent());
+    EXPECT_SAME(pair, 5000, "silence after a write");
+  }
+  play_symbol(pair, table, 6, 4971, 5000, "after");
+}
+
+// Silence is not zero: the sine slots keep their sign bit.
+TEST(ChipCore, SilenceCarriesTheSignBits) {
+  const DtmfTable table = dtmf_table();
+  ChipPair pair;
+  set_up(pair);
+  play_symbol(pair, table, 1, 4971, 0, "tone");
+  run_until_silent(pair, 40000, "tone");
+  EXPECT_SAME(pair, 8561, "silence");
+  int counts[3] = {};
+  for (std::int16_t s : pair.samples()) {
+    ASSERT_TRUE(s == 0 || s == -1 || s == -2) << s;
+    ++counts[-s];
+  }
+  EXPECT_GT(counts[0], 0);
+  EXPECT_GT(counts[1], 0);
+  EXPECT_GT(counts[2], 0);
+}
+
+// Random streams of OPL2 register writes with random gaps, rhythm mode among them.
+TEST(ChipCore, RandomRegisterStreams) {
+  constexpr std::uint8_t kBases[] = {0x20, 0x40, 0x60, 0x80, 0xE0, 0xA0, 0xB0, 0xC0};
+  for (unsigned seed = 0; seed < 24; ++seed) {
+    std::mt19937 rng(seed);
+    ChipPair pair;
+    for (int op = 0; op < 200; ++op) {
+      const unsigned kind = rng() % 10;
+      std::uint8_t reg;
+      if (kind < 8) {
+        const unsigned base = kBases[kind];
+        reg = static_cast<std::uint8_t>(base + rng() % (base >= 0xA0 && base < 0xE0 ? 9 : 0x16));
+      } else if (kind == 8) {
+        reg = rng() % 4 == 0 ? 0xBD : 0x08;
+      } else {
+        reg = static_cast<std::uint8_t>(rng());
+      }
+      auto value = static_cast<std::uint8_t>(rng());
+      if (seed % 2 == 0 && reg == 0xBD) value &= 0xDF;  // half the streams without rhythm
+      pair.write(reg, value);
+      const std::size_t gap = rng() % 3 == 0 ? rng() % 5000 : rng() % 100;
+      EXPECT_SAME(pair, gap, "seed " + std::to_string(seed) + ", write " + std::to_string(op));
+    }
+  }
+}
+
+TEST(NoiseJump, MatchesStepping) {
+  std::uint32_t stepped = 0x306600;
+  for (std::uint64_t n = 0; n < 70000; ++n) {
+    ASSERT_EQ(noise_after(0x306600, n), stepped) << n;
+    stepped = noise_step(stepped);
+  }
+  std::uint32_t x = 0x306600;
+  for (std::uint64_t n = 0; n < (1u << 23) - 1; ++n) x = noise_step(x);
+  EXPECT_EQ(x, 0x306600u);  // the period
+  EXPECT_EQ(noise_after(0x306600, (1u << 23) - 1), 0x306600u);
+  EXPECT_EQ(noise_after(0x306600, 1u << 23), noise_step(0x306600));
+  EXPECT_EQ(noise_after(0x12345, 5'000'000'000ull),
+            noise_after(noise_after(0x12345, 2'500'000'000ull), 2'500'000'000ull));
+}
+
+TEST(ChipPathSetting, SkipIsTheCoreFullTheLibrary) {
+  ChipPath path = ChipPath::full;
+  EXPECT_TRUE(chip_path_from_setting(nullptr, path));
+  EXPECT_EQ(path, ChipPath::core);
+  EXPECT_TRUE(chip_path_from_setting("full", path));
+  EXPECT_EQ(path, ChipPath::full);
+  EXPECT_TRUE(chip_path_from_setting("skip", path));
+  EXPECT_EQ(path, ChipPath::core);
+  EXPECT_TRUE(chip_path_from_setting("", path));
+  EXPECT_EQ(path, ChipPath::core);
+  EXPECT_FALSE(chip_path_from_setting("fast", path));
+}
+
+}  // namespace
+}  // namespace taston

@@ -43,6 +43,11 @@ PY
 [ "$from_help" = "$from_page" ] ||
   fail "the manual page's options differ from --help:"$'\n'"$(diff <(echo "$from_help") <(echo "$from_page"))"
 options=$(wc -l <<<"$from_help")
+# And every variable an option stands for, under ENVIRONMENT.
+environment=$(sed -n '/^\.SH ENVIRONMENT$/,/^\.SH /p' "$page")
+for variable in $("$taston" --help | grep -oE '\(TASTON_[A-Z_]+\)' | tr -d '()'); do
+  grep -q "$variable" <<<"$environment" || fail "ENVIRONMENT lacks $variable"
+done
 # The sections in the usual order, SEE ALSO last.
 sections=$(sed -n 's/^\.SH "\?\([^"]*\)"\?$/\1/p' "$page" | paste -sd ,)
 [ "$sections" = "NAME,SYNOPSIS,DESCRIPTION,OPTIONS,EXIT STATUS,ENVIRONMENT,FILES,EXAMPLES,NOTES,BUGS,COPYRIGHT,SEE ALSO" ] ||

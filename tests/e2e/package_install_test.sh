@@ -42,6 +42,13 @@ echo "ok   installed: /usr/bin/taston, its manual page, the conffile /etc/taston
 bash "$here/completion_test.sh" installed /usr/bin/taston >/dev/null || fail "bash completion"
 echo "ok   bash-completion loads taston's completion"
 
+# rigctl's options on the installed program: a parameter the rig lacks is named.
+status=0
+printf ' \033' | taston -m 1 -P RIG -C no_such_parm=1 -d none >/dev/null 2>"$work/err" || status=$?
+[ "$status" = 2 ] && grep -q 'no parameter "no_such_parm"' "$work/err" ||
+  fail "-C no_such_parm: status $status, $(cat "$work/err")"
+echo "ok   $(cat "$work/err")"
+
 # From any folder, with nothing in the user's folder: the system's configuration.
 mkdir -p "$work/elsewhere" "$work/home"
 printf ' 1\033' >"$work/keys"

@@ -59,6 +59,8 @@ echo "ok   hardened: PIE, relro, bindnow, stack protector, $(grep -cE '__[a-z]+_
 taston="$root/usr/bin/taston"
 [ "$("$taston" --version | head -n 1)" = "taston 1.0.0" ] || fail "--version: $("$taston" --version 2>&1)"
 "$taston" --help | grep -q -- '--config=FILE' || fail "--help"
+width=$( ("$taston" --help; "$taston" --version) | wc -L)
+((width <= 80)) || fail "--help and --version $width columns wide"
 
 # From another folder, with a HOME of its own: the user's configuration, where slot 1 is 4455.
 mkdir -p "$work/elsewhere" "$work/home/.config/taston"

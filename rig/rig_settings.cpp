@@ -36,6 +36,17 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   });
 }
 
+// "a, b" and the last word after `last` ("a, b or c").
+template <std::size_t N>
+std::string listed(const char* const (&words)[N], const char* last = " or ") {
+  std::string text;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0) text += i + 1 == N ? last : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
 // The index of value among words in either letter case; -1 when it is none of them.
 template <std::size_t N>
 int word_index(std::string_view value, const char* const (&words)[N]) {
@@ -78,7 +89,7 @@ bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_vi
       break;
     case RigSetting::kPttType: {
       const int type = word_index(value, kPttTypeWords);
-      if (type < 0) return refuse("RIG, DTR, RTS, CM108, GPIO or PARALLEL");
+      if (type < 0) return refuse(listed(kPttTypeWords));
       settings.ptt_type = kPttTypeHamlib[type];
       break;
     }
@@ -101,7 +112,8 @@ bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_vi
         settings.debug_level = named;
       } else if (!parse_int(value, 0, static_cast<int>(std::size(kRigDebugWords)) - 1,
                             settings.debug_level)) {
-        return refuse("none, bug, err, warn, verbose, trace, cache or 0 to 6");
+        return refuse(listed(kRigDebugWords, ", ") + " or 0 to " +
+                      std::to_string(std::size(kRigDebugWords) - 1));
       }
       return true;
     }

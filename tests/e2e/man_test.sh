@@ -43,6 +43,24 @@ PY
 [ "$from_help" = "$from_page" ] ||
   fail "the manual page's options differ from --help:"$'\n'"$(diff <(echo "$from_help") <(echo "$from_page"))"
 options=$(wc -l <<<"$from_help")
+# The fixed values of each option that has them (as the completion offers them) in its entry.
+while read -r option words; do
+  entry=$(python3 - "$page" "$option" <<'PY'
+import sys
+text = open(sys.argv[1]).read().split("\n.SH OPTIONS\n", 1)[1].split("\n.SH ", 1)[0]
+name = sys.argv[2].replace("-", "\\-")
+for entry in text.split("\n.TP\n"):
+    if entry.split("\n", 1)[0].split(" =", 1)[0].endswith(name):
+        print(entry)
+PY
+)
+  [ -n "$entry" ] || fail "no entry for $option"
+  for word in $words; do
+    grep -q "\b$word\b" <<<"$entry" || fail "$option's entry lacks $word"
+  done
+done < <(awk '/^    -[^ ]*\)$/ { sub(/^ +/, ""); sub(/\)$/, ""); n = split($0, names, "|"); option = names[n] }
+  /^      _taston_reply "/ { split($0, quoted, "\""); print option, quoted[2] }' \
+  "$2/completion/taston")
 # And every variable an option stands for, under ENVIRONMENT.
 environment=$(sed -n '/^\.SH ENVIRONMENT$/,/^\.SH /p' "$page")
 for variable in $("$taston" --help | grep -oE '\(TASTON_[A-Z_]+\)' | tr -d '()'); do

@@ -1,16 +1,13 @@
 #include "fm/card.h"
 
+#include "chip/ports.h"
+#include "chip/registers.h"
+#include "chip/set_up.h"
 #include "fm/blaster.h"
-#include "fm/chip_set_up.h"
-#include "ports/opl_timers.h"
 
 namespace taston {
 
 namespace {
-
-constexpr std::uint16_t kAdlibPort = 0x388;
-constexpr std::uint16_t kFirstBlasterPort = 0x200;
-constexpr std::uint16_t kLastBlasterPort = 0x270;
 
 // Waits for any key; a key that sends two codes is taken whole, so that its second code does
 // not reach the key loop as a key of its own.
@@ -39,7 +36,9 @@ std::uint8_t no_card_screen(Console& con) {
   con.clrscr();
   con.printf("\n\n\n\n\n\n\n           Keine funktionsf\x84hige Soundkarte gefunden !!!");
   con.printf("            \n           Es wurde nach einer Blaster-Karte gesucht und");
-  con.printf("            \n           von 200hex bis 270hex getestet, sowie die 388hex");
+  con.printf("            \n           von %Xhex bis %Xhex getestet, sowie die %Xhex",
+             unsigned{ChipPorts::kFirstSearched}, unsigned{ChipPorts::kLastSearched},
+             unsigned{ChipPorts::kAdlibIndex});
   con.printf("            \n           getestet.");
   con.printf("          \n\n           Abbruch mit ESC !");
   con.printf("          \n\n           Sonst weiter mit einer beliebigen Taste !");
@@ -49,39 +48,38 @@ std::uint8_t no_card_screen(Console& con) {
 }  // namespace
 
 bool probe_chip(FmChip& chip) {
-  using T = OplTimers;
-  constexpr int kFlags = T::kStatusAny | T::kStatusTimer1 | T::kStatusTimer2;
-  chip.write_register(T::kControlRegister, T::kControlMask1 | T::kControlMask2);
-  chip.write_register(T::kControlRegister, T::kControlResetFlags);
+  constexpr int kFlags = Opl2::kStatusTimerFlags;
+  chip.write_register(Opl2::kTimerControl, Opl2::kTimerMask1 | Opl2::kTimerMask2);
+  chip.write_register(Opl2::kTimerControl, Opl2::kTimerResetFlags);
   const int before = chip.read_status();
-  chip.write_register(T::kPreset1Register, 0xFF);  // one 80 us step
+  chip.write_register(Opl2::kTimer1Preset, 0xFF);  // one 80 us step
   // Timer 1 started; 1 ms later it has run out.
-  chip.write_register(T::kControlRegister, T::kControlMask2 | T::kControlStart1);
+  chip.write_register(Opl2::kTimerControl, Opl2::kTimerMask2 | Opl2::kTimerStart1);
   const int after = chip.read_status();
-  return (before & kFlags) == 0x00 && (after & kFlags) == (T::kStatusAny | T::kStatusTimer1);
+  return (before & kFlags) == 0x00 && (after & kFlags) == (Opl2::kStatusAny | Opl2::kStatusTimer1);
 }
 
 std::uint8_t initon(FmChip& chip, const Environment& env) {
   chip.ioadr = blaster_address(env.get("BLASTER"));
   if (chip.ioadr != 0) {
-    chip.datadr = static_cast<std::uint16_t>(chip.ioadr + 1);
+    chip.datadr = ChipPorts::data_port(chip.ioadr);
     show_card_found(chip,
                     "\n\n\n\n\n\n\n                Soundkarte gefunden und initialisiert !!!");
     set_up_chip(chip);
     return 0;
   }
 
-  chip.ioadr = kAdlibPort;
-  chip.datadr = kAdlibPort + 1;
+  chip.ioadr = ChipPorts::kAdlibIndex;
+  chip.datadr = ChipPorts::data_port(chip.ioadr);
   while (!probe_chip(chip)) {
-    if (chip.ioadr >= kAdlibPort) {
-      chip.ioadr = kFirstBlasterPort;
-    } else if (chip.ioadr < kLastBlasterPort) {
-      chip.ioadr = static_cast<std::uint16_t>(chip.ioadr + 2);
+    if (chip.ioadr >= ChipPorts::kAdlibIndex) {
+      chip.ioadr = ChipPorts::kFirstSearched;
+    } else if (chip.ioadr < ChipPorts::kLastSearched) {
+      chip.ioadr = static_cast<std::uint16_t>(chip.ioadr + ChipPorts::kSearchStep);
     } else {
       return no_card_screen(chip.con);
     }
-    chip.datadr = static_cast<std::uint16_t>(chip.ioadr + 1);
+    chip.datadr = ChipPorts::data_port(chip.ioadr);
   }
   show_card_found(chip,
                   "\n\n\n\n\n\n\n                Eine funktionierende Soundkarte gefunden und "

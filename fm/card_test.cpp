@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "fm/chip_set_up.h"
+#include "chip/set_up.h"
 #include "ports/emulated_card.h"
 #include "testing/console_rig.h"
 #include "testing/map_environment.h"

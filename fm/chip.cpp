@@ -1,6 +1,6 @@
 #include "fm/chip.h"
 
-#include "fm/opl2_registers.h"
+#include "chip/registers.h"
 
 namespace taston {
 

@@ -1,6 +1,7 @@
 #include "fm/dtmf_table.h"
 
-#include "time/sample_time.h"
+#include "chip/rate.h"
+#include "chip/registers.h"
 
 namespace taston {
 
@@ -52,14 +53,14 @@ void vor(DtmfTable& table) {
     table.byte4[k] = kPairs[k].column[1];
   }
   for (int k = 0; k < 16; ++k) {
-    table.aus1[k] = table.byte2[k] & 0x1F;
-    table.aus2[k] = table.byte4[k] & 0x1F;
+    table.aus1[k] = table.byte2[k] & Opl2::kBlockFrequencyHigh;
+    table.aus2[k] = table.byte4[k] & Opl2::kBlockFrequencyHigh;
   }
 }
 
 double channel_frequency_hz(std::uint8_t a_value, std::uint8_t b_value) {
-  const int f_number = ((b_value & 0x03) << 8) | a_value;
-  const int block = (b_value >> 2) & 0x07;
+  const int f_number = ((b_value & Opl2::kFrequencyHighBits) << 8) | a_value;
+  const int block = (b_value >> Opl2::kBlockShift) & Opl2::kBlockBits;
   return f_number * static_cast<double>(kChipRateHz) / static_cast<double>(1 << (20 - block));
 }
 

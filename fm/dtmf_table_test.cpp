@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "fm/opl2_registers.h"
+#include "chip/registers.h"
 #include "fm/playback.h"
 
 namespace taston {

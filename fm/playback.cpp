@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "fm/opl2_registers.h"
+#include "chip/registers.h"
 
 namespace taston {
 

@@ -7,11 +7,12 @@ EmulatedCard::EmulatedCard(const TimeLine& line, RegisterSink& sink,
     : line_(line), sink_(sink), extra_base_(extra_base) {}
 
 bool EmulatedCard::is_index_port(std::uint16_t port) const {
-  return port == kAdlibIndexPort || (extra_base_ && port == *extra_base_);
+  return port == ChipPorts::kAdlibIndex || (extra_base_ && port == *extra_base_);
 }
 
 bool EmulatedCard::is_data_port(std::uint16_t port) const {
-  return port == kAdlibIndexPort + 1 || (extra_base_ && port == *extra_base_ + 1);
+  return port == ChipPorts::data_port(ChipPorts::kAdlibIndex) ||
+         (extra_base_ && port == ChipPorts::data_port(*extra_base_));
 }
 
 void EmulatedCard::out(std::uint16_t port, std::uint8_t value) {
@@ -26,7 +27,7 @@ void EmulatedCard::out(std::uint16_t port, std::uint8_t value) {
 
 std::uint8_t EmulatedCard::in(std::uint16_t port) {
   if (is_index_port(port)) return timers_.status(line_.now_us());
-  return kOpenBus;
+  return ChipPorts::kOpenBus;
 }
 
 }  // namespace taston

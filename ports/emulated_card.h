@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "chip/ports.h"
 #include "ports/opl_timers.h"
 #include "ports/port_bus.h"
 #include "ports/register_sink.h"
@@ -16,9 +17,6 @@ namespace taston {
 // the sound. Every other port ignores writes and reads the open bus.
 class EmulatedCard final : public PortBus {
  public:
-  static constexpr std::uint16_t kAdlibIndexPort = 0x388;
-  static constexpr std::uint8_t kOpenBus = 0xFF;
-
   // extra_base: the index port of a second pair (a BLASTER address), if any.
   EmulatedCard(const TimeLine& line, RegisterSink& sink, std::optional<std::uint16_t> extra_base);
 

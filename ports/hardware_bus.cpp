@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chip/ports.h"
+
 #if defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
 #define TASTON_HAS_PORT_IO 1
 #include <sys/io.h>
@@ -15,8 +17,9 @@ namespace taston {
 
 namespace {
 
-constexpr std::uint16_t kAdlibFirst = 0x388, kAdlibLast = 0x389;
-constexpr std::uint16_t kBlasterFirst = 0x200, kBlasterLast = 0x28F;
+constexpr std::uint16_t kAdlibFirst = ChipPorts::kAdlibIndex;
+constexpr std::uint16_t kAdlibLast = ChipPorts::data_port(ChipPorts::kAdlibIndex);
+constexpr std::uint16_t kBlasterFirst = ChipPorts::kFirstCard, kBlasterLast = ChipPorts::kLastCard;
 
 #if TASTON_HAS_PORT_IO
 int system_permission(unsigned long first, unsigned long count, int on) {
@@ -42,8 +45,9 @@ std::unique_ptr<HardwareBus> HardwareBus::open(std::optional<std::uint16_t> blas
   if (blaster_port &&
       !(addressable(*blaster_port) && addressable(static_cast<std::uint16_t>(*blaster_port + 1)))) {
     error = "BLASTER names port " + hex(*blaster_port) +
-            ", outside the ports a sound card's chip can use (200h-28Fh, 388h-389h); "
-            "refusing direct port access there";
+            ", outside the ports a sound card's chip can use (" + hex(kBlasterFirst) + "-" +
+            hex(kBlasterLast) + ", " + hex(kAdlibFirst) + "-" + hex(kAdlibLast) +
+            "); refusing direct port access there";
     return nullptr;
   }
 #if TASTON_HAS_PORT_IO
@@ -83,7 +87,7 @@ std::uint8_t HardwareBus::in(std::uint16_t port) {
 #else
   (void)port;
 #endif
-  return 0xFF;
+  return ChipPorts::kOpenBus;
 }
 
 }  // namespace taston

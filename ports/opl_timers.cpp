@@ -24,26 +24,26 @@ void OplTimers::write(std::int64_t time_us, std::uint8_t reg, std::uint8_t value
   timer1_.advance(time_us);
   timer2_.advance(time_us);
   switch (reg) {
-    case kPreset1Register:
+    case Opl2::kTimer1Preset:
       timer1_.preset = value;
       break;
-    case kPreset2Register:
+    case Opl2::kTimer2Preset:
       timer2_.preset = value;
       break;
-    case kControlRegister:
-      if (value & kControlResetFlags) {
+    case Opl2::kTimerControl:
+      if (value & Opl2::kTimerResetFlags) {
         timer1_.flag = false;
         timer2_.flag = false;
         break;
       }
-      timer1_.masked = (value & kControlMask1) != 0;
-      timer2_.masked = (value & kControlMask2) != 0;
-      if (value & kControlStart1) {
+      timer1_.masked = (value & Opl2::kTimerMask1) != 0;
+      timer2_.masked = (value & Opl2::kTimerMask2) != 0;
+      if (value & Opl2::kTimerStart1) {
         timer1_.start(time_us);
       } else {
         timer1_.running = false;
       }
-      if (value & kControlStart2) {
+      if (value & Opl2::kTimerStart2) {
         timer2_.start(time_us);
       } else {
         timer2_.running = false;
@@ -55,10 +55,10 @@ void OplTimers::write(std::int64_t time_us, std::uint8_t reg, std::uint8_t value
 }
 
 std::uint8_t OplTimers::status(std::int64_t time_us) const {
-  std::uint8_t status = kStatusOpl2Bits;
-  if (timer1_.flag_at(time_us)) status |= kStatusTimer1;
-  if (timer2_.flag_at(time_us)) status |= kStatusTimer2;
-  if (status & (kStatusTimer1 | kStatusTimer2)) status |= kStatusAny;
+  std::uint8_t status = Opl2::kStatusOpl2Bits;
+  if (timer1_.flag_at(time_us)) status |= Opl2::kStatusTimer1;
+  if (timer2_.flag_at(time_us)) status |= Opl2::kStatusTimer2;
+  if (status & (Opl2::kStatusTimer1 | Opl2::kStatusTimer2)) status |= Opl2::kStatusAny;
   return status;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "chip/ports.h"
+
 namespace taston {
 
 // Byte-wide I/O port output and input, the PC's `out` and `in`. Every chip register write and
@@ -18,7 +20,7 @@ class PortBus {
 class EmptyBus final : public PortBus {
  public:
   void out(std::uint16_t, std::uint8_t) override {}
-  std::uint8_t in(std::uint16_t) override { return 0xFF; }
+  std::uint8_t in(std::uint16_t) override { return ChipPorts::kOpenBus; }
 };
 
 }  // namespace taston

@@ -2,14 +2,9 @@
 
 #include <cstdint>
 
-namespace taston {
+#include "chip/registers.h"
 
-// A chip register and the value written to it.
-struct RegisterValue {
-  std::uint8_t reg;
-  std::uint8_t value;
-  bool operator==(const RegisterValue&) const = default;
-};
+namespace taston {
 
 // A register write at its time on the machine time line: what a RegisterSink receives.
 struct TimedWrite {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "chip/registers.h"
 #include "console/console.h"
 #include "console/key_source.h"
 #include "console/screen.h"
-#include "fm/opl2_registers.h"
 #include "main/program.h"
 #include "ports/emulated_card.h"
 #include "ports/port_bus.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "audio/opl_core.h"
-#include "fm/opl2_registers.h"
+#include "chip/registers.h"
 #include "fm/playback.h"
 #include "time/sample_time.h"
 #include "time/time_line.h"

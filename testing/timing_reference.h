@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fm/chip_set_up.h"
+#include "chip/set_up.h"
 #include "fm/dtmf_table.h"
 #include "ports/register_sink.h"
 

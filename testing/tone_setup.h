@@ -5,8 +5,8 @@
 #include <span>
 
 #include "audio/opl_core.h"
-#include "fm/chip_set_up.h"
-#include "fm/opl2_registers.h"
+#include "chip/registers.h"
+#include "chip/set_up.h"
 #include "ports/register_sink.h"
 
 namespace taston::test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fm/chip_set_up.h"
+#include "chip/set_up.h"
 #include "fm/dtmf_table.h"
 #include "opl2/chip.h"
 #include "opl2/noise_jump.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fm/opl2_registers.h"
+#include "chip/registers.h"
 #include "main/program.h"
 #include "testing/config_file_builder.h"
 #include "testing/console_rig.h"

@@ -2,11 +2,9 @@
 
 #include <cstdint>
 
-namespace taston {
+#include "chip/rate.h"
 
-// The chip's sample rate: the card's 14.31818 MHz crystal divided by 288. The time line's stamps
-// become samples of the chip's stream at this rate, and the recordings are made at it.
-inline constexpr int kChipRateHz = 49716;
+namespace taston {
 
 // The chip sample at which something stamped time_us (on the machine time line) happens: the
 // nearest one, halves rounding up. Sample 0 is the start of the line.

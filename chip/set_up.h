@@ -1,8 +1,6 @@
 #pragma once
 
-#include "fm/opl2_registers.h"
-#include "ports/opl_timers.h"
-#include "ports/register_sink.h"
+#include "chip/registers.h"
 
 namespace taston {
 
@@ -11,8 +9,8 @@ namespace taston {
 // a fully attenuated modulator: multiplier 1, attack 10, decay 0, sustain level 7, release 11.
 // The frequency registers get FFh and 1Fh (key off), which the first tone overwrites.
 inline constexpr RegisterValue kChipSetUp[] = {
-    {OplTimers::kControlRegister, OplTimers::kControlMask1 | OplTimers::kControlMask2},
-    {OplTimers::kControlRegister, OplTimers::kControlResetFlags},
+    {Opl2::kTimerControl, Opl2::kTimerMask1 | Opl2::kTimerMask2},
+    {Opl2::kTimerControl, Opl2::kTimerResetFlags},
     // channel 0 modulator, carrier
     {Opl2::kOperatorFlags + Opl2::modulator(0), 0x01},
     {Opl2::kLevels + Opl2::modulator(0), 0xFF},

@@ -5,6 +5,7 @@
 
 #include "audio/opl_core.h"
 #include "audio/sync_renderer.h"
+#include "chip/registers.h"
 #include "testing/sample_buffer.h"
 #include "testing/tone_setup.h"
 #include "time/sample_time.h"
@@ -37,10 +38,10 @@ bool silent(std::int16_t sample) { return sample == 0 || sample == -1; }
 std::vector<std::int16_t> key_on_reference(std::int64_t key_on_sample, std::size_t length) {
   OplCore core;
   write_all(core, kSineChannel0);
-  core.write(0xA0, 0x95);
+  core.write(Opl2::frequency_low(0), 0x95);
   std::vector<std::int16_t> out(length);
   core.generate(out.data(), static_cast<std::size_t>(key_on_sample));
-  core.write(0xB0, 0x33);
+  core.write(Opl2::key_block_frequency(0), 0x33);
   core.generate(out.data() + key_on_sample, length - static_cast<std::size_t>(key_on_sample));
   return out;
 }
@@ -56,8 +57,8 @@ TEST(ChipTiming, KeyOnSoundsFromItsOwnSample) {
   SampleBuffer buffer;
   SyncRenderer renderer(buffer);
   write_all(renderer, 0, kSineChannel0);
-  renderer.write_register(0, 0xA0, 0x95);
-  renderer.write_register(kKeyOnTimeUs, 0xB0, 0x33);
+  renderer.write_register(0, Opl2::frequency_low(0), 0x95);
+  renderer.write_register(kKeyOnTimeUs, Opl2::key_block_frequency(0), 0x33);
   renderer.render_until_us(200000);
   const std::vector<std::int16_t>& out = buffer.samples();
   ASSERT_EQ(sample_at_us(kKeyOnTimeUs), kKeyOnSample);
@@ -91,10 +92,10 @@ TEST(ChipTiming, LevelWriteTakesEffectAtItsSample) {
     SyncRenderer changed_renderer(changed);
     for (SyncRenderer* r : {&steady_renderer, &changed_renderer}) {
       write_all(*r, 0, kSineChannel0);
-      r->write_register(0, 0xA0, 0x95);
-      r->write_register(0, 0xB0, 0x33);
+      r->write_register(0, Opl2::frequency_low(0), 0x95);
+      r->write_register(0, Opl2::key_block_frequency(0), 0x33);
     }
-    changed_renderer.write_register(stamp_us, 0x43, 0x3F);
+    changed_renderer.write_register(stamp_us, Opl2::kLevels + Opl2::carrier(0), 0x3F);
     steady_renderer.render_until_us(400000);
     changed_renderer.render_until_us(400000);
 
@@ -111,9 +112,10 @@ TEST(ChipTiming, WriteStampedInThePastTakesEffectAtTheNextSample) {
   SampleBuffer late;
   SyncRenderer late_renderer(late);
   write_all(late_renderer, 0, kSineChannel0);
-  late_renderer.write_register(0, 0xA0, 0x95);
+  late_renderer.write_register(0, Opl2::frequency_low(0), 0x95);
   late_renderer.render_until_us(123456);
-  late_renderer.write_register(100000, 0xB0, 0x33);  // its sample has been rendered already
+  late_renderer.write_register(100000, Opl2::key_block_frequency(0),
+                               0x33);  // its sample has been rendered already
   late_renderer.render_until_us(200000);
   EXPECT_EQ(late.samples(), key_on_reference(kKeyOnSample, late.samples().size()));
 }
@@ -123,13 +125,13 @@ TEST(ChipTiming, WriteStampedInThePastTakesEffectAtTheNextSample) {
 TEST(ChipTiming, ACopyGoesOnFromTheSameState) {
   OplCore original;
   write_all(original, kSineChannel0);
-  original.write(0xA0, 0x95);
-  original.write(0xB0, 0x33);
+  original.write(Opl2::frequency_low(0), 0x95);
+  original.write(Opl2::key_block_frequency(0), 0x33);
   std::vector<std::int16_t> before(3000);
   original.generate(before.data(), before.size());
 
   OplCore copy(original);
-  copy.write(0xB0, 0x13);  // key off in the copy only
+  copy.write(Opl2::key_block_frequency(0), 0x13);  // key off in the copy only
   std::vector<std::int16_t> from_original(5000);
   std::vector<std::int16_t> from_copy(5000);
   original.generate(from_original.data(), from_original.size());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/sync_renderer.h"
+#include "chip/registers.h"
 #include "testing/dtmf_probe.h"
 #include "testing/sample_buffer.h"
 #include "testing/tone_setup.h"
@@ -38,12 +39,12 @@ TEST_P(DtmfTone, DecodesAndHasItsFrequencies) {
   SampleBuffer buffer;
   SyncRenderer renderer(buffer);
   set_up_sine_channels(renderer, 0);
-  renderer.write_register(kOnUs, 0xA0, c.a0);
-  renderer.write_register(kOnUs, 0xA1, c.a1);
-  renderer.write_register(kOnUs, 0xB0, c.b0);
-  renderer.write_register(kOnUs, 0xB1, c.b1);
-  renderer.write_register(kOffUs, 0xB0, c.b0 & 0x1F);
-  renderer.write_register(kOffUs, 0xB1, c.b1 & 0x1F);
+  renderer.write_register(kOnUs, Opl2::frequency_low(0), c.a0);
+  renderer.write_register(kOnUs, Opl2::frequency_low(1), c.a1);
+  renderer.write_register(kOnUs, Opl2::key_block_frequency(0), c.b0);
+  renderer.write_register(kOnUs, Opl2::key_block_frequency(1), c.b1);
+  renderer.write_register(kOffUs, Opl2::key_block_frequency(0), c.b0 & Opl2::kBlockFrequencyHigh);
+  renderer.write_register(kOffUs, Opl2::key_block_frequency(1), c.b1 & Opl2::kBlockFrequencyHigh);
   renderer.render_until_us(kOffUs + 100000);
 
   EXPECT_EQ(decode_dtmf(buffer.samples(), kChipRateHz), std::string(1, c.symbol));

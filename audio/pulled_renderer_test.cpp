@@ -7,6 +7,7 @@
 
 #include "audio/device_feed.h"
 #include "audio/sync_renderer.h"
+#include "chip/registers.h"
 #include "testing/sample_buffer.h"
 #include "testing/tone_setup.h"
 #include "testing/virtual_clock.h"
@@ -23,9 +24,11 @@ std::vector<TimedWrite> tone_script() {
   for (const RegisterValue& w : kSineChannel0) script.push_back({0, w.reg, w.value});
   for (const RegisterValue& w : kSineChannel1) script.push_back({0, w.reg, w.value});
   const TimedWrite tones[] = {
-      {40000, 0xA0, 0x95},  {42000, 0xA1, 0x1B},  {44000, 0xB0, 0x33},
-      {46000, 0xB1, 0x37},  {146000, 0xB0, 0x13}, {148000, 0xB1, 0x17},
-      {248000, 0xA0, 0xF5}, {250000, 0xB0, 0x33}, {301003, 0xB0, 0x13},
+      {40000, Opl2::frequency_low(0), 0x95},        {42000, Opl2::frequency_low(1), 0x1B},
+      {44000, Opl2::key_block_frequency(0), 0x33},  {46000, Opl2::key_block_frequency(1), 0x37},
+      {146000, Opl2::key_block_frequency(0), 0x13}, {148000, Opl2::key_block_frequency(1), 0x17},
+      {248000, Opl2::frequency_low(0), 0xF5},       {250000, Opl2::key_block_frequency(0), 0x33},
+      {301003, Opl2::key_block_frequency(0), 0x13},
   };
   script.insert(script.end(), std::begin(tones), std::end(tones));
   return script;
@@ -59,18 +62,18 @@ TEST(PulledRenderer, LateWriteTakesEffectAtTheFirstSampleOfTheNextBlock) {
   // The key-on is stamped for sample 500 but arrives after samples 0-999 have been rendered.
   std::vector<TimedWrite> expected_script;
   for (const RegisterValue& w : kSineChannel0) expected_script.push_back({0, w.reg, w.value});
-  expected_script.push_back({0, 0xA0, 0x95});
+  expected_script.push_back({0, Opl2::frequency_low(0), 0x95});
   const std::int64_t sample_1000_us = 20114;
   ASSERT_EQ(sample_at_us(sample_1000_us), 1000);
-  expected_script.push_back({sample_1000_us, 0xB0, 0x33});
+  expected_script.push_back({sample_1000_us, Opl2::key_block_frequency(0), 0x33});
   const std::vector<std::int16_t> expected = render_synchronously(expected_script, 60000);
 
   PulledRenderer renderer(0);
   write_all(renderer, 0, kSineChannel0);
-  renderer.write_register(0, 0xA0, 0x95);
+  renderer.write_register(0, Opl2::frequency_low(0), 0x95);
   std::vector<std::int16_t> out(expected.size());
   renderer.fill(out.data(), 1000);
-  renderer.write_register(10057, 0xB0, 0x33);  // sample 500
+  renderer.write_register(10057, Opl2::key_block_frequency(0), 0x33);  // sample 500
   renderer.fill(out.data() + 1000, out.size() - 1000);
   EXPECT_EQ(out, expected);
 }

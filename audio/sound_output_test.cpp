@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/registers.h"
 #include "testing/dtmf_probe.h"
 #include "testing/temp_file.h"
 #include "testing/tone_setup.h"
@@ -23,8 +24,12 @@ using namespace taston::test;
 // silence, with the register waits.
 void play_symbol_one(SoundOutput& sound, TimeLine& line) {
   set_up_sine_channels(sound, line.now_us());
-  const RegisterValue on[] = {{0xA0, 0x95}, {0xA1, 0x1B}, {0xB0, 0x33}, {0xB1, 0x37}};
-  const RegisterValue off[] = {{0xB0, 0x13}, {0xB1, 0x17}};
+  const RegisterValue on[] = {{Opl2::frequency_low(0), 0x95},
+                              {Opl2::frequency_low(1), 0x1B},
+                              {Opl2::key_block_frequency(0), 0x33},
+                              {Opl2::key_block_frequency(1), 0x37}};
+  const RegisterValue off[] = {{Opl2::key_block_frequency(0), 0x13},
+                               {Opl2::key_block_frequency(1), 0x17}};
   for (const RegisterValue& w : on) {
     line.delay(1);
     sound.write_register(line.now_us(), w.reg, w.value);
@@ -61,7 +66,7 @@ TEST(SoundOutput, RecordsWithoutADevice) {
   EXPECT_EQ(decode_dtmf(recorded, kChipRateHz), "1");
 
   sound->finish(end_us + 500000);  // again: nothing more
-  sound->write_register(end_us + 600000, 0xB0, 0x33);
+  sound->write_register(end_us + 600000, Opl2::key_block_frequency(0), 0x33);
   sound.reset();
   EXPECT_EQ(read_wav(path).samples.size(), recorded.size());
   std::remove(path.c_str());
@@ -76,7 +81,7 @@ TEST(SoundOutput, NeitherDeviceNorRecording) {
   ASSERT_NE(sound, nullptr);
   EXPECT_FALSE(sound->device_open());
   EXPECT_FALSE(sound->recording());
-  sound->write_register(0, 0xB0, 0x33);
+  sound->write_register(0, Opl2::key_block_frequency(0), 0x33);
   sound->finish(0);
 }
 

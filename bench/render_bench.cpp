@@ -12,6 +12,7 @@
 #include "audio/pulled_renderer.h"
 #include "audio/sample_stream.h"
 #include "audio/sync_renderer.h"
+#include "chip/registers.h"
 #include "testing/sample_buffer.h"
 #include "testing/tone_setup.h"
 #include "testing/virtual_clock.h"
@@ -34,10 +35,10 @@ void set_real_time_counter(benchmark::State& state, std::int64_t samples) {
 void key_on_pair(OplCore& chip) {
   write_all(chip, kSineChannel0);
   write_all(chip, kSineChannel1);
-  chip.write(0xA0, 0x95);
-  chip.write(0xA1, 0x1B);
-  chip.write(0xB0, 0x33);
-  chip.write(0xB1, 0x37);
+  chip.write(Opl2::frequency_low(0), 0x95);
+  chip.write(Opl2::frequency_low(1), 0x1B);
+  chip.write(Opl2::key_block_frequency(0), 0x33);
+  chip.write(Opl2::key_block_frequency(1), 0x37);
 }
 
 // Renders 4096-sample blocks from the chip as it stands, for as long as the benchmark runs.
@@ -94,7 +95,9 @@ void render_device_blocks(benchmark::State& state, ChipPath path, bool keying) {
   for (auto _ : state) {
     t_us += 256 * 1000000 / kChipRateHz;
     clock.sleep_until_us(t_us);
-    if (keying) renderer.write_register(t_us, 0xB0, (samples / 256) % 40 < 20 ? 0x33 : 0x13);
+    if (keying)
+      renderer.write_register(t_us, Opl2::key_block_frequency(0),
+                              (samples / 256) % 40 < 20 ? 0x33 : 0x13);
     feed.fill(block.data(), block.size());
     benchmark::DoNotOptimize(block.data());
     samples += static_cast<std::int64_t>(block.size());
@@ -118,12 +121,12 @@ BENCHMARK_CAPTURE(BM_DeviceBlockIdle, full, ChipPath::full);
 // One symbol as the program sends it: the tone pair's writes 2 ms apart, the tone 100 ms, the
 // silence after it 100 ms.
 void write_symbol(SyncRenderer& renderer, std::int64_t t_us) {
-  renderer.write_register(t_us + 1000, 0xA0, 0x95);
-  renderer.write_register(t_us + 3000, 0xA1, 0x1B);
-  renderer.write_register(t_us + 5000, 0xB0, 0x33);
-  renderer.write_register(t_us + 7000, 0xB1, 0x37);
-  renderer.write_register(t_us + 108000, 0xB0, 0x13);
-  renderer.write_register(t_us + 110000, 0xB1, 0x17);
+  renderer.write_register(t_us + 1000, Opl2::frequency_low(0), 0x95);
+  renderer.write_register(t_us + 3000, Opl2::frequency_low(1), 0x1B);
+  renderer.write_register(t_us + 5000, Opl2::key_block_frequency(0), 0x33);
+  renderer.write_register(t_us + 7000, Opl2::key_block_frequency(1), 0x37);
+  renderer.write_register(t_us + 108000, Opl2::key_block_frequency(0), 0x13);
+  renderer.write_register(t_us + 110000, Opl2::key_block_frequency(1), 0x17);
 }
 
 // A recording without a device: one symbol a round.

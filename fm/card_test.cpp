@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "chip/registers.h"
 #include "chip/set_up.h"
 #include "ports/emulated_card.h"
 #include "testing/console_rig.h"
@@ -36,7 +37,8 @@ class CardTest : public ::testing::Test {
     std::vector<std::uint16_t> ports;
     const auto& ops = bus->ops;
     for (size_t i = 0; i + 4 < ops.size(); ++i) {
-      if (!ops[i].is_read && ops[i].value == 0x04 && ops[i + 1].value == 0x60 && ops[i + 4].is_read)
+      if (!ops[i].is_read && ops[i].value == Opl2::kTimerControl &&
+          ops[i + 1].value == (Opl2::kTimerMask1 | Opl2::kTimerMask2) && ops[i + 4].is_read)
         ports.push_back(ops[i].port);
     }
     return ports;

@@ -54,8 +54,8 @@ TEST(DtmfTable, KeyOnValuesSetTheKeyBitAndKeyOffValuesOnlyClearIt) {
     SCOPED_TRACE(k);
     EXPECT_EQ(table.byte2[k] & Opl2::kKeyOn, Opl2::kKeyOn);
     EXPECT_EQ(table.byte4[k] & Opl2::kKeyOn, Opl2::kKeyOn);
-    EXPECT_EQ(table.aus1[k], table.byte2[k] & 0x1F);
-    EXPECT_EQ(table.aus2[k], table.byte4[k] & 0x1F);
+    EXPECT_EQ(table.aus1[k], table.byte2[k] & ~Opl2::kKeyOn);
+    EXPECT_EQ(table.aus2[k], table.byte4[k] & ~Opl2::kKeyOn);
   }
   for (int k = 16; k < DtmfTable::kEntries; ++k) {
     EXPECT_EQ(table.byte1[k] | table.byte2[k] | table.byte3[k] | table.byte4[k] | table.aus1[k] |

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/registers.h"
 #include "testing/console_rig.h"
 #include "testing/fake_transmitter.h"
 #include "testing/recording_bus.h"
@@ -50,17 +51,17 @@ class PlaybackTest : public ::testing::Test {
     const DtmfTable& tb = chip.table;
     const std::int64_t on = start_us, off = start_us + 7 * kMs + tables.tl * kMs;
     return {
-        {false, 0x388, 0xA0, on},
+        {false, 0x388, Opl2::frequency_low(0), on},
         {false, 0x389, tb.byte1[k], on + 1 * kMs},
-        {false, 0x388, 0xA1, on + 2 * kMs},
+        {false, 0x388, Opl2::frequency_low(1), on + 2 * kMs},
         {false, 0x389, tb.byte3[k], on + 3 * kMs},
-        {false, 0x388, 0xB0, on + 4 * kMs},
+        {false, 0x388, Opl2::key_block_frequency(0), on + 4 * kMs},
         {false, 0x389, tb.byte2[k], on + 5 * kMs},
-        {false, 0x388, 0xB1, on + 6 * kMs},
+        {false, 0x388, Opl2::key_block_frequency(1), on + 6 * kMs},
         {false, 0x389, tb.byte4[k], on + 7 * kMs},
-        {false, 0x388, 0xB0, off},
+        {false, 0x388, Opl2::key_block_frequency(0), off},
         {false, 0x389, tb.aus1[k], off + 1 * kMs},
-        {false, 0x388, 0xB1, off + 2 * kMs},
+        {false, 0x388, Opl2::key_block_frequency(1), off + 2 * kMs},
         {false, 0x389, tb.aus2[k], off + 3 * kMs},
     };
   }

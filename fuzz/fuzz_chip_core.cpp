@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chip/registers.h"
 #include "fuzz/fuzz_check.h"
 #include "testing/chip_pair.h"
 
@@ -48,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       run.generate((static_cast<std::size_t>(op & 0x3f) << 8 | a) + 1);
     } else {
       for (std::uint8_t channel = 0; channel < 9; ++channel) {
-        run.chips.write(static_cast<std::uint8_t>(0xB0 + channel), 0);
+        run.chips.write(Opl2::key_block_frequency(channel), 0);
       }
-      run.chips.write(0xBD, 0);
+      run.chips.write(Opl2::kRhythm, 0);
       for (int n = 0; n < 40000 && !run.chips.core().silent(); n += 64) run.generate(64);
       run.generate(static_cast<std::size_t>(b) * 64 + 1);
     }

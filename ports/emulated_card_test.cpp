@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/registers.h"
 #include "testing/virtual_clock.h"
 #include "time/clock.h"
 
@@ -40,15 +41,19 @@ class EmulatedCardTest : public testing::Test {
 
 TEST_F(EmulatedCardTest, AnswersTheProbeAndStampsWrites) {
   EmulatedCard card(line, sink, std::nullopt);
-  write_register(card, 0x388, 0x04, 0x60);
-  write_register(card, 0x388, 0x04, 0x80);
-  EXPECT_EQ(card.in(0x388) & 0xE0, 0x00);
-  write_register(card, 0x388, 0x02, 0xFF);
-  write_register(card, 0x388, 0x04, 0x21);
-  EXPECT_EQ(card.in(0x388) & 0xE0, 0xC0);
+  constexpr std::uint8_t kMasked = Opl2::kTimerMask1 | Opl2::kTimerMask2;
+  constexpr std::uint8_t kStartTimer1Only = Opl2::kTimerMask2 | Opl2::kTimerStart1;
+  write_register(card, 0x388, Opl2::kTimerControl, kMasked);
+  write_register(card, 0x388, Opl2::kTimerControl, Opl2::kTimerResetFlags);
+  EXPECT_EQ(card.in(0x388) & Opl2::kStatusTimerFlags, 0x00);
+  write_register(card, 0x388, Opl2::kTimer1Preset, 0xFF);
+  write_register(card, 0x388, Opl2::kTimerControl, kStartTimer1Only);
+  EXPECT_EQ(card.in(0x388) & Opl2::kStatusTimerFlags, 0xC0);
 
-  const std::vector<TimedWrite> expected = {
-      {1000, 0x04, 0x60}, {3000, 0x04, 0x80}, {5000, 0x02, 0xFF}, {7000, 0x04, 0x21}};
+  const std::vector<TimedWrite> expected = {{1000, Opl2::kTimerControl, kMasked},
+                                            {3000, Opl2::kTimerControl, Opl2::kTimerResetFlags},
+                                            {5000, Opl2::kTimer1Preset, 0xFF},
+                                            {7000, Opl2::kTimerControl, kStartTimer1Only}};
   EXPECT_EQ(sink.writes, expected);
 }
 
@@ -67,12 +72,12 @@ class EmulatedCardDecode : public EmulatedCardTest,
 TEST_P(EmulatedCardDecode, PortPair) {
   const DecodeCase& c = GetParam();
   EmulatedCard card(line, sink, c.extra_base);
-  card.out(c.index_port, 0xA0);
+  card.out(c.index_port, Opl2::frequency_low(0));
   card.out(c.index_port + 1, 0x95);
   EXPECT_EQ(card.in(c.index_port), c.answers ? 0x06 : 0xFF);
   EXPECT_EQ(card.in(c.index_port + 1), 0xFF);  // the data port reads the open bus
   if (c.answers) {
-    EXPECT_EQ(sink.writes, (std::vector<TimedWrite>{{0, 0xA0, 0x95}}));
+    EXPECT_EQ(sink.writes, (std::vector<TimedWrite>{{0, Opl2::frequency_low(0), 0x95}}));
   } else {
     EXPECT_TRUE(sink.writes.empty());
   }
@@ -93,17 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EmulatedCardTest, OtherPortsLeaveTheLatchAlone) {
   EmulatedCard card(line, sink, 0x220);
-  card.out(0x388, 0xA0);
-  card.out(0x38A, 0xB0);  // not the card
-  card.out(0x222, 0xB0);  // not the card either
+  card.out(0x388, Opl2::frequency_low(0));
+  card.out(0x38A, Opl2::key_block_frequency(0));  // not the card
+  card.out(0x222, Opl2::key_block_frequency(0));  // not the card either
   card.out(0x389, 0x95);
-  EXPECT_EQ(sink.writes, (std::vector<TimedWrite>{{0, 0xA0, 0x95}}));
+  EXPECT_EQ(sink.writes, (std::vector<TimedWrite>{{0, Opl2::frequency_low(0), 0x95}}));
 }
 
 TEST_F(EmulatedCardTest, BlasterPairDrivesTheTimers) {
   EmulatedCard card(line, sink, 0x240);
-  write_register(card, 0x240, 0x02, 0xFF);
-  write_register(card, 0x240, 0x04, 0x01);
+  write_register(card, 0x240, Opl2::kTimer1Preset, 0xFF);
+  write_register(card, 0x240, Opl2::kTimerControl, Opl2::kTimerStart1);
   EXPECT_EQ(card.in(0x240), 0xC6);
   EXPECT_EQ(card.in(0x388), 0xC6);  // the same chip
 }

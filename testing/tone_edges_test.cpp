@@ -7,6 +7,7 @@
 #include "audio/opl_core.h"
 #include "audio/sample_stream.h"
 #include "audio/sync_renderer.h"
+#include "chip/registers.h"
 #include "testing/dtmf_probe.h"
 #include "testing/sample_buffer.h"
 #include "testing/tone_setup.h"
@@ -26,12 +27,13 @@ std::vector<std::int16_t> three_tones() {
   const std::uint8_t rows[3][2] = {{0x95, 0x33}, {0xF5, 0x33}, {0x31, 0x36}};
   std::int64_t t_us = 50000;
   for (const auto& row : rows) {
-    renderer.write_register(t_us, 0xA0, row[0]);
-    renderer.write_register(t_us, 0xA1, 0x6F);
-    renderer.write_register(t_us, 0xB0, row[1]);
-    renderer.write_register(t_us + 2000, 0xB1, 0x37);
-    renderer.write_register(t_us + 102000, 0xB0, row[1] & 0x1F);
-    renderer.write_register(t_us + 104000, 0xB1, 0x17);
+    renderer.write_register(t_us, Opl2::frequency_low(0), row[0]);
+    renderer.write_register(t_us, Opl2::frequency_low(1), 0x6F);
+    renderer.write_register(t_us, Opl2::key_block_frequency(0), row[1]);
+    renderer.write_register(t_us + 2000, Opl2::key_block_frequency(1), 0x37);
+    renderer.write_register(t_us + 102000, Opl2::key_block_frequency(0),
+                            row[1] & Opl2::kBlockFrequencyHigh);
+    renderer.write_register(t_us + 104000, Opl2::key_block_frequency(1), 0x17);
     t_us += 210000;
   }
   renderer.render_until_us(t_us + 100000);

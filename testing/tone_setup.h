@@ -18,7 +18,7 @@ constexpr std::array<RegisterValue, 8> sine_channel(int channel) {
   std::size_t n = 0;
   for (const RegisterValue& w : kChipSetUp) {
     const bool operator_register = w.reg >= Opl2::kOperatorFlags && w.reg < Opl2::kFrequencyLow;
-    const int slot = w.reg & 0x1F;
+    const int slot = Opl2::slot_of(w.reg);
     if (operator_register && (slot == Opl2::modulator(channel) || slot == Opl2::carrier(channel))) {
       writes[n++] = w;
     }

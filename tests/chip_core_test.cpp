@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/registers.h"
 #include "chip/set_up.h"
 #include "fm/dtmf_table.h"
 #include "opl2/chip.h"
@@ -49,18 +50,18 @@ void set_up(ChipPair& pair) {
 // A symbol as the program plays it: both frequencies, both keys, the tone, both keys off.
 void play_symbol(ChipPair& pair, const DtmfTable& table, int symbol, std::size_t tone,
                  std::size_t pause, const std::string& what) {
-  const Write writes[] = {{0xA0, table.byte1[symbol]},
-                          {0xA1, table.byte3[symbol]},
-                          {0xB0, table.byte2[symbol]},
-                          {0xB1, table.byte4[symbol]}};
+  const Write writes[] = {{Opl2::frequency_low(0), table.byte1[symbol]},
+                          {Opl2::frequency_low(1), table.byte3[symbol]},
+                          {Opl2::key_block_frequency(0), table.byte2[symbol]},
+                          {Opl2::key_block_frequency(1), table.byte4[symbol]}};
   for (const Write& w : writes) {
     pair.write(w.reg, w.value);
     EXPECT_SAME(pair, kWriteGap, what + ", keying on");
   }
   EXPECT_SAME(pair, tone, what + ", tone");
-  pair.write(0xB0, table.aus1[symbol]);
+  pair.write(Opl2::key_block_frequency(0), table.aus1[symbol]);
   EXPECT_SAME(pair, kWriteGap, what + ", key off");
-  pair.write(0xB1, table.aus2[symbol]);
+  pair.write(Opl2::key_block_frequency(1), table.aus2[symbol]);
   EXPECT_SAME(pair, pause, what + ", pause");
 }
 

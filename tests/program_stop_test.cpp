@@ -47,7 +47,7 @@ class SignalDuringTone final : public PortBus {
   SignalDuringTone(PortBus& inner, VirtualClock& clock, std::int64_t delay_us, int signal_number)
       : inner_(inner), clock_(clock), delay_us_(delay_us), signal_number_(signal_number) {}
   void out(std::uint16_t port, std::uint8_t value) override {
-    if (index_ == 0xB0 && (value & 0x20) && !armed_) {
+    if (index_ == Opl2::key_block_frequency(0) && (value & Opl2::kKeyOn) && !armed_) {
       armed_ = true;
       const int signal_number = signal_number_;
       clock_.interrupt_at_us(clock_.now_us() + delay_us_,
@@ -91,11 +91,13 @@ TEST_F(ProgramStopTest, StopDuringAToneKeysTheChipOffAtThatMoment) {
   const std::vector<TimedWrite> writes = rig.bus.register_writes();
   ASSERT_GE(writes.size(), 2u);
   const std::vector<TimedWrite> last(writes.end() - 2, writes.end());
-  EXPECT_EQ(registers_and_values(last), (std::vector<RegisterValue>{{0xB0, 0x00}, {0xB1, 0x00}}));
+  EXPECT_EQ(registers_and_values(last),
+            (std::vector<RegisterValue>{{Opl2::key_block_frequency(0), 0x00},
+                                        {Opl2::key_block_frequency(1), 0x00}}));
   int key_ons = 0;
   std::int64_t key_on_us = -1;
   for (const TimedWrite& w : writes) {
-    if (w.reg == 0xB0 && (w.value & Opl2::kKeyOn)) {
+    if (w.reg == Opl2::key_block_frequency(0) && (w.value & Opl2::kKeyOn)) {
       ++key_ons;
       key_on_us = w.time_us;
     }
@@ -155,7 +157,8 @@ TEST_F(ProgramStopTest, StopAtThePromptKeysTheChipOffWithoutAnExitScreen) {
   const std::vector<RegisterValue> pairs = registers_and_values(rig.bus.register_writes());
   ASSERT_GE(pairs.size(), 2u);
   const std::vector<RegisterValue> last(pairs.end() - 2, pairs.end());
-  EXPECT_EQ(last, (std::vector<RegisterValue>{{0xB0, 0x00}, {0xB1, 0x00}}));
+  EXPECT_EQ(last, (std::vector<RegisterValue>{{Opl2::key_block_frequency(0), 0x00},
+                                              {Opl2::key_block_frequency(1), 0x00}}));
   EXPECT_EQ(row_text(rig.screen, 25), kPromptRow);
   EXPECT_NE(row_text(rig.screen, 13), kCreditRow);
 }

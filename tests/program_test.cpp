@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/registers.h"
 #include "testing/config_file_builder.h"
 #include "testing/console_rig.h"
 #include "testing/fake_transmitter.h"
@@ -55,7 +56,8 @@ TEST(Program, SessionWithTheSampleConfigurationShowsEveryScreen) {
   ASSERT_GE(writes.size(), 4u);
   const std::vector<int> last = {writes[writes.size() - 4].value, writes[writes.size() - 3].value,
                                  writes[writes.size() - 2].value, writes[writes.size() - 1].value};
-  EXPECT_EQ(last, (std::vector<int>{0xB0, 0x00, 0xB1, 0x00}));
+  EXPECT_EQ(last, (std::vector<int>{Opl2::key_block_frequency(0), 0x00,
+                                    Opl2::key_block_frequency(1), 0x00}));
 
   EXPECT_EQ(row_text(rig.screen, 13), kCreditRow);
   for (int row = 1; row <= 25; ++row) {

@@ -50,8 +50,10 @@ TEST(Sound, AllSixteenSymbolsAreDecodedAtTheirFrequencies) {
   // Each tone sounds from channel 1's key-on to channel 0's key-off; measure its middle.
   std::vector<std::int64_t> on_us, off_us;
   for (const TimedWrite& w : bus.register_writes()) {
-    if (w.reg == 0xB1 && (w.value & Opl2::kKeyOn)) on_us.push_back(w.time_us);
-    if (w.reg == 0xB0 && !(w.value & Opl2::kKeyOn)) off_us.push_back(w.time_us);
+    if (w.reg == Opl2::key_block_frequency(1) && (w.value & Opl2::kKeyOn))
+      on_us.push_back(w.time_us);
+    if (w.reg == Opl2::key_block_frequency(0) && !(w.value & Opl2::kKeyOn))
+      off_us.push_back(w.time_us);
   }
   ASSERT_EQ(on_us.size(), row.size());
   ASSERT_EQ(off_us.size(), row.size());

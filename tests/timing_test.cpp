@@ -12,6 +12,7 @@
 
 #include "audio/sample_stream.h"
 #include "audio/sync_renderer.h"
+#include "chip/registers.h"
 #include "fm/card.h"
 #include "fm/playback.h"
 #include "main/program.h"
@@ -154,8 +155,10 @@ TEST(SessionFit, FindsTheTimesOfARun) {
   std::optional<std::int64_t> setup_us;
   std::optional<std::int64_t> sequence_us;
   for (const TimedWrite& w : writes) {
-    if (!setup_us && w.reg == 0x20) setup_us = w.time_us - 5000;
-    if (!sequence_us && w.reg == 0xA0 && setup_us && w.time_us > *setup_us + 44000) {
+    if (!setup_us && w.reg == Opl2::kOperatorFlags + Opl2::modulator(0))
+      setup_us = w.time_us - 5000;
+    if (!sequence_us && w.reg == Opl2::frequency_low(0) && setup_us &&
+        w.time_us > *setup_us + 44000) {
       sequence_us = w.time_us - 1000;
     }
   }

@@ -6,19 +6,29 @@
 #include "time/signal_wake.h"
 
 namespace taston {
+namespace {
+
+// What render_until renders at a time.
+constexpr std::size_t kRenderBlockSamples = 4096;
+
+}  // namespace
 
 DeviceFeed::DeviceFeed(PulledRenderer& renderer, const TimeLine& line, SampleSink* recording,
-                       std::int64_t latency_us, std::int64_t max_latency_us)
+                       std::int64_t latency_us, std::int64_t max_latency_us,
+                       std::int64_t start_allowance_us)
     : renderer_(renderer),
       line_(line),
       recording_(recording),
-      pacer_(sample_at_us(latency_us), sample_at_us(max_latency_us)),
-      max_latency_us_(max_latency_us) {}
+      pacer_(sample_at_us(latency_us), sample_at_us(max_latency_us),
+             sample_at_us(start_allowance_us)),
+      max_latency_us_(max_latency_us),
+      last_block_us_(line.real_now_us()) {}
 
 void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
   const std::int64_t played_until = renderer_.position();
   const std::uint64_t stalls = pacer_.stalls();
   const std::int64_t now_us = line_.real_now_us();
+  last_block_us_.store(now_us, std::memory_order_release);
   // Longer than anything the device and its server hold: whoever listens heard a gap.
   const bool heard_a_gap = asked_before_us_ && now_us - *asked_before_us_ > max_latency_us_;
   asked_before_us_ = now_us;
@@ -30,6 +40,7 @@ void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
     notify_signal_wake();
   }
   steady_.store(pacer_.steady(), std::memory_order_release);
+  paced_.store(pacer_.paced(), std::memory_order_release);
   renderer_.fill(samples, count);
   if (muted_) {
     std::fill(samples, samples + count, std::int16_t{0});
@@ -37,6 +48,26 @@ void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
   }
   line_.device_reports().played_block();
   if (recording_ != nullptr) recording_->write_samples(samples, count);
+}
+
+void DeviceFeed::restart() {
+  pacer_.restart();
+  // The gap since the last device is no stall of this one's.
+  asked_before_us_.reset();
+  muted_ = false;
+  steady_.store(false, std::memory_order_release);
+  paced_.store(false, std::memory_order_release);
+  last_block_us_.store(line_.real_now_us(), std::memory_order_release);
+}
+
+void DeviceFeed::render_until(std::int64_t end_sample) {
+  std::int16_t block[kRenderBlockSamples];
+  while (renderer_.position() < end_sample) {
+    const auto count = static_cast<std::size_t>(
+        std::min<std::int64_t>(end_sample - renderer_.position(), kRenderBlockSamples));
+    renderer_.fill(block, count);
+    if (recording_ != nullptr) recording_->write_samples(block, count);
+  }
 }
 
 }  // namespace taston

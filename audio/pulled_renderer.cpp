@@ -13,7 +13,7 @@ constexpr std::size_t kQueueCapacity = 4096;
 }  // namespace
 
 PulledRenderer::PulledRenderer(std::int64_t first_sample)
-    : stream_(first_sample), position_(first_sample) {
+    : stream_(first_sample), position_(first_sample), sounded_until_(first_sample) {
   pending_.reserve(kQueueCapacity);
   taken_.reserve(kQueueCapacity);
 }
@@ -60,11 +60,15 @@ void PulledRenderer::fill(std::int16_t* samples, std::size_t count) {
     samples += stop - start;
   }
   position_.store(stream_.position(), std::memory_order_release);
+  if (!stream_.silent() || taken_next_ < taken_.size()) {
+    sounded_until_.store(stream_.position(), std::memory_order_release);
+  }
 }
 
 void PulledRenderer::renumber(std::int64_t delta) {
   stream_.renumber(delta);
   position_.store(stream_.position(), std::memory_order_release);
+  sounded_until_.fetch_add(delta, std::memory_order_acq_rel);
 }
 
 }  // namespace taston

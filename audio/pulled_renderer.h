@@ -22,7 +22,8 @@ class PulledRenderer final : public RegisterSink, public SampleSource {
   // Any thread; the stamps must not go back.
   void write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) override;
 
-  // The device thread only, never at the same time as each other.
+  // The device thread only, never at the same time as each other (while no device plays, the
+  // thread that renders in its place).
   void fill(std::int16_t* samples, std::size_t count) override;
   // Renumbers the stream (see ChipStream::renumber), to follow the device's clock.
   void renumber(std::int64_t delta);
@@ -32,6 +33,9 @@ class PulledRenderer final : public RegisterSink, public SampleSource {
 
   // The number of the next sample to be rendered; any thread.
   std::int64_t position() const { return position_.load(std::memory_order_acquire); }
+  // The position at the end of the last block after which the chip still sounded or a write
+  // was waiting (the first sample, if never): from there on the chip has been silent. Any thread.
+  std::int64_t sounded_until() const { return sounded_until_.load(std::memory_order_acquire); }
 
  private:
   struct QueuedWrite {
@@ -56,6 +60,7 @@ class PulledRenderer final : public RegisterSink, public SampleSource {
   std::size_t taken_next_ = 0;
 
   std::atomic<std::int64_t> position_;
+  std::atomic<std::int64_t> sounded_until_;
 };
 
 }  // namespace taston

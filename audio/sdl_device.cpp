@@ -209,6 +209,8 @@ BoundedCallEnd close_sdl_device_within(std::uint32_t id, std::shared_ptr<void> k
       limit, StopsHeeded::kLater);
 }
 
+bool sdl_device_lost(std::uint32_t id) { return SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED; }
+
 void start_sdl_device(std::uint32_t id) { SDL_PauseAudioDevice(id, 0); }
 
 }  // namespace taston

@@ -84,6 +84,10 @@ void close_sdl_device(std::uint32_t id);
 BoundedCallEnd close_sdl_device_within(std::uint32_t id, std::shared_ptr<void> keep,
                                        std::chrono::milliseconds limit = kSdlOpenLimit);
 
+// Whether SDL has seen the device go away (its server gone, say); its callback is then called
+// at the device's pace still, into nothing. Any thread.
+bool sdl_device_lost(std::uint32_t id);
+
 // Unpauses a device; from then on its callback is called.
 void start_sdl_device(std::uint32_t id);
 

@@ -50,6 +50,8 @@ SdlOutput::SdlOutput(SampleSource& source) : gate_(std::make_shared<Gate>()) {
 
 SdlOutput::~SdlOutput() { close(); }
 
+bool SdlOutput::lost() const { return device_ != 0 && sdl_device_lost(device_); }
+
 BoundedCallEnd SdlOutput::close() {
   if (device_ == 0) return BoundedCallEnd::kReturned;
   {

@@ -47,6 +47,8 @@ class SdlOutput {
   // meanwhile; kReturned when the library's close returned. Either way the source is not asked
   // again once it returns. Idempotent.
   BoundedCallEnd close();
+  // Whether the device went away (its server gone); its source is then asked still, into nothing.
+  bool lost() const;
   // The driver the device plays through.
   const std::string& driver() const { return driver_; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "audio/device_feed.h"
@@ -22,11 +23,25 @@ namespace {
 // After the stream has passed the end, what the device and its driver still hold is played out.
 constexpr std::chrono::milliseconds kDeviceDrain{60};
 constexpr std::chrono::milliseconds kPollInterval{5};
+// How often a write waiting for the device to play looks again.
+constexpr std::chrono::milliseconds kPaceInterval{1};
 // A device that stopped asking for blocks is given up on after this much more than it needs.
 constexpr std::chrono::milliseconds kStallGrace{1000};
-// How long a device may take to start playing steadily before the program goes on without
-// waiting for it (PulseAudio's null sink, for one, keeps a new stream waiting up to 2 s).
-constexpr std::chrono::milliseconds kDeviceStartLimit{3000};
+// A device seen asking for nothing is looked at again this much later before its server counts
+// as lost: a program just continued after a stop sees its device's last block long ago.
+constexpr std::int64_t kLostConfirmUs = 200000;
+
+// Whether a write reaches the chip's sound: every register but the timers' (02h-04h), which the
+// card keeps to itself.
+bool reaches_sound(std::uint8_t reg) { return reg < 0x02 || reg > 0x04; }
+
+// Whether a write makes the chip sound: a key-on of one of the nine channels (B0h-B8h, bit 5),
+// or a rhythm instrument struck (BDh with rhythm mode on).
+bool starts_sound(std::uint8_t reg, std::uint8_t value) {
+  if (reg >= 0xB0 && reg <= 0xB8) return (value & 0x20) != 0;
+  if (reg == 0xBD) return (value & 0x20) != 0 && (value & 0x1F) != 0;
+  return false;
+}
 
 }  // namespace
 
@@ -58,21 +73,19 @@ std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, cons
 }
 
 bool SoundOutput::open_device(const std::string& name) {
+  device_name_ = name;
   silencer_ = std::make_unique<StderrSilencer>();
   pulled_ = std::make_unique<PulledRenderer>(0);
   if (recording_) tap_ = std::make_unique<RecordingTap>(*recording_);
   feed_ = std::make_unique<DeviceFeed>(*pulled_, line_, tap_.get(), kDeviceLatencyUs,
-                                       kMaxDeviceLatencyUs);
+                                       kMaxDeviceLatencyUs, kStartAllowanceUs);
   SdlOpenFailure failure{};
+  // Not waited for until it plays steadily: the stream is numbered so that the first tone's
+  // writes land at their samples whenever they come.
   device_ = SdlOutput::open(*feed_, name, failure, device_error_);
   device_opened_ = device_ != nullptr;
   if (device_opened_) {
-    // Writes made before the device plays steadily would be caught up in its start: a tone of
-    // the first key could be lost.
-    const auto give_up = std::chrono::steady_clock::now() + kDeviceStartLimit;
-    while (!feed_->steady() && std::chrono::steady_clock::now() < give_up && stop_signal() == 0) {
-      std::this_thread::sleep_for(kPollInterval);
-    }
+    device_state_ = Device::kOpen;
     return true;
   }
   device_unanswered_ = failure == SdlOpenFailure::kNoAnswer;
@@ -87,6 +100,8 @@ bool SoundOutput::open_device(const std::string& name) {
 
 bool SoundOutput::device_open() const { return device_opened_; }
 
+bool SoundOutput::device_playing() const { return device_state_ == Device::kOpen; }
+
 bool SoundOutput::recording() const { return recorder_ != nullptr; }
 
 std::string SoundOutput::recording_error() const {
@@ -95,25 +110,134 @@ std::string SoundOutput::recording_error() const {
 
 void SoundOutput::write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) {
   if (finished_) return;
+  const std::int64_t previous_write_us = last_write_us_;
   last_write_us_ = std::max(last_write_us_, time_us);
-  if (pulled_) {
-    pulled_->write_register(time_us, reg, value);
-  } else if (sync_) {
+  if (sync_) {
     sync_->write_register(time_us, reg, value);
+    return;
   }
+  if (!pulled_) return;
+  if (reaches_sound(reg)) {
+    // After a failed open, the next one waits for a pause in the writes: the next sequence.
+    if (device_state_ == Device::kClosed &&
+        (reopen_failed_at_us_ < 0 || time_us - previous_write_us >= kRetryPauseUs)) {
+      reopen();
+    }
+    if (device_state_ == Device::kOpen && !feed_->paced()) wait_until_paced();
+  }
+  if (device_state_ != Device::kOpen) {
+    render_closed(time_us);
+    if (starts_sound(reg, value)) {
+      if (unplayed_from_us_ < 0) unplayed_from_us_ = time_us;
+      unplayed_until_us_ = -1;
+    }
+  }
+  pulled_->write_register(time_us, reg, value);
 }
 
 void SoundOutput::time_reached(std::int64_t time_us) {
-  if (finished_ || !sync_) return;
-  if (sample_at_us(time_us) - sync_->position() < sample_at_us(kRenderStepUs)) return;
-  sync_->render_until_us(time_us);
+  if (finished_) return;
+  if (sync_) {
+    if (sample_at_us(time_us) - sync_->position() < sample_at_us(kRenderStepUs)) return;
+    sync_->render_until_us(time_us);
+    return;
+  }
+  if (!pulled_) return;
+  if (device_state_ == Device::kOpen) {
+    if (server_lost(line_.real_now_us())) {
+      close_device(/*lost=*/true);
+    } else if (quiet_since_us(time_us)) {
+      close_device(/*lost=*/false);
+    }
+  }
+  if (device_state_ != Device::kOpen) render_closed(time_us);
+}
+
+bool SoundOutput::quiet_since_us(std::int64_t time_us) const {
+  const std::int64_t quiet_from = std::max(pulled_->sounded_until(), sample_at_us(last_write_us_));
+  return time_us > last_write_us_ + kQuietCloseUs &&
+         pulled_->position() - quiet_from >= sample_at_us(kQuietCloseUs);
+}
+
+bool SoundOutput::server_lost(std::int64_t real_now_us) {
+  if (device_->lost()) return true;
+  if (real_now_us - feed_->last_block_us() < kLostAfterUs) {
+    silent_device_since_us_ = -1;
+    return false;
+  }
+  if (silent_device_since_us_ < 0) silent_device_since_us_ = real_now_us;
+  return real_now_us - silent_device_since_us_ >= kLostConfirmUs;
+}
+
+void SoundOutput::close_device(bool lost) {
+  const BoundedCallEnd end = device_->close();
+  if (end == BoundedCallEnd::kTimedOut && !device_unanswered_) {
+    device_unanswered_ = true;
+    device_error_ = no_answer_text(device_->driver(), kSdlOpenLimit) + " while the device closed";
+  }
+  if (lost && lost_at_us_ < 0) {
+    lost_at_us_ = line_.now_us();
+    lost_reason_ = "the sound server behind SDL's " + device_->driver() + " driver stopped playing";
+  }
+  device_.reset();
+  silent_device_since_us_ = -1;
+  // A close left running holds the sound library: no device is opened again.
+  device_state_ = end == BoundedCallEnd::kReturned ? Device::kClosed : Device::kGone;
+}
+
+void SoundOutput::render_closed(std::int64_t time_us) {
+  feed_->render_until(sample_at_us(time_us) - feed_->start_latency_samples());
+}
+
+void SoundOutput::reopen() {
+  const std::int64_t now_us = line_.now_us();
+  // The stream stands a start latency behind the line, where the device's first block numbers it.
+  render_closed(now_us);
+  feed_->restart();
+  SdlOpenFailure failure{};
+  std::string error;
+  device_ = SdlOutput::open(*feed_, device_name_, failure, error);
+  if (device_) {
+    device_state_ = Device::kOpen;
+    reopen_failed_at_us_ = -1;
+    silent_device_since_us_ = -1;
+    if (unplayed_from_us_ >= 0 && unplayed_until_us_ < 0) unplayed_until_us_ = now_us;
+    return;
+  }
+  reopen_error_ = error;
+  reopen_failed_at_us_ = now_us;
+  if (failure == SdlOpenFailure::kNoAnswer && !device_unanswered_) {
+    device_unanswered_ = true;
+    device_error_ = error + "; went on without a sound device";
+  }
+  // An open left running holds the sound library.
+  device_state_ = failure == SdlOpenFailure::kNoDevice ? Device::kClosed : Device::kGone;
+}
+
+void SoundOutput::wait_until_paced() {
+  // At least past the stall limit, so that the line moves on by the wait before the next write
+  // is stamped: no write of the tone is then made later than its stamp.
+  const auto start = std::chrono::steady_clock::now();
+  const auto at_least = start + std::chrono::microseconds(stall_limit_us()) + kPollInterval;
+  const auto give_up = start + kSdlOpenLimit;
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (stop_signal() != 0) return;
+    if (feed_->paced() && now >= at_least) return;
+    if (now >= give_up) break;
+    std::this_thread::sleep_for(kPaceInterval);
+  }
+  // Opened, but it takes nothing: as lost as a server that stops.
+  close_device(/*lost=*/true);
 }
 
 void SoundOutput::finish(std::int64_t time_us) {
   if (finished_) return;
   finished_ = true;
   const std::int64_t end_us = std::max(time_us, last_write_us_) + kTailUs;
-  if (device_) finish_device(end_us);
+  if (device_state_ == Device::kOpen) finish_device(end_us);
+  if (feed_) feed_->render_until(sample_at_us(end_us));
+  if (tap_) tap_->close();
   if (sync_) sync_->render_until_us(end_us);
   if (resampler_) resampler_->flush();
   if (recorder_) recorder_->close();
@@ -132,15 +256,36 @@ void SoundOutput::finish_device(std::int64_t end_us) {
     std::this_thread::sleep_for(kPollInterval);
   }
   if (stop_signal() == stop_before) std::this_thread::sleep_for(kDeviceDrain);
-  if (device_->close() == BoundedCallEnd::kTimedOut) {
-    device_unanswered_ = true;
-    device_error_ = no_answer_text(device_->driver(), kSdlOpenLimit) + " while the device closed";
+  // What the device did not take still goes to the recording (finish renders it).
+  close_device(/*lost=*/false);
+}
+
+std::string SoundOutput::session_time(std::int64_t time_us) {
+  const std::int64_t s = time_us / 1000000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60),
+                static_cast<long long>(s % 60));
+  return text;
+}
+
+std::string SoundOutput::missing_sound() const {
+  if (pulled_ == nullptr) {
+    // The start's open failed: said as such when the server did not answer.
+    if (sync_ == nullptr || device_error_.empty() || device_unanswered_) return "";
+    return "the recording was made with no sound device to play on (" + device_error_ + ")";
   }
-  if (tap_) tap_->close();
-  device_.reset();
-  feed_.reset();
-  tap_.reset();
-  pulled_.reset();
+  std::string line;
+  if (lost_at_us_ >= 0) line = lost_reason_ + " at " + session_time(lost_at_us_);
+  if (unplayed_from_us_ >= 0) {
+    line += (line.empty() ? "the sound from " : "; the sound from ") +
+            session_time(unplayed_from_us_) +
+            (unplayed_until_us_ >= 0 ? " to " + session_time(unplayed_until_us_) : " on") +
+            (recording() ? " went only to the recording" : " was not played");
+    if (!reopen_error_.empty() && !device_unanswered_) line += " (" + reopen_error_ + ")";
+  } else if (!line.empty()) {
+    line += "; the sound device was opened again for what came after";
+  }
+  return line;
 }
 
 }  // namespace taston

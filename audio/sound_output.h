@@ -31,8 +31,18 @@ class WavRecorder;
 
 // Where the chip's register writes become sound: the sound device (pulled by its own thread,
 // running a fixed latency behind the time line) and/or a WAV recording. With a device the
-// recording holds exactly what the device played; without one it is rendered straight from the
-// stamped writes.
+// recording holds exactly what the device played, and what the chip gave while the device was
+// closed; without one it is rendered straight from the stamped writes.
+//
+// The device is closed once the chip has been silent for kQuietCloseUs (a stream of silence
+// costs the program and the sound server more than the chip's own silence) and opened again by
+// the next write that reaches the sound (a tone's first, still silent): that write waits until
+// the device plays at its own pace (and past the stall limit, so that the time line moves on by
+// the wait and every write of the tone comes after it), and the stream is numbered as at a start,
+// behind the line by what the device's last start needed, so that no write lands late. The
+// recording goes on through the closed stretch with the chip's own silent samples. An open that
+// fails is tried again after the next pause in the writes (a server that comes back is used again);
+// one that does not answer ends the device's use for the session, as at the start.
 class SoundOutput : public RegisterSink {
  public:
   // How far the device's stream runs behind the real clock, so that a write, made when the real
@@ -42,20 +52,32 @@ class SoundOutput : public RegisterSink {
   // of the 20 ms asked for, see SdlOutput) before a key's tone is heard.
   static constexpr std::int64_t kDeviceLatencyUs = 12000;
   static constexpr std::int64_t kMaxDeviceLatencyUs = 50000;
+  // Room left at the device's first start for the burst that fills the server's buffer (the
+  // buffer asked for); later starts leave what the last one needed.
+  static constexpr std::int64_t kStartAllowanceUs = 20000;
   // What finish() plays after the last write: the release of a tone just keyed off.
   static constexpr std::int64_t kTailUs = 100000;
+  // How long the chip is silent before the device is closed.
+  static constexpr std::int64_t kQuietCloseUs = 2000000;
+  // How long an open device may ask for no block before its server counts as lost (one that
+  // the sound library sees go away is lost at once).
+  static constexpr std::int64_t kLostAfterUs = 1000000;
+  // After an open that failed, how long the writes pause before the next write tries again.
+  static constexpr std::int64_t kRetryPauseUs = 1000000;
 
   // Opens the device (when use_device; failure to open is not an error, device_open() says,
-  // unless a device_name is no device's name) and waits until it plays steadily (a few tens of
-  // ms mostly, 3 s at most), and opens the recording (when wav_path is set). Failure -> nullptr
-  // and error text. Neither the open nor the wait lasts past a stop signal (stop_signal()).
+  // unless a device_name is no device's name; the open lasts 3 s at most and not past a stop
+  // signal), and opens the recording (when wav_path is set). Failure -> nullptr and error text.
   static std::unique_ptr<SoundOutput> open(const SoundOptions& options, const TimeLine& line,
                                            std::string& error);
   ~SoundOutput() override;
   SoundOutput(const SoundOutput&) = delete;
   SoundOutput& operator=(const SoundOutput&) = delete;
 
+  // Whether the device opened at the start, so that the session plays on one.
   bool device_open() const;
+  // Whether the device plays now (it is closed while the chip is silent).
+  bool device_playing() const;
   bool recording() const;
   // Why the recording could not be written completely (disk full, device gone); empty while it
   // could. What was written stays a valid file.
@@ -70,7 +92,8 @@ class SoundOutput : public RegisterSink {
   // The real clock has reached time_us on the line, and no write will be stamped before it: a
   // recording made without a device is rendered up to there (in steps of kRenderStepUs), so
   // that the file holds the session up to about now and the end costs no time however long it
-  // was idle. Main thread only.
+  // was idle; the device is closed after a quiet stretch or when its server was lost, and while
+  // it is closed the stream goes on up to there. Main thread only.
   void time_reached(std::int64_t time_us);
   static constexpr std::int64_t kRenderStepUs = 100000;
   // Plays out everything up to time_us plus a short tail (the release, ~100 ms), waits until
@@ -84,25 +107,58 @@ class SoundOutput : public RegisterSink {
   // Whether the sound server did not answer while the device opened or closed (device_error()
   // tells which; a line for after the end).
   bool device_unanswered() const { return device_unanswered_; }
+  // What of the session's sound no device played although one was asked for: a server lost or
+  // not found again mid-session, or a recording made with no device to play on (one line for
+  // after the end; empty when nothing is missing).
+  std::string missing_sound() const;
 
  private:
+  // The device's life after the start.
+  enum class Device {
+    kNone,    // none asked for, or none opened at the start
+    kOpen,    // playing
+    kClosed,  // closed while silent, or its server lost: the stream goes on here
+    kGone,    // a call into the sound library did not return: never opened again
+  };
+
   explicit SoundOutput(const TimeLine& line);
   // False when the device asked for by name is unknown.
   bool open_device(const std::string& name);
   void finish_device(std::int64_t end_us);
+  // The stream goes on without a device up to the time line's time_us (a start latency behind).
+  void render_closed(std::int64_t time_us);
+  bool quiet_since_us(std::int64_t time_us) const;
+  bool server_lost(std::int64_t real_now_us);
+  void close_device(bool lost);
+  void reopen();
+  void wait_until_paced();
+  // Time on the line as m:ss for the lines after the end.
+  static std::string session_time(std::int64_t time_us);
 
   const TimeLine& line_;
+  std::string device_name_;
   std::int64_t last_write_us_ = 0;
   bool finished_ = false;
   bool device_opened_ = false;
   bool device_unanswered_ = false;
   std::string device_error_;
+  Device device_state_ = Device::kNone;
+  // The real clock when the device was first seen asking for nothing (-1: it asks).
+  std::int64_t silent_device_since_us_ = -1;
+  std::int64_t lost_at_us_ = -1;  // when a server was first lost (-1: never)
+  std::string lost_reason_;
+  // The first sound no device played (-1: none), and where a device played again after it (-1:
+  // none did).
+  std::int64_t unplayed_from_us_ = -1;
+  std::int64_t unplayed_until_us_ = -1;
+  std::string reopen_error_;               // why the last open again failed
+  std::int64_t reopen_failed_at_us_ = -1;  // when (-1: the last one did not fail)
 
   std::unique_ptr<WavRecorder> recorder_;
   std::unique_ptr<ResamplingSink> resampler_;  // between the chip's samples and the recorder
   SampleSink* recording_ = nullptr;            // where the chip's samples for the file go
   std::unique_ptr<SyncRenderer> sync_;         // no device: writes render the recording
-  // While the device is open, and after a server that did not answer until finish().
+  // While a device is in use, and after a server that did not answer until finish().
   std::unique_ptr<StderrSilencer> silencer_;
   std::unique_ptr<PulledRenderer> pulled_;  // the device: its thread renders
   std::unique_ptr<RecordingTap> tap_;

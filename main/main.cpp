@@ -180,6 +180,10 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
       // Why the card screen found no card; where no card was looked for, there is nothing to say.
       note_no_device(notes, sound->device_error());
     }
+    // Sound that no device played: a recording made without one, a server lost mid-session.
+    if (const std::string missing = sound->missing_sound(); card_sought && !missing.empty()) {
+      notes.add(missing);
+    }
     if (const std::string why = sound->recording_error(); !why.empty()) {
       note_recording_cut_short(notes, settings.sound.wav_path, why);
       if (status == 0) status = kUsageStatus;

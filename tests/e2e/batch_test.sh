@@ -37,7 +37,10 @@ grep -q "TASTON - DTMF-Wahltastensender auf dem FM-Chip. Auf Wiedersehen!" "$wor
 [ "$(wc -l <"$work/screen.txt")" = 25 ] || { echo "FAIL: screen file is not 25 rows" >&2; exit 1; }
 awk '{ if (length($0) != 80) bad = 1 } END { exit bad }' "$work/screen.txt" ||
   { echo "FAIL: screen rows are not 80 columns" >&2; exit 1; }
-[ ! -s "$work/stderr.txt" ] || { echo "FAIL: messages on stderr:" >&2; cat "$work/stderr.txt" >&2; exit 1; }
+# No sound device opened (no such driver): the one line says the recording had none to play on.
+[ "$(wc -l <"$work/stderr.txt")" = 1 ] &&
+  grep -q '^taston: the recording was made with no sound device to play on' "$work/stderr.txt" ||
+  { echo "FAIL: messages on stderr:" >&2; cat "$work/stderr.txt" >&2; exit 1; }
 # Keys from a pipe that stays open: the program waits at the prompt like at a terminal. Stopped
 # there, it leaves the screen an operator would see: the title box, the menu and the prompt.
 mkfifo "$work/keys"

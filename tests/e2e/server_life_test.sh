@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
 # The sound server's life beside the program's, with a private PulseAudio server:
-#   stopped: the server stopped (SIGSTOP) in the middle of a sequence; the program then ended
-#            with ESC, and again by SIGTERM. Either way it ends within the close's bound, the
-#            terminal restored, and says which server did not answer.
-# Usage: server_life_test.sh DIR [stopped]   (DIR holds the built taston and TASTON.cfg)
+#   stopped:   the server stopped (SIGSTOP) in the middle of a sequence; the program then ended
+#              with ESC, and again by SIGTERM. Either way it ends within the close's bound, the
+#              terminal restored, and says which server did not answer.
+#   closed:    at the prompt the program holds no stream on the server, while it plays it does;
+#              two sequences, the second after the device was closed, come out of the server as
+#              handed to the device, every tone at its length (tools/sound_check, a run of its own
+#              for each), and decode as their symbols.
+#   restarted: the server killed in the middle of a sequence and started again: the next sequence
+#              is decoded on the new server, the recording holds both, and one line on stderr
+#              tells what the device did not play.
+# Usage: server_life_test.sh DIR [stopped|closed|restarted]   (DIR holds the built taston,
+# TASTON.cfg and tools/sound_check)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mode=${2:-stopped}
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/pulse_lib.sh"
+source "$(dirname "$0")/dtmf_lib.sh"
 
 e2e_work
 e2e_at_exit pulse_stop
 # A stopped server takes no SIGTERM: it is continued before it is stopped.
 e2e_at_exit '[ -z "$pulse_pid" ] || kill -CONT "$pulse_pid" 2>/dev/null'
 
-# run_taston ERR: taston at the shell of the pane on the server started last, its stderr to ERR,
-# the status echoed after.
+# run_taston ERR [WAV]: taston at the shell of the pane on the server started last, its stderr to
+# ERR (and its recording to WAV), the status echoed after.
 run_taston() {
-  send "cd '$build' && XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' SDL_AUDIODRIVER=pulseaudio ./taston 2>'$1'; echo \"STATUS=\$?\"" Enter
+  send "cd '$build' && XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' SDL_AUDIODRIVER=pulseaudio TASTON_WAV='${2:-}' ./taston 2>'$1'; echo \"STATUS=\$?\"" Enter
   past_card_screen
 }
+
+# Whether the program holds a stream on the server.
+streaming() { [ -n "$(pactl list short sink-inputs)" ]; }
 
 # The seconds since the epoch, to a tenth.
 now_s() { date +%s.%N | cut -c1-12; }
@@ -61,6 +73,64 @@ stopped() {
     kill -CONT "$pulse_pid"
     pulse_stop
   done
+}
+
+closed() {
+  pulse_start "$work"
+  pulse_record "$work/line.raw"
+  start_shell
+  run_taston "$work/err" "$work/device.wav"
+  # Slot 5 (nine symbols, about 2 s), then slot J, each after the device has closed.
+  for slot in "5 089987654" "J ABCD"; do
+    e2e_until 5 eval '! streaming' || fail "a stream held on the server at the prompt"
+    set -- $slot
+    send "$1"
+    e2e_until 2 streaming || fail "no stream on the server while slot $1 plays"
+    wait_for "ausgegeben ==>$2" 10
+    wait_for "$prompt_row" 5
+  done
+  send Escape
+  wait_for 'STATUS=0' 10
+  sleep 0.3
+  pulse_record_stop
+  expect_heard "the server carried" 089987654ABCD \
+    "$(dtmf_heard -t raw -r 48000 -e signed -b 16 -c 1 "$work/line.raw")"
+  expect_heard "the recording holds" 089987654ABCD "$(dtmf_heard "$work/device.wav")"
+  "$build/tools/sound_check" "$work/device.wav" "$work/line.raw" 48000 1.5 ||
+    fail "the server did not play the device stream as it was handed over"
+  [ ! -s "$work/err" ] || fail "stderr: $(cat "$work/err")"
+}
+
+restarted() {
+  # The same runtime directory each time: the server comes back where the program looks.
+  pulse_start "$work/server"
+  pulse_record "$work/first.raw"
+  start_shell
+  run_taston "$work/err" "$work/device.wav"
+  send 5
+  sleep 0.7
+  pulse_stop
+  wait_for "ausgegeben ==>089987654" 10
+  wait_for "$prompt_row" 5
+  pulse_start "$work/server"
+  pulse_record "$work/second.raw"
+  # A pause in the writes before the next sequence tries the device again.
+  sleep 1.2
+  play_slot J ABCD
+  send Escape
+  wait_for 'STATUS=0' 10
+  sleep 0.3
+  pulse_record_stop
+  local first second
+  first=$(dtmf_heard -t raw -r 48000 -e signed -b 16 -c 1 "$work/first.raw")
+  second=$(dtmf_heard -t raw -r 48000 -e signed -b 16 -c 1 "$work/second.raw")
+  echo "the first server carried '$first', the second '$second'"
+  [[ "089987654" == "$first"* ]] || fail "the first server carried '$first'"
+  expect_heard "the second server carried" ABCD "$second"
+  expect_heard "the recording holds" 089987654ABCD "$(dtmf_heard "$work/device.wav")"
+  echo "stderr: $(cat "$work/err")"
+  [ "$(wc -l <"$work/err")" = 1 ] && grep -q "stopped playing at 0:0.*went only to the recording" "$work/err" ||
+    fail "not one line of the sound the device missed: $(cat "$work/err")"
 }
 
 "$mode"

@@ -86,7 +86,7 @@ next_server
 # --- A smaller terminal: what the screen needs, after the end.
 tmux_cmd new-session -d -s e2e -x 60 -y 20 "env PS1='READY\$ ' bash --norc --noprofile -i"
 wait_for 'READY\$' 10
-send "clear; cd '$TASTON_DIR' && SDL_AUDIODRIVER=none_at_all TASTON_WAV='$work/small.wav' ./taston 2>'$work/small.err'; echo \"STATUS=\$?\"" Enter
+send "clear; cd '$TASTON_DIR' && TASTON_WAV='$work/small.wav' ./taston --device none 2>'$work/small.err'; echo \"STATUS=\$?\"" Enter
 wait_for 'Soundkarte gefunden' 10
 send Space Escape
 wait_for 'STATUS=0' 5

@@ -17,7 +17,7 @@ run_preset() {
 run_preset default
 echo "== package (the program alone, as scripts/package.sh builds it)"
 bash scripts/package.sh
-lintian --fail-on error,warning build-package/taston_*.deb
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic build-package/taston_*.deb
 echo "== fuzzing"
 bash scripts/fuzz.sh
 run_preset sanitize

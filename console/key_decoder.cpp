@@ -6,7 +6,8 @@ namespace taston {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
+// What the terminal sends for ESC, and begins its sequences with.
+constexpr std::uint8_t kEscByte = 0x1B;
 constexpr std::size_t kMaxEscapeBytes = 32;    // longer is line noise, not a key
 constexpr std::size_t kMaxCharacterBytes = 8;  // no character set takes more for one
 
@@ -81,7 +82,7 @@ std::vector<KeySequence> common_key_sequences() {
       {"\x1bOn", 0, '.'},
       {"\x1bOl", 0, ','},
       {"\x1bOX", 0, '='},
-      {"\x1bOM", 0, 13},
+      {"\x1bOM", 0, kEnterKey},
   };
   return sequences;
 }
@@ -91,7 +92,7 @@ KeyDecoder::KeyDecoder(const std::vector<KeySequence>& terminal_sequences, const
   // emplace keeps the first mapping of a byte string, so the terminal's own come first.
   for (const auto& list : {terminal_sequences, common_key_sequences()}) {
     for (const KeySequence& sequence : list) {
-      if (sequence.bytes.size() >= 2 && static_cast<std::uint8_t>(sequence.bytes[0]) == kEsc) {
+      if (sequence.bytes.size() >= 2 && static_cast<std::uint8_t>(sequence.bytes[0]) == kEscByte) {
         sequences_.emplace(sequence.bytes, sequence);
       }
     }
@@ -119,7 +120,7 @@ void KeyDecoder::feed(std::uint8_t byte) {
 }
 
 void KeyDecoder::timeout() {
-  if (escape_.size() == 1) keys_.push_back(kEsc);
+  if (escape_.size() == 1) keys_.push_back(kEscKey);
   escape_.clear();
 }
 
@@ -130,12 +131,12 @@ int KeyDecoder::take_key() {
 }
 
 void KeyDecoder::feed_plain(std::uint8_t byte) {
-  if (byte == kEsc) {
-    escape_.assign(1, static_cast<char>(kEsc));
+  if (byte == kEscByte) {
+    escape_.assign(1, static_cast<char>(kEscByte));
   } else if (byte == '\r' || byte == '\n') {
-    keys_.push_back(13);
+    keys_.push_back(kEnterKey);
   } else if (byte == 0x7F || byte == 0x08) {
-    keys_.push_back(8);
+    keys_.push_back(kBackspaceKey);
   } else if (byte == 0x00) {
     push_special(scan::kCtrlAt);  // a lone 0 would take the next key as its second code
   } else if (byte < 0x80) {
@@ -187,7 +188,7 @@ void KeyDecoder::feed_typed(std::uint8_t byte) {
 }
 
 void KeyDecoder::push_special(std::uint8_t scan_code) {
-  keys_.push_back(0);
+  keys_.push_back(kExtendedKey);
   keys_.push_back(scan_code);
 }
 
@@ -208,11 +209,11 @@ void KeyDecoder::feed_escape(std::uint8_t byte) {
 
   // Not a key of ours. Follow the shape of escape sequences to drop this one whole.
   if (escape_.size() == 2) {
-    if (byte == kEsc) {
-      keys_.push_back(kEsc);  // the first ESC stood alone; the second may begin a sequence
+    if (byte == kEscByte) {
+      keys_.push_back(kEscKey);  // the first ESC stood alone; the second may begin a sequence
       escape_.resize(1);
     } else if (!is_printable_ascii(byte)) {
-      keys_.push_back(kEsc);  // ESC, then a key of its own such as Enter
+      keys_.push_back(kEscKey);  // ESC, then a key of its own such as Enter
       escape_.clear();
       feed_plain(byte);
     } else if (byte != '[' && byte != 'O' && byte >= 0x30) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/charset.h"
+#include "console/pc_keys.h"
 
 namespace taston {
 
@@ -18,25 +19,6 @@ struct KeySequence {
   std::uint8_t scan_code = 0;
   std::uint8_t character = 0;  // not 0: the key gives this code alone
 };
-
-// PC scan codes of the keys that arrive as 0 followed by the scan code.
-namespace scan {
-constexpr std::uint8_t kF1 = 0x3B;  // F1-F10 are 3Bh-44h
-constexpr std::uint8_t kF10 = 0x44;
-constexpr std::uint8_t kF11 = 0x85;
-constexpr std::uint8_t kF12 = 0x86;
-constexpr std::uint8_t kHome = 0x47;
-constexpr std::uint8_t kUp = 0x48;
-constexpr std::uint8_t kPageUp = 0x49;
-constexpr std::uint8_t kLeft = 0x4B;
-constexpr std::uint8_t kRight = 0x4D;
-constexpr std::uint8_t kEnd = 0x4F;
-constexpr std::uint8_t kDown = 0x50;
-constexpr std::uint8_t kPageDown = 0x51;
-constexpr std::uint8_t kInsert = 0x52;
-constexpr std::uint8_t kDelete = 0x53;
-constexpr std::uint8_t kCtrlAt = 0x03;  // Ctrl+@ (the terminal sends NUL)
-}  // namespace scan
 
 // The sequences of the common terminals in both cursor-key modes (CSI and SS3) and of the keypad
 // in application mode, beside what the terminal's own description says.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/key_source.h"
+#include "console/pc_keys.h"
 
 namespace taston {
 
@@ -10,7 +11,7 @@ class NoKeys final : public KeySource {
  public:
   int read_key(bool& blocked) override {
     blocked = false;
-    return 27;
+    return kEscKey;
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "console/pc_keys.h"
 #include "time/signal_wake.h"
 
 namespace taston {
@@ -12,7 +13,7 @@ namespace taston {
 int StreamKeys::read_key(bool& blocked) {
   blocked = false;
   while (next_ == size_) {
-    if (ended_) return 27;
+    if (ended_) return kEscKey;
     // The read only starts once there is something to read, so a signal handled on another
     // thread still ends the wait.
     pollfd ready[2] = {{fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};

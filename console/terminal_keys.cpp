@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <utility>
 
+#include "console/pc_keys.h"
 #include "time/signal_wake.h"
 
 namespace taston {
 
 namespace {
 
-constexpr int kEndOfInputKey = 27;
+constexpr int kEndOfInputKey = kEscKey;
 
 }  // namespace
 

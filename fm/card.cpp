@@ -3,6 +3,7 @@
 #include "chip/ports.h"
 #include "chip/registers.h"
 #include "chip/set_up.h"
+#include "console/pc_keys.h"
 #include "fm/blaster.h"
 
 namespace taston {
@@ -13,7 +14,7 @@ namespace {
 // not reach the key loop as a key of its own.
 int wait_for_key(Console& con) {
   const int key = con.getch();
-  if (key == 0) con.getch();
+  if (key == kExtendedKey) con.getch();
   return key;
 }
 
@@ -42,7 +43,7 @@ std::uint8_t no_card_screen(Console& con) {
   con.printf("            \n           getestet.");
   con.printf("          \n\n           Abbruch mit ESC !");
   con.printf("          \n\n           Sonst weiter mit einer beliebigen Taste !");
-  return wait_for_key(con) == 27 ? 27 : 0;
+  return wait_for_key(con) == kEscKey ? kEscKey : 0;
 }
 
 }  // namespace

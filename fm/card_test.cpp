@@ -7,6 +7,7 @@
 
 #include "chip/registers.h"
 #include "chip/set_up.h"
+#include "console/pc_keys.h"
 #include "ports/emulated_card.h"
 #include "testing/console_rig.h"
 #include "testing/map_environment.h"
@@ -98,7 +99,7 @@ TEST_F(CardTest, NoChipProbesFiftyEightPairsThenOffersTheChoice) {
 
 TEST_F(CardTest, EscAtTheNoCardScreenEnds) {
   EmptyBus nothing;
-  EXPECT_EQ(run(nothing, nullptr, {27}), 27);
+  EXPECT_EQ(run(nothing, nullptr, {kEscKey}), 27);
 }
 
 TEST_F(CardTest, ExtendedKeyAtAWaitIsTakenWhole) {

@@ -4,13 +4,12 @@
 #include <optional>
 
 #include "chip/registers.h"
+#include "console/pc_colours.h"
 
 namespace taston {
 
 namespace {
 
-constexpr int kYellow = 14;
-constexpr int kLightRed = 12;
 // A tone starts with the key-on of its first channel, which comes after the F-number writes of
 // both channels (two register writes of 2 ms each) and its own index write.
 constexpr int kToneStartMs = 5;

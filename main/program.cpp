@@ -4,6 +4,7 @@
 
 #include "config/config_faults.h"
 #include "config/config_reader.h"
+#include "console/pc_keys.h"
 #include "fm/card.h"
 #include "fm/chip.h"
 #include "fm/playback.h"
@@ -14,8 +15,6 @@
 namespace taston {
 
 namespace {
-
-constexpr int kEsc = 27;
 
 void unkey(const PttKeying* ptt) {
   if (ptt) ptt->transmitter.switch_off_now();
@@ -31,11 +30,11 @@ void key_loop(Console& con, FmChip& chip, const ConfigTables& tables, const PttK
     anzeig1(con);
     c = 0;
     const int e = con.getch();
-    if (e == 0) {
+    if (e == kExtendedKey) {
       con.getch();  // the second code of a function or cursor key
       continue;
     }
-    if (e == kEsc) return;
+    if (e == kEscKey) return;
     c = slot_for_key(e);
   }
 }
@@ -55,7 +54,7 @@ int run_flow(Console& con, FmChip& chip, Platform& platform, const ProgramStart&
   } else {
     vor(chip.table);
     if (start.card_sought != nullptr) *start.card_sought = true;
-    if (initon(chip, platform.env) != kEsc) {
+    if (initon(chip, platform.env) != kEscKey) {
       con.clrscr();
       title_box(con);
       menue(con, *tables);

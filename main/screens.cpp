@@ -1,10 +1,10 @@
 #include "main/screens.h"
 
+#include "console/pc_colours.h"
+
 namespace taston {
 
 namespace {
-
-enum Colour { kBlack = 0, kBlue = 1, kLightGrey = 7, kLightRed = 12, kWhite = 15 };
 
 constexpr std::uint16_t kConfigFaultHoldMs = 5000;
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "console/key_source.h"
+#include "console/pc_keys.h"
 
 namespace taston::test {
 
@@ -15,7 +16,7 @@ class ScriptedKeys final : public KeySource {
   void push(int code) { codes_.push_back(code); }
   int read_key(bool& blocked) override {
     blocked = false;
-    if (codes_.empty()) return 27;
+    if (codes_.empty()) return kEscKey;
     int code = codes_.front();
     codes_.pop_front();
     return code;

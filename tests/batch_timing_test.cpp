@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/pc_keys.h"
 #include "main/program.h"
 #include "ports/emulated_card.h"
 #include "testing/config_file_builder.h"
@@ -31,7 +32,7 @@ class PersonAtTheKeys final : public KeySource {
   int read_key(bool& blocked) override {
     blocked = true;
     clock_.advance_us(pause_us_);
-    if (next_ == keys_.size()) return 27;
+    if (next_ == keys_.size()) return kEscKey;
     return keys_[next_++];
   }
 

@@ -10,6 +10,7 @@
 #include "audio/sound_output.h"
 #include "console/console.h"
 #include "console/key_source.h"
+#include "console/pc_keys.h"
 #include "console/screen.h"
 #include "testing/temp_file.h"
 #include "testing/virtual_clock.h"
@@ -30,7 +31,7 @@ class NobodyAtTheKeys final : public KeySource {
       : clock_(clock), end_us_(clock.now_us() + idle_us), look_(std::move(look)) {}
   int read_key(bool& blocked) override {
     blocked = true;
-    if (clock_.now_us() >= end_us_) return 27;
+    if (clock_.now_us() >= end_us_) return kEscKey;
     clock_.advance_us(kTickMs * 1000);
     if (++ticks_ % 50 == 0) look_();
     return kInterrupted;

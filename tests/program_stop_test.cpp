@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chip/registers.h"
+#include "console/pc_keys.h"
 #include "main/program.h"
 #include "testing/config_file_builder.h"
 #include "testing/console_rig.h"
@@ -80,7 +81,7 @@ struct StopRig : ProgramRig {
 using ProgramStopTest = SignalTest;
 
 TEST_F(ProgramStopTest, StopDuringAToneKeysTheChipOffAtThatMoment) {
-  ScriptedKeys keys{' ', '1', 27};
+  ScriptedKeys keys{' ', '1', kEscKey};
   StopRig rig(keys);
   ConfigFileBuilder config;
   config.set("TL:", "0\r\n").set("01=", "55\r\n");  // two tones of 1000 ms
@@ -111,7 +112,7 @@ TEST_F(ProgramStopTest, StopDuringAToneKeysTheChipOffAtThatMoment) {
 }
 
 TEST_F(ProgramStopTest, StopDuringAToneUnkeysTheTransmitterAtOnce) {
-  ScriptedKeys keys{' ', '1', 27};
+  ScriptedKeys keys{' ', '1', kEscKey};
   StopRig rig(keys);
   FakeTransmitter transmitter(rig.time);
   const PttKeying keying{transmitter, 200, 100};

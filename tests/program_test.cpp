@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chip/registers.h"
+#include "console/pc_keys.h"
 #include "testing/config_file_builder.h"
 #include "testing/console_rig.h"
 #include "testing/fake_transmitter.h"
@@ -31,7 +32,7 @@ const std::string kTitle =
 
 TEST(Program, SessionWithTheSampleConfigurationShowsEveryScreen) {
   ProgramRig rig;
-  ASSERT_EQ(rig.run(sample_config(), {' ', '1', 27}), 0);
+  ASSERT_EQ(rig.run(sample_config(), {' ', '1', kEscKey}), 0);
   ASSERT_EQ(rig.snapshots.shots.size(), 3u);
 
   const Screen& card_screen = rig.snapshots.shots[0];
@@ -104,7 +105,7 @@ TEST(Program, ConfigurationFaultEndsWithoutTouchingThePorts) {
 
 TEST(Program, EscAtTheNoCardScreenEndsBeforeTheTitleBox) {
   ProgramRig rig({.with_card = false});
-  EXPECT_EQ(rig.run(sample_config(), {27}), 0);
+  EXPECT_EQ(rig.run(sample_config(), {kEscKey}), 0);
   ASSERT_EQ(rig.snapshots.shots.size(), 1u);
   EXPECT_EQ(row_text(rig.snapshots.shots[0], 13), "           Abbruch mit ESC !");
   EXPECT_EQ(rig.bus.ops.size(), 58u * 10u);  // the probes only: no set-up, no tones
@@ -113,7 +114,7 @@ TEST(Program, EscAtTheNoCardScreenEndsBeforeTheTitleBox) {
 
 TEST(Program, WithoutACardAnyKeyGoesOnSilently) {
   ProgramRig rig({.with_card = false});
-  EXPECT_EQ(rig.run(sample_config(), {'x', '5', 27}), 0);
+  EXPECT_EQ(rig.run(sample_config(), {'x', '5', kEscKey}), 0);
   ASSERT_EQ(rig.snapshots.shots.size(), 3u);
   EXPECT_EQ(row_text(rig.snapshots.shots[1], 2), kTitle);
   EXPECT_EQ(rig.tones_played(), 9);  // written to 270h/271h, where nothing answers
@@ -126,7 +127,7 @@ TEST(Program, TheTransmitterIsKeyedForEachSequenceAndOffOtherwise) {
   FakeTransmitter transmitter(rig.time);
   const PttKeying keying{transmitter, 200, 100};
   rig.ptt = &keying;
-  ASSERT_EQ(rig.run(sample_config(), {' ', '1', 'x', '2', 27}), 0);
+  ASSERT_EQ(rig.run(sample_config(), {' ', '1', 'x', '2', kEscKey}), 0);
 
   const std::vector<std::int64_t> on = rig.key_writes(true);
   const std::vector<std::int64_t> off = rig.key_writes(false);
@@ -167,8 +168,8 @@ TEST(Program, TheCardIsSoughtOnlyAfterTheConfigurationWasRead) {
     bool sought;
   };
   const Case cases[] = {
-      {"read", sample_config(), {' ', 27}, true},
-      {"ESC at the no-card screen", sample_config(), {27}, true},
+      {"read", sample_config(), {' ', kEscKey}, true},
+      {"ESC at the no-card screen", sample_config(), {kEscKey}, true},
       {"a configuration fault", "01=1\r\n", {}, false},
   };
   for (const Case& c : cases) {
@@ -192,8 +193,8 @@ TEST(Program, ARigThatFailedEndsWithAStatusOfItsOwn) {
     int status;
   };
   const Case cases[] = {
-      {"ESC, the rig fine", sample_config(), {' ', '1', 27}, false, 0},
-      {"ESC, the rig failed", sample_config(), {' ', '1', 27}, true, kPttFailedStatus},
+      {"ESC, the rig fine", sample_config(), {' ', '1', kEscKey}, false, 0},
+      {"ESC, the rig failed", sample_config(), {' ', '1', kEscKey}, true, kPttFailedStatus},
       {"a configuration fault, the rig fine", "01=1\r\n", {}, false, 1},
       {"a configuration fault, the rig failed", "01=1\r\n", {}, true, kPttFailedStatus},
   };
@@ -244,7 +245,7 @@ TEST(Program, MenuWrapsAndScrollsInsideItsWindow) {
     ConfigFileBuilder config;
     config.set("ME=", c.menu + "*\r\n");
     ProgramRig rig;
-    ASSERT_EQ(rig.run(config.build(), {' ', 27}), 0);
+    ASSERT_EQ(rig.run(config.build(), {' ', kEscKey}), 0);
     const Screen& shown = rig.snapshots.shots.at(1);
     for (int row = 4; row <= 24; ++row) {
       const size_t i = row - 4;
@@ -257,7 +258,7 @@ TEST(Program, MenuWrapsAndScrollsInsideItsWindow) {
 
 TEST(Program, NarrowScreenIgnoresTheWindowsAndUsesTheWholeScreen) {
   ProgramRig rig({.columns = 60});
-  ASSERT_EQ(rig.run(sample_config(), {' ', 27}), 0);
+  ASSERT_EQ(rig.run(sample_config(), {' ', kEscKey}), 0);
   const Screen& shown = rig.snapshots.shots.at(1);
   EXPECT_EQ(shown.window_right(), 60);
   EXPECT_EQ(shown.window_top(), 1);

@@ -13,6 +13,7 @@
 #include "audio/sample_stream.h"
 #include "audio/sync_renderer.h"
 #include "chip/registers.h"
+#include "console/pc_keys.h"
 #include "fm/card.h"
 #include "fm/playback.h"
 #include "main/program.h"
@@ -148,7 +149,7 @@ timing::Session sample_session(std::vector<std::string> rows) {
 // search finds the times that reproduce the recording, and they are the true ones.
 TEST(SessionFit, FindsTheTimesOfARun) {
   SessionRun run;
-  run.run({' ', '5', 'J', '0', 27});
+  run.run({' ', '5', 'J', '0', kEscKey});
   const std::vector<TimedWrite> writes = run.bus.register_writes();
   // The set-up's third register is the first 20h write (the probe's timer registers come before
   // it); the first sequence starts 1 ms before its first A0h write after the set-up.
@@ -180,7 +181,7 @@ TEST(SessionFit, FindsTheTimesOfARun) {
 // symbol left out are told apart from the run.
 TEST(SessionFit, NoOtherTimingFits) {
   SessionRun run;
-  run.run({' ', 'J', '0', 27});
+  run.run({' ', 'J', '0', kEscKey});
   const std::vector<std::int16_t>& sound = run.sound.samples();
   timing::Session right = sample_session({"ABCD", "0P11833"});
   ASSERT_TRUE(timing::fit_session(sound, right).found);

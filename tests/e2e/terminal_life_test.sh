@@ -106,8 +106,8 @@ next_server
 # --- No terminal type: TERM unset or empty is told as such, not as a missing terminfo database.
 start_shell
 send "cd '$TASTON_DIR' && env -u TERM ./taston 2>'$work/unset.err'; echo \"STATUS=\$?\"; TERM= ./taston 2>'$work/empty.err'; echo \"STATUS=\$?\"" Enter
-wait_for 'STATUS=2.*' 5
-e2e_until 5 test "$(screen_text | grep -c 'STATUS=2')" = 2 || fail "TERM unset or empty did not both end with status 2"
+both_ended() { [ "$(screen_text | grep -c 'STATUS=2')" = 2 ]; }
+e2e_until 10 both_ended || fail "TERM unset or empty did not both end with status 2"
 for how in unset empty; do
   [ "$(cat "$work/$how.err")" = "taston: TERM is not set: the terminal's type is needed to draw on it" ] ||
     fail "TERM $how: $(cat "$work/$how.err")"

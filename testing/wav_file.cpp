@@ -1,5 +1,8 @@
 #include "testing/wav_file.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace taston::test {
 
 WavContents read_wav(const std::string& path) {
@@ -19,6 +22,20 @@ bool read_mono_wav(const std::string& path, std::vector<std::int16_t>& samples, 
   if (!contents.opened || contents.info.channels != 1) return false;
   samples = std::move(contents.samples);
   rate_hz = contents.info.samplerate;
+  return true;
+}
+
+bool read_raw_mono(const std::string& path, std::vector<std::int16_t>& samples) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  samples.resize(bytes.size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto low = static_cast<unsigned char>(bytes[2 * i]);
+    const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
+    samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+  }
   return true;
 }
 

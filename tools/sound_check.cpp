@@ -8,32 +8,12 @@
 // an offset of its own: the device was closed in between and played on from a new start.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "testing/tone_edges.h"
 #include "testing/wav_file.h"
-
-namespace {
-
-bool read_raw(const char* path, std::vector<std::int16_t>& samples) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-  samples.resize(bytes.size() / 2);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const auto low = static_cast<unsigned char>(bytes[2 * i]);
-    const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
-    samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-  }
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   constexpr double kMaxDeviationMs = 0.01;
@@ -46,7 +26,7 @@ int main(int argc, char** argv) {
   std::vector<std::int16_t> played;
   int device_rate_hz = 0;
   const int played_rate_hz = std::atoi(argv[3]);
-  if (!taston::test::read_mono_wav(argv[1], device, device_rate_hz) || !read_raw(argv[2], played) ||
+  if (!taston::test::read_mono_wav(argv[1], device, device_rate_hz) || !taston::test::read_raw_mono(argv[2], played) ||
       played_rate_hz <= 0) {
     std::fprintf(stderr, "sound_check: cannot read %s or %s\n", argv[1], argv[2]);
     return 2;

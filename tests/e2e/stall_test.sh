@@ -1,56 +1,40 @@
 #!/usr/bin/env bash
-# The program stopped (SIGSTOP) in the middle of a sequence and continued: the rest of the
-# sequence comes later, and not one symbol is lost, neither from the sound the private PulseAudio
-# server played nor from the recording. In tmux, sound to the server's null sink: slot A (15
-# symbols) twice, stopped 2 s one second into the first, 0.15 s into a tone of the second.
-# Usage: stall_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
+# The program stopped (SIGSTOP, or a terminal stop) in the middle of a sequence and continued:
+# no receiver hears a symbol twice or misses one. Slot 1 played once for each stop point of
+# stall_points.py (before a key-on, early, in the middle and late in a tone, in a gap), sound to a
+# private PulseAudio's null sink; what the server played (its monitor) and the recording are
+# decoded by multimon-ng and by spandsp. A tone the stop broke off early comes again whole; one
+# that had sounded long enough is not sounded on.
+# Usage: stall_test.sh DIR   (DIR holds the built taston, TASTON.cfg and tools/dtmf_heard)
 set -euo pipefail
 build=$(cd "$1" && pwd)
-source "$(dirname "$0")/tmux_lib.sh"
-source "$(dirname "$0")/pulse_lib.sh"
-source "$(dirname "$0")/dtmf_lib.sh"
+here=$(dirname "$0")
+source "$here/pulse_lib.sh"
+source "$here/dtmf_lib.sh"
 
 e2e_work
-pid=
 e2e_at_exit pulse_stop
-e2e_at_exit '[ -z "$pid" ] || kill -CONT "$pid" 2>/dev/null'
 pulse_start "$work"
-
-expected='*21*0301234567#*21*0301234567#'
 pulse_record "$work/line.raw"
-
-# No interactive shell around it: nothing takes the terminal back while the program is stopped.
-tmux_cmd new-session -d -s e2e -x 80 -y 25 \
-  "cd '$build' && SDL_AUDIODRIVER=pulseaudio TASTON_WAV='$work/device.wav' ./taston 2>'$work/stderr.txt'; echo \"STATUS=\$?\"; sleep 60"
-wait_for 'Soundkarte gefunden und initialisiert' 10
-pid=$(taston_pid)
-send Space
-wait_for "$prompt_row" 5
-# 15 symbols of 210 ms: 3.15 s each.
-send a
-sleep 1
-kill -STOP "$pid"
-sleep 2
-kill -CONT "$pid"
-wait_for 'ausgegeben ==>\*21\*0301234567#' 10
-wait_for "$prompt_row" 5
-send a
-sleep 1.05
-kill -STOP "$pid"
-sleep 0.15
-kill -CONT "$pid"
-sleep 0.5
-wait_for "$prompt_row" 10
-send Escape
-wait_for 'STATUS=0' 10
-pid=
+python3 "$here/stall_points.py" "$build" "$work"
 sleep 0.3
 pulse_record_stop
 
-heard=$(dtmf_heard -t raw -r 48000 -e signed -b 16 -c 1 "$work/line.raw")
-recorded=$(dtmf_heard "$work/device.wav")
-echo "the server played '$heard'"
-echo "the recording has '$recorded'"
-[ "$heard" = "$expected" ] || { echo "FAIL: expected '$expected' from the server" >&2; exit 1; }
-[ "$recorded" = "$expected" ] || { echo "FAIL: expected '$expected' in the recording" >&2; exit 1; }
+points=$(python3 -c "import sys; sys.path.insert(0, '$here'); import stall_points; print(len(stall_points.POINTS))")
+expected=$(printf '0301234567%.0s' $(seq "$points"))
+status=0
+for source in line device; do
+  if [ "$source" = line ]; then
+    heard=$(dtmf_heard -t raw -r 48000 -e signed -b 16 -c 1 "$work/line.raw")
+    spandsp=$("$build/tools/dtmf_heard" "$work/line.raw" 48000)
+  else
+    heard=$(dtmf_heard "$work/device.wav")
+    spandsp=$("$build/tools/dtmf_heard" "$work/device.wav")
+  fi
+  echo "$source: multimon-ng hears '$heard'"
+  echo "$source: spandsp hears '$(head -1 <<<"$spandsp")'; tones (ms): $(tail -1 <<<"$spandsp")"
+  [ "$heard" = "$expected" ] || { echo "FAIL: multimon-ng, $source" >&2; status=1; }
+  [ "$(head -1 <<<"$spandsp")" = "$expected" ] || { echo "FAIL: spandsp, $source" >&2; status=1; }
+done
+[ "$status" = 0 ] || { echo "      expected '$expected'" >&2; exit 1; }
 echo "stall test passed"

@@ -21,7 +21,6 @@ DeviceFeed::DeviceFeed(PulledRenderer& renderer, const TimeLine& line, SampleSin
       recording_(recording),
       pacer_(sample_at_us(latency_us), sample_at_us(max_latency_us),
              sample_at_us(start_allowance_us)),
-      max_latency_us_(max_latency_us),
       last_block_us_(line.real_now_us()) {}
 
 void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
@@ -29,8 +28,7 @@ void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
   const std::uint64_t stalls = pacer_.stalls();
   const std::int64_t now_us = line_.real_now_us();
   last_block_us_.store(now_us, std::memory_order_release);
-  // Longer than anything the device and its server hold: whoever listens heard a gap.
-  const bool heard_a_gap = asked_before_us_ && now_us - *asked_before_us_ > max_latency_us_;
+  const bool heard_a_gap = asked_before_us_ && now_us - *asked_before_us_ > kHeardGapUs;
   asked_before_us_ = now_us;
   renderer_.renumber(
       pacer_.before_block(played_until, sample_at_us(now_us), static_cast<std::int64_t>(count)));

@@ -39,6 +39,11 @@ class DeviceFeed final : public SampleSource {
   // no device plays, so that the next start moves no write. Not while a device plays.
   std::int64_t start_latency_samples() const { return pacer_.start_latency_samples(); }
 
+  // A device that asked for nothing for longer than this left whoever listens a gap: more than
+  // the device and its server hold (20 ms asked of PulseAudio, a PipeWire quantum of up to
+  // 43 ms). A shorter stall only shortens the sound it fell into.
+  static constexpr std::int64_t kHeardGapUs = 100000;
+
   // Whether the device plays steadily (see StreamPacer::steady); any thread.
   bool steady() const { return steady_.load(std::memory_order_acquire); }
   // Whether the device asks at its own pace since its start (see StreamPacer::paced); any thread.
@@ -53,7 +58,6 @@ class DeviceFeed final : public SampleSource {
   SampleSink* recording_;
   StreamPacer pacer_;
   std::atomic<bool> steady_{false};
-  std::int64_t max_latency_us_;
   bool muted_ = false;
   std::optional<std::int64_t> asked_before_us_;  // the real clock at the last block
   std::atomic<bool> paced_{false};

@@ -1,5 +1,7 @@
 #include "main/exit_notes.h"
 
+#include "console/screen.h"
+
 namespace taston {
 
 std::string ExitNotes::text() const {
@@ -12,6 +14,43 @@ void ExitNotes::print(std::FILE* out) const {
   const std::string all = text();
   std::fwrite(all.data(), 1, all.size(), out);
   std::fflush(out);
+}
+
+void note_config_fault(ExitNotes& notes, const ConfigLocation& location, ConfigFault fault,
+                       bool keys_from_terminal) {
+  if (fault == ConfigFault::kNone) return;
+  if (fault == ConfigFault::kFileMissing) {
+    if (location.path) {
+      notes.add("cannot open the configuration file " + *location.path);
+      return;
+    }
+    std::string places;
+    for (const std::string& place : location.searched) {
+      places += (places.empty() ? "" : ", ") + place;
+    }
+    notes.add(std::string("no ") + kConfigFileName +
+              " (in any letter case) found; searched: " + places);
+    return;
+  }
+  if (keys_from_terminal) return;
+  notes.add("fault in the configuration file " + location.path.value_or(kConfigFileName) + ": " +
+            config_fault_text(fault).english);
+}
+
+void note_no_device(ExitNotes& notes, const std::string& device_error) {
+  notes.add("no sound card, since the sound device did not open: " + device_error);
+}
+
+void note_recording_cut_short(ExitNotes& notes, const std::string& path, const std::string& why) {
+  notes.add("the recording " + path + " could not be written completely (" + why +
+            "); it holds the sound up to there");
+}
+
+void note_small_terminal(ExitNotes& notes, const TerminalSize& size) {
+  if (size.columns >= Screen::kMaxColumns && size.rows >= Screen::kRows) return;
+  notes.add("the screen needs a terminal of " + std::to_string(Screen::kMaxColumns) +
+            " columns and " + std::to_string(Screen::kRows) + " rows; this one has " +
+            std::to_string(size.columns) + " columns and " + std::to_string(size.rows) + " rows");
 }
 
 }  // namespace taston

@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "config/config_faults.h"
+#include "config/config_locator.h"
+#include "console/terminal_size.h"
+
 namespace taston {
 
 // What the program has to tell on standard error once its screen is gone: collected while the
@@ -21,5 +25,23 @@ class ExitNotes {
  private:
   std::vector<std::string> lines_;
 };
+
+// The lines it gets, one function for each thing told.
+
+// A configuration that was not found (naming the places searched) or could not be opened, always;
+// a fault inside the file when the keys came from a pipe or file (at a terminal the operator
+// read the screen's German lines).
+void note_config_fault(ExitNotes& notes, const ConfigLocation& location, ConfigFault fault,
+                       bool keys_from_terminal);
+
+// The sound device did not open, so no card was found: the sound library's reason.
+void note_no_device(ExitNotes& notes, const std::string& device_error);
+
+// The recording could not be written to its end.
+void note_recording_cut_short(ExitNotes& notes, const std::string& path, const std::string& why);
+
+// A terminal smaller than the PC screen showed only part of it: after the end one line says the
+// size the screen needs.
+void note_small_terminal(ExitNotes& notes, const TerminalSize& size);
 
 }  // namespace taston

@@ -1,4 +1,4 @@
-#include "main/failure_notes.h"
+#include "main/exit_notes.h"
 
 #include <gtest/gtest.h>
 

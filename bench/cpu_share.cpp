@@ -1,6 +1,6 @@
 // cpu_share: the CPU time the program takes, as a share of the wall time, idle at its prompt and
-// while it plays about 30 s of sequences through the sound device; once with the silent chip
-// skipped (the default) and once with every sample synthesized (--chip=full).
+// while it plays about 30 s of sequences through the sound device; once with our own chip core
+// (the default, --chip=skip) and once with the library synthesizing every sample (--chip=full).
 //   cpu_share TASTON
 // Needs a sound device SDL can open (bench/with_pulse.sh sets up a private PulseAudio server).
 // The program runs on a terminal of its own, so its waits are real. Reads utime + stime from
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGPIPE, SIG_IGN);
   const std::string program = taston::bench::absolute_path(argv[1]);
-  // Both chip paths in the same run: the silent skip (the default) and the full synthesis.
+  // Both chip paths in the same run: our own core (the default) and the library in full.
   const bool skip_ok = measure(program, "--chip=skip");
   const bool full_ok = measure(program, "--chip=full");
   return skip_ok && full_ok ? 0 : 1;

@@ -82,6 +82,7 @@ void Chip::reset() {
   rhythm_ = 0;
   noise_ = 0x306600;
   noise_steps_pending_ = 0;
+  silent_plan_.valid = false;
 }
 
 bool Chip::silent() const {
@@ -103,6 +104,7 @@ std::uint32_t Chip::noise_now() {
 // Registers
 
 void Chip::write(std::uint8_t reg, std::uint8_t value) {
+  silent_plan_.valid = false;
   const int low = reg & 0x0f;
   switch (reg & 0xf0) {
     case 0x00:
@@ -364,14 +366,10 @@ std::uint32_t Chip::phase_increment(const Slot& slot) const {
 }
 
 std::int16_t Chip::wave(const Slot& slot, unsigned phase, int eg_out) const {
-  const unsigned wf = slot.waveform;
-  // Half and quarter sines are silent in the halves and quarters they leave out.
-  if (((phase & 0x200) && wf == 1) || ((phase & 0x100) && wf == 3)) return 0;
-  const std::uint32_t negative = (wf == 0 && (phase & 0x200)) ? ~0u : 0u;
-  const std::uint32_t level =
-      tables_.log_sin[phase & 0x1ff] + (static_cast<std::uint32_t>(eg_out) << 3);
-  if (level >= 0xc00) return static_cast<std::int16_t>(negative);
-  return static_cast<std::int16_t>((tables_.exponent[level & 0xff] >> (level >> 8)) ^ negative);
+  const Tables::WavePoint& point = tables_.wave[slot.waveform][phase & 0x3ff];
+  const unsigned level = std::min<unsigned>(
+      point.attenuation + (static_cast<unsigned>(eg_out) << 3), Tables::kSilentAttenuation);
+  return static_cast<std::int16_t>(tables_.level[level] ^ point.negative);
 }
 
 // Samples
@@ -401,101 +399,125 @@ void Chip::generate(std::int16_t* mono, std::size_t count) {
   }
 }
 
+namespace {
+constexpr std::int16_t kZero = 0;
+// Half the sine's period in phase units: bit 18 of a phase is its sign.
+constexpr std::uint32_t kHalfPeriod = 1u << 18;
+}  // namespace
+
+// What one slot does in each sample of a stretch.
+struct Chip::Step {
+  Slot* slot;
+  const std::int16_t* modulator;  // the output added to the phase (unless feedback)
+  std::uint32_t increment;
+  int attenuation;              // the envelope's addition; with a steady envelope its whole output
+  std::uint8_t feedback_shift;  // 0: no feedback
+  bool feedback;
+  bool sign_only;  // envelope off: only a sine keeps its sign bit
+  bool steady;
+  std::int8_t weight;  // outputs of the mix it feeds
+};
+
 std::size_t Chip::run_stretch(std::int16_t* mono, std::size_t count) {
+  const unsigned t0 = timer_;
+  if (silent_plan_.valid &&
+      (!silent_plan_.uses_vibrato || silent_plan_.vibrato_position == vibrato_position_)) {
+    std::size_t length = count;
+    if (silent_plan_.uses_vibrato) {
+      length = std::min<std::size_t>(length, kSamplesPerVibratoStep - t0 % kSamplesPerVibratoStep);
+    }
+    run_silence(mono, length, false);
+    silent_samples_ += length;
+    advance_counters(length);
+    noise_steps_pending_ += length;
+    return length;
+  }
   enum Kind : std::uint8_t { kLive, kSign, kFixed };
-  struct Plan {
-    std::uint8_t slot;
-    Kind kind;
-    bool steady;  // the envelope holds its level for the whole stretch
-    std::int16_t fixed_out;
-    std::uint32_t increment;
-    int attenuation;
-  };
-  std::array<Plan, kSlots> plans;
-  std::array<std::uint8_t, kSlots> order;  // the live and sign slots, in the chip's order
+  std::array<Kind, kSlots> kinds;
+  std::array<std::int16_t, kSlots> fixed_out{};
+  std::array<std::uint32_t, kSlots> increments;
+  std::array<Step, kSlots> steps;
   int computed = 0;
   int computed_before_mix = 0;
-  struct MixInput {
-    std::uint8_t slot;
-    std::uint8_t weight;
-  };
-  std::array<MixInput, kSlots> mix_inputs;
-  int mix_count = 0;
   int fixed_mix = 0;
   bool uses_tremolo = false;
   bool uses_vibrato = false;
   bool any_live = false;
+  // A fixed slot after the mix whose output changes on the first sample: the mix reads it
+  // before it is computed, so the stretch is that one sample.
+  bool changes_after_mix = false;
 
   for (int s = 0; s < kSlots; ++s) {
-    Slot& slot = slots_[static_cast<std::size_t>(s)];
-    Plan& p = plans[static_cast<std::size_t>(s)];
-    p.slot = static_cast<std::uint8_t>(s);
-    p.increment = phase_increment(slot);
-    p.attenuation = attenuation(slot);
-    p.steady = false;
-    p.fixed_out = 0;
-    uses_vibrato |= slot.vibrato;
+    const auto i = static_cast<std::size_t>(s);
+    Slot& slot = slots_[i];
     const Channel& ch = channels_[slot.channel];
+    increments[i] = phase_increment(slot);
+    uses_vibrato |= slot.vibrato;
+    Kind kind = kSign;
+    bool steady = false;
     if (slot.envelope != kOff) {
-      p.kind = kLive;
+      kind = kLive;
       any_live = true;
       uses_tremolo |= slot.tremolo;
-      const bool holds = slot.rate == 0 || (slot.envelope == kSustain && slot.sustained);
+      // An envelope of rate 0 never steps; a sustained one at its sustain level holds.
+      const bool holds = slot.rate == 0;
       switch (slot.envelope) {
         case kAttack:
-          p.steady = holds && slot.level != 0;
+          steady = holds && slot.level != 0;
           break;
         case kDecay:
-          p.steady = holds && slot.level < slot.sustain_level << 4;
+          steady = holds && slot.level < slot.sustain_level << 4;
           break;
         default:
-          p.steady =
-              holds && (slot.sustained && slot.envelope == kSustain ? true : slot.level < 0x1ff);
+          steady = (slot.envelope == kSustain && slot.sustained) || (holds && slot.level < 0x1ff);
           break;
       }
     } else if (slot.waveform != 0) {
-      // Off, no sign kept: 0 whatever the phase.
-      p.kind = kFixed;
+      kind = kFixed;  // off, no sign kept: 0 whatever the phase
     } else {
-      // Off: the sine's sign bit at the modulated phase.
-      p.kind = kSign;
+      // Off: the sine's sign bit at the modulated phase, fixed when neither moves.
       int modulation = 0;
       bool modulation_fixed = true;
       if (slot.modulation == kFeedback) {
         modulation_fixed = ch.feedback == 0;
       } else if (slot.modulation != kNoModulation) {
-        const Plan& from = plans[static_cast<std::size_t>(slot.modulation)];
-        modulation_fixed = from.kind == kFixed;
-        modulation = from.fixed_out;
+        const auto from = static_cast<std::size_t>(slot.modulation);
+        modulation_fixed = kinds[from] == kFixed;
+        modulation = fixed_out[from];
       }
-      if (modulation_fixed && p.increment == 0) {
-        p.kind = kFixed;
-        p.fixed_out = static_cast<std::int16_t>(
-            ((((slot.phase >> 9) + static_cast<unsigned>(modulation)) & 0x200) ? -1 : 0));
+      if (modulation_fixed && increments[i] == 0) {
+        kind = kFixed;
+        fixed_out[i] = static_cast<std::int16_t>(
+            (((slot.phase >> 9) + static_cast<unsigned>(modulation)) & 0x200) ? -1 : 0);
       }
     }
     const int weight = mix_weight(s);
-    // The mix reads slots 15-17 before they are computed: a fixed one that changes on the first
-    // sample is computed like a sign.
-    if (p.kind == kFixed && s >= kSlotsBeforeMix && weight != 0 && slot.out != p.fixed_out) {
-      p.kind = kSign;
+    if (kind == kFixed && s >= kSlotsBeforeMix && weight != 0 && slot.out != fixed_out[i]) {
+      kind = kSign;
+      changes_after_mix = true;
     }
-    if (p.kind == kFixed) {
-      fixed_mix += weight * p.fixed_out;
-    } else {
-      order[static_cast<std::size_t>(computed++)] = static_cast<std::uint8_t>(s);
-      if (s < kSlotsBeforeMix) computed_before_mix = computed;
-      if (weight != 0) {
-        mix_inputs[static_cast<std::size_t>(mix_count++)] = {static_cast<std::uint8_t>(s),
-                                                             static_cast<std::uint8_t>(weight)};
-      }
+    kinds[i] = kind;
+    if (kind == kFixed) {
+      fixed_mix += weight * fixed_out[i];
+      continue;
     }
+    Step& step = steps[static_cast<std::size_t>(computed++)];
+    if (s < kSlotsBeforeMix) computed_before_mix = computed;
+    step.slot = &slot;
+    step.modulator =
+        slot.modulation >= 0 ? &slots_[static_cast<std::size_t>(slot.modulation)].out : &kZero;
+    step.increment = increments[i];
+    step.attenuation = attenuation(slot) + (steady ? slot.level : 0);
+    step.feedback = slot.modulation == kFeedback;
+    step.feedback_shift = static_cast<std::uint8_t>(ch.feedback ? 9 - ch.feedback : 0);
+    step.sign_only = kind == kSign;
+    step.steady = steady;
+    step.weight = static_cast<std::int8_t>(weight);
   }
 
   // The stretch ends where the tremolo or the vibrato steps (if either matters), and is one
   // sample when the tremolo the envelopes add now is from before a depth change.
-  std::size_t length = count;
-  const unsigned t0 = timer_;
+  std::size_t length = changes_after_mix ? 1 : count;
   if (uses_tremolo && any_live) {
     length =
         tremolo_ != tremolo_value(tremolo_position_, tremolo_shift_)
@@ -506,66 +528,198 @@ std::size_t Chip::run_stretch(std::int16_t* mono, std::size_t count) {
     length = std::min<std::size_t>(length, kSamplesPerVibratoStep - t0 % kSamplesPerVibratoStep);
   }
 
-  std::array<std::int16_t, kSlots> fixed_before;
+  std::array<std::int16_t, kSlots> out_before;
   for (int s = 0; s < kSlots; ++s) {
-    if (plans[static_cast<std::size_t>(s)].kind != kFixed) continue;
-    Slot& slot = slots_[static_cast<std::size_t>(s)];
-    fixed_before[static_cast<std::size_t>(s)] = slot.out;
-    slot.out = plans[static_cast<std::size_t>(s)].fixed_out;
-  }
-  for (int k = 0; k < computed; ++k) {
-    Plan& p = plans[order[static_cast<std::size_t>(k)]];
-    if (p.kind == kLive && p.steady) {
-      p.attenuation += slots_[p.slot].level;
-    }
+    const auto i = static_cast<std::size_t>(s);
+    out_before[i] = slots_[i].out;
+    if (kinds[i] == kFixed) slots_[i].out = fixed_out[i];
   }
 
-  auto compute = [&](const Plan& p, unsigned t) {
-    Slot& slot = slots_[p.slot];
-    int modulation = 0;
-    if (slot.modulation == kFeedback) {
-      const unsigned fb = channels_[slot.channel].feedback;
-      if (fb) modulation = (slot.previous_out + slot.out) >> (9 - fb);
-    } else if (slot.modulation != kNoModulation) {
-      modulation = slots_[static_cast<std::size_t>(slot.modulation)].out;
+  if (!any_live && !changes_after_mix &&
+      plan_silence(steps.data(), computed, fixed_mix, increments)) {
+    silent_plan_.uses_vibrato = uses_vibrato;
+    silent_plan_.vibrato_position = vibrato_position_;
+    run_silence(mono, length, true);
+    silent_samples_ += length;
+  } else {
+    auto step_slot = [this](const Step& step, unsigned t) {
+      Slot& slot = *step.slot;
+      int modulation;
+      if (step.feedback) {
+        modulation =
+            step.feedback_shift ? (slot.previous_out + slot.out) >> step.feedback_shift : 0;
+      } else {
+        modulation = *step.modulator;
+      }
+      slot.previous_out = slot.out;
+      slot.phase += step.increment;
+      const unsigned phase = (slot.phase >> 9) + static_cast<unsigned>(modulation);
+      if (step.sign_only) {
+        slot.out = static_cast<std::int16_t>(slot.waveform == 0 && (phase & 0x200) ? -1 : 0);
+        return;
+      }
+      const int eg_out = step.steady ? step.attenuation : envelope_step(slot, t, step.attenuation);
+      slot.out = wave(slot, phase, eg_out);
+    };
+    for (std::size_t n = 0; n < length; ++n) {
+      const unsigned t = (t0 + static_cast<unsigned>(n)) & 0xffff;
+      int mix = fixed_mix;
+      for (int k = 0; k < computed_before_mix; ++k) {
+        const Step& step = steps[static_cast<std::size_t>(k)];
+        step_slot(step, t);
+        mix += step.weight * step.slot->out;
+      }
+      for (int k = computed_before_mix; k < computed; ++k) {
+        const Step& step = steps[static_cast<std::size_t>(k)];
+        mix += step.weight * step.slot->out;
+        step_slot(step, t);
+      }
+      mono[n] = clip(mix);
     }
-    slot.previous_out = slot.out;
-    slot.phase += p.increment;
-    const unsigned phase = ((slot.phase >> 9) + static_cast<unsigned>(modulation)) & 0xffff;
-    if (p.kind == kSign) {
-      slot.out = static_cast<std::int16_t>((slot.waveform == 0 && (phase & 0x200)) ? -1 : 0);
-      return;
-    }
-    const int eg_out = p.steady ? p.attenuation : envelope_step(slot, t, p.attenuation);
-    slot.out = wave(slot, phase, eg_out);
-  };
-
-  for (std::size_t i = 0; i < length; ++i) {
-    const unsigned t = (t0 + static_cast<unsigned>(i)) & 0xffff;
-    for (int k = 0; k < computed_before_mix; ++k)
-      compute(plans[order[static_cast<std::size_t>(k)]], t);
-    int mix = fixed_mix;
-    for (int k = 0; k < mix_count; ++k) {
-      mix += mix_inputs[static_cast<std::size_t>(k)].weight *
-             slots_[mix_inputs[static_cast<std::size_t>(k)].slot].out;
-    }
-    for (int k = computed_before_mix; k < computed; ++k) {
-      compute(plans[order[static_cast<std::size_t>(k)]], t);
-    }
-    mono[i] = clip(mix);
+    if (!any_live) silent_samples_ += length;
   }
 
   for (int s = 0; s < kSlots; ++s) {
-    const Plan& p = plans[static_cast<std::size_t>(s)];
-    if (p.kind != kFixed) continue;
-    Slot& slot = slots_[static_cast<std::size_t>(s)];
-    slot.phase += static_cast<std::uint32_t>(length) * p.increment;
-    slot.previous_out = length >= 2 ? p.fixed_out : fixed_before[static_cast<std::size_t>(s)];
+    const auto i = static_cast<std::size_t>(s);
+    if (kinds[i] != kFixed) continue;
+    slots_[i].phase += static_cast<std::uint32_t>(length) * increments[i];
+    slots_[i].previous_out = length >= 2 ? fixed_out[i] : out_before[i];
   }
   advance_counters(length);
   noise_steps_pending_ += length;
-  if (!any_live) silent_samples_ += length;
   return length;
+}
+
+// Silence in closed form: every envelope off, so each moving slot gives only its sine's sign
+// bit, bit 18 of its phase (less 512 while its modulator gives -1). Between the samples where
+// one of those bits flips the mix stands still: each next flip comes from a division, and the
+// samples up to it are filled.
+bool Chip::plan_silence(const Step* steps, int count, int fixed_mix,
+                        const std::array<std::uint32_t, kSlots>& increments) {
+  SilentPlan& plan = silent_plan_;
+  std::array<int, kSlots> mover_of;
+  mover_of.fill(-1);
+  for (int k = 0; k < count; ++k) {
+    const Step& step = steps[k];
+    const Slot& slot = *step.slot;
+    const int s = static_cast<int>(&slot - slots_.data());
+    if ((step.feedback && step.feedback_shift) || s >= kSlotsBeforeMix ||
+        step.increment >= kHalfPeriod || slot.waveform != 0) {
+      return false;
+    }
+    Mover& m = plan.mover[static_cast<std::size_t>(k)];
+    m.slot = static_cast<std::uint8_t>(s);
+    m.from = -1;
+    m.fixed_modulation = 0;
+    if (!step.feedback && slot.modulation >= 0) {
+      m.from = static_cast<std::int8_t>(mover_of[static_cast<std::size_t>(slot.modulation)]);
+      if (m.from < 0) m.fixed_modulation = static_cast<std::int8_t>(*step.modulator);
+    }
+    m.increment = step.increment;
+    m.weight = step.weight;
+    mover_of[static_cast<std::size_t>(s)] = k;
+  }
+  plan.movers = count;
+  plan.fixed_mix = fixed_mix;
+  plan.standing = 0;
+  for (int s = 0; s < kSlots; ++s) {
+    if (mover_of[static_cast<std::size_t>(s)] >= 0) continue;
+    const auto n = static_cast<std::size_t>(plan.standing++);
+    plan.standing_slot[n] = static_cast<std::uint8_t>(s);
+    plan.standing_increment[n] = increments[static_cast<std::size_t>(s)];
+  }
+  plan.valid = true;
+  return true;
+}
+
+void Chip::run_silence(std::int16_t* mono, std::size_t length, bool standing_done) {
+  const SilentPlan& plan = silent_plan_;
+  const int count = plan.movers;
+  // A chunk at a time: each mover's flips in it, in the chip's order (a carrier's after its
+  // modulator's, which move its phase by one step), then the mix as the running sum of the
+  // flips' changes.
+  constexpr std::size_t kChunk = 256;
+  std::array<std::array<std::uint16_t, kChunk>, kSlots> flip_at;  // samples 2..n of the chunk
+  std::array<int, kSlots> flips;
+  std::array<int, kSlots> first;  // each mover's output at the chunk's first sample
+  std::array<int, kChunk + 1> change;
+  for (std::size_t done = 0; done < length;) {
+    const std::size_t n = std::min(kChunk, length - done);
+    std::fill_n(change.begin(), n + 1, 0);
+    int mix = plan.fixed_mix;
+    for (int k = 0; k < count; ++k) {
+      const auto kk = static_cast<std::size_t>(k);
+      const Mover& m = plan.mover[kk];
+      Slot& slot = slots_[m.slot];
+      const std::uint32_t phase0 = slot.phase;
+      const int from = m.from;
+      const auto ff = static_cast<std::size_t>(from < 0 ? 0 : from);
+      // The modulator gives 0 or -1 and flips between them.
+      int modulation = from >= 0 ? first[ff] : m.fixed_modulation;
+      int modulator_flips_seen = 0;
+      std::size_t modulator_flip = from >= 0 && flips[ff] > 0 ? flip_at[ff][0] : n + 1;
+      auto value_at = [&](std::size_t e) {
+        const std::uint32_t phase = phase0 + static_cast<std::uint32_t>(e) * m.increment;
+        return (((phase >> 9) + static_cast<unsigned>(modulation)) & 0x200) ? -1 : 0;
+      };
+      // The sign is bit 18 of the phase less 512 per -1 of modulation: it flips where that
+      // crosses the next multiple of a half period.
+      auto own_flip_after = [&](std::size_t e) -> std::size_t {
+        if (m.increment == 0) return n + 1;
+        const std::uint32_t shifted = phase0 + static_cast<std::uint32_t>(e) * m.increment +
+                                      static_cast<std::uint32_t>(modulation) * 512u;
+        const std::uint32_t to_go = kHalfPeriod - (shifted & (kHalfPeriod - 1));
+        return e + (to_go + m.increment - 1) / m.increment;
+      };
+      int value = value_at(1);
+      first[kk] = value;
+      mix += m.weight * value;
+      int count_flips = 0;
+      std::size_t own = own_flip_after(1);
+      while (true) {
+        const std::size_t e = std::min(own, modulator_flip);
+        if (e > n) break;
+        if (e == modulator_flip) {
+          modulation = -1 - modulation;
+          ++modulator_flips_seen;
+          modulator_flip = modulator_flips_seen < flips[ff]
+                               ? flip_at[ff][static_cast<std::size_t>(modulator_flips_seen)]
+                               : n + 1;
+        }
+        const int v = value_at(e);
+        if (v != value) {
+          flip_at[kk][static_cast<std::size_t>(count_flips++)] = static_cast<std::uint16_t>(e);
+          change[e] += m.weight * (v - value);
+          value = v;
+        }
+        own = own_flip_after(e);
+      }
+      flips[kk] = count_flips;
+      // The outputs of the chunk's last two samples, and the phase after it.
+      if (n >= 2) {
+        const bool flipped_last =
+            count_flips > 0 && flip_at[kk][static_cast<std::size_t>(count_flips - 1)] == n;
+        slot.previous_out = static_cast<std::int16_t>(flipped_last ? -1 - value : value);
+      } else {
+        slot.previous_out = slot.out;
+      }
+      slot.out = static_cast<std::int16_t>(value);
+      slot.phase = phase0 + static_cast<std::uint32_t>(n) * m.increment;
+    }
+    std::int16_t* to = mono + done;
+    for (std::size_t i = 1; i <= n; ++i) {
+      mix += change[i];
+      to[i - 1] = static_cast<std::int16_t>(mix);
+    }
+    done += n;
+  }
+  if (standing_done) return;
+  for (int s = 0; s < plan.standing; ++s) {
+    const auto i = static_cast<std::size_t>(s);
+    Slot& slot = slots_[plan.standing_slot[i]];
+    slot.phase += static_cast<std::uint32_t>(length) * plan.standing_increment[i];
+    slot.previous_out = slot.out;
+  }
 }
 
 std::int16_t Chip::rhythm_sample() {

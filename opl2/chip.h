@@ -106,6 +106,35 @@ class Chip {
   // Rhythm mode off: up to count samples within one step of tremolo and vibrato (or all of
   // them when nothing sounds); returns how many it made.
   std::size_t run_stretch(std::int16_t* mono, std::size_t count);
+  struct Step;
+  // Silence (every envelope off) as the flips of the moving slots' sign bits: planned once from
+  // a stretch's steps, kept until the next write or vibrato step.
+  struct Mover {
+    std::uint8_t slot;
+    std::int8_t from;  // the mover modulating it, or -1
+    std::int8_t fixed_modulation;
+    std::int8_t weight;
+    std::uint32_t increment;
+  };
+  struct SilentPlan {
+    bool valid = false;
+    bool uses_vibrato = false;
+    std::uint8_t vibrato_position = 0;
+    int fixed_mix = 0;
+    int movers = 0;
+    std::array<Mover, kSlots> mover;
+    int standing = 0;  // the other slots: their phase moves, their output stays
+    std::array<std::uint8_t, kSlots> standing_slot;
+    std::array<std::uint32_t, kSlots> standing_increment;
+  };
+  // Plans the silence from a stretch's steps; false where the flips do not give it: feedback,
+  // which turns the sign back into the phase; a moving slot after the mix, which the mix takes
+  // a sample late; a phase step of a quarter period or more.
+  bool plan_silence(const Step* steps, int count, int fixed_mix,
+                    const std::array<std::uint32_t, kSlots>& increments);
+  // length samples of the planned silence; the standing slots' state too unless the stretch
+  // that planned it sees to them.
+  void run_silence(std::int16_t* mono, std::size_t length, bool standing_done);
   // One sample in rhythm mode, everything computed.
   std::int16_t rhythm_sample();
   void advance_counters(std::uint64_t samples);
@@ -125,6 +154,7 @@ class Chip {
   std::uint32_t noise_ = 0x306600;
   std::uint64_t noise_steps_pending_ = 0;
   std::uint64_t silent_samples_ = 0;
+  SilentPlan silent_plan_;
 };
 
 }  // namespace taston::opl2

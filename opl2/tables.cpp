@@ -17,6 +17,23 @@ Tables make_tables() {
     const double level = std::exp2((255 - i) / 256.0) * 1024.0;
     t.exponent[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(2 * std::lround(level));
   }
+  for (int wf = 0; wf < 4; ++wf) {
+    for (int phase = 0; phase < 1024; ++phase) {
+      Tables::WavePoint& point =
+          t.wave[static_cast<std::size_t>(wf)][static_cast<std::size_t>(phase)];
+      // Half sine: nothing in the second half; quarter sine: nothing in the second and fourth
+      // quarters; only the full sine is negative, in its second half.
+      const bool left_out = (wf == 1 && (phase & 0x200)) || (wf == 3 && (phase & 0x100));
+      point.attenuation = left_out ? Tables::kSilentAttenuation
+                                   : t.log_sin[static_cast<std::size_t>(phase & 0x1ff)];
+      point.negative = static_cast<std::int16_t>(!left_out && wf == 0 && (phase & 0x200) ? -1 : 0);
+    }
+  }
+  for (int level = 0; level < Tables::kSilentAttenuation; ++level) {
+    t.level[static_cast<std::size_t>(level)] = static_cast<std::int16_t>(
+        t.exponent[static_cast<std::size_t>(level & 0xff)] >> (level >> 8));
+  }
+  t.level[Tables::kSilentAttenuation] = 0;
   return t;
 }
 

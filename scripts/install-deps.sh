@@ -8,6 +8,8 @@ packages=(
   libadplug-dev libsdl2-dev libsndfile1-dev libncurses-dev libspandsp-dev
   libhamlib-dev libhamlib-utils libsoxr-dev
   tmux multimon-ng pulseaudio pulseaudio-utils sox
+  # The benchmarks' instruction counts (bench/chip_cost.sh).
+  valgrind
   # The PipeWire tests' server, session manager and private bus; SDL loads libpipewire itself
   # (dlopen), so nothing else pulls it in.
   pipewire pipewire-bin wireplumber dbus dbus-x11 libpipewire-0.3-0

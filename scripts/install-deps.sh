@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing taston needs (Debian, as root).
+# Installs what building, running and testing taston needs (Debian, as root). With --cross, also
+# what the arm64 and armhf builds need: Debian's cross compilers, qemu-user to run their programs
+# and tests, and mmdebstrap to unpack the target's libraries into a sysroot (scripts/cross.sh).
+# The target's own -dev packages never come onto this system: libadplug-dev is not
+# co-installable across architectures, and apt would remove the amd64 one to make room.
 set -euo pipefail
 
 packages=(
@@ -23,6 +27,9 @@ packages=(
   # localedef's sources: the character set test makes a Latin-1 locale of its own.
   locales
 )
+if [[ ${1:-} == --cross ]]; then
+  packages+=(crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user mmdebstrap)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

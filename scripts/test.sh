@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite: as built for use,
-# the package as scripts/package.sh builds it, the fuzzers for a bounded time, then everything
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# the package as scripts/package.sh builds it, the arm64 build's tests under qemu-user and its
+# package, the fuzzers for a bounded time, then everything again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --cross
 
 run_preset() {
   echo "== $1 build"
@@ -17,7 +18,15 @@ run_preset() {
 run_preset default
 echo "== package (the program alone, as scripts/package.sh builds it)"
 bash scripts/package.sh
-lintian --pedantic --display-info --fail-on error,warning,info,pedantic build-package/taston_*.deb
+lint() { lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$@"; }
+lint build-package/taston_*.deb
+for arch in arm64; do
+  echo "== $arch: cross-built, the tests under qemu-user, the recording against this machine's"
+  bash scripts/cross_test.sh "$arch"
+  echo "== $arch package"
+  bash scripts/package.sh --arch "$arch"
+  lint "build-package-$arch"/taston_*.deb
+done
 echo "== fuzzing"
 bash scripts/fuzz.sh
 run_preset sanitize

@@ -6,8 +6,10 @@
 # Usage: cross_sysroot.sh ARCH
 #
 # The sysroot is kept under TASTON_CACHE (default ~/.cache/taston), in a folder named by a hash
-# of the architecture, the suite, the package sources and this script, so a change to any of
-# them makes a new one; it is filled in a folder of its own and renamed when whole.
+# of the architecture, the suite, the packages, the package sources, the recipe's number and the
+# month, so that a change to any of them (and a new month, with the target's updates) makes a
+# new one. It is filled in a folder of its own and renamed when whole; other sysroots of the
+# architecture go once a day old (a run still at work on one would not last that long).
 set -euo pipefail
 arch=$1
 case $arch in arm64 | armhf) ;; *) echo "cross_sysroot.sh: no cross build for '$arch'" >&2; exit 2 ;; esac
@@ -21,14 +23,18 @@ sources=()
 for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
   [[ -s $f ]] && sources+=("$f")
 done
-key=$( (echo "$arch $suite $packages"; cat "${sources[@]}" "$0") | sha256sum | cut -c1-16)
+recipe=1 # counts up when the way the sysroot is made changes
+key=$( (echo "$arch $suite $packages $recipe $(date +%Y-%m)"; cat "${sources[@]}") | sha256sum |
+  cut -c1-16)
 cache=${TASTON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/taston}
 root=$cache/sysroot-$arch-$key
 mkdir -p "$cache"
 exec 9>"$cache/sysroot.lock"
 flock 9
+find "$cache" -mindepth 1 -maxdepth 1 -name "sysroot-$arch-*" ! -path "$root" -mtime +0 \
+  -exec rm -rf {} +
+rm -rf "$cache/making-$arch."* # left by a run that was killed
 if [[ ! -d $root ]]; then
-  rm -rf "$cache/sysroot-$arch-"* # older recipes' sysroots
   work=$(mktemp -d "$cache/making-$arch.XXXXXX")
   trap 'rm -rf "$work"' EXIT
   echo "making the $arch sysroot in $root" >&2
@@ -66,6 +72,7 @@ if [[ ! -d $root ]]; then
     rm -rf "$work/control"
   done
   rm -f "$work/root/var/cache/apt/archives/"*.deb
+  touch "$work/root" # its age is the sysroot's, not its packages'
   mv "$work/root" "$root"
 fi
 echo "$root"

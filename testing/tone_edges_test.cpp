@@ -48,9 +48,9 @@ std::vector<std::int16_t> played(const std::vector<std::int16_t>& stream) {
   return out;
 }
 
-// The sample of the played sound in the middle of the second tone.
+// The sample of the played sound in the middle of the second tone (the product needs 64 bits).
 std::size_t inside_second_tone() {
-  return kLead + std::size_t{260000 + 50000} * kPlayedRateHz / 1000000;
+  return kLead + static_cast<std::size_t>(std::int64_t{260000 + 50000} * kPlayedRateHz / 1000000);
 }
 
 TEST(ToneEdges, TheSameTonesAtAnotherRateHaveTheSameEdges) {

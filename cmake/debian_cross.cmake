@@ -32,6 +32,8 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} ${TASTON_SYSROOT})
 set(ENV{PKG_CONFIG_LIBDIR}
   "${TASTON_SYSROOT}/usr/lib/${triplet}/pkgconfig:${TASTON_SYSROOT}/usr/share/pkgconfig")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L ${TASTON_SYSROOT})
+# dpkg-buildflags (packaging/hardening.cmake) answers for the target.
+set(ENV{DEB_HOST_ARCH} ${TASTON_ARCH})
 
 # The package is the target's, its Depends from the sysroot's libraries (dpkg-shlibdeps, with
 # DPKG_ADMINDIR at the sysroot's database: scripts/package.sh).

@@ -16,8 +16,9 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/debian_cross.cmake -DTASTON_
   -DTASTON_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTASTON_TESTS=ON \
   -DTASTON_WERROR=ON -DTASTON_REFERENCE_PROGRAM="$PWD/build/taston" >/dev/null
 cmake --build "$build" -j8
-# Left out: SDL's dummy device waits a block's length after each pull, so under the emulator, where
-# a pull costs a fifth of its block's time, its stream falls behind the clock and the pacer drops
-# what fell behind. That is the emulator's speed, not the target's; the same test passes natively.
+# Left out: under the emulator SDL's dummy device falls behind the real clock in some runs (on a
+# busy machine more often), and the pacer drops what fell behind, so the recording misses its
+# tone. The chip is not the cause (a block costs under 1 % of its time emulated); natively the
+# test passes.
 ctest --test-dir "$build" -j8 --output-on-failure --timeout 600 \
   -E '^SoundOutput\.DevicePlaysWhatTheLineStamps$'

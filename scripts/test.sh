@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite: as built for use,
-# the package as scripts/package.sh builds it, the arm64 build's tests under qemu-user and its
-# package, the fuzzers for a bounded time, then everything again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# the package as scripts/package.sh builds it, the arm64 and armhf builds' tests under qemu-user
+# and their packages, the fuzzers for a bounded time, then everything again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --cross
@@ -20,7 +20,7 @@ echo "== package (the program alone, as scripts/package.sh builds it)"
 bash scripts/package.sh
 lint() { lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$@"; }
 lint build-package/taston_*.deb
-for arch in arm64; do
+for arch in arm64 armhf; do
   echo "== $arch: cross-built, the tests under qemu-user, the recording against this machine's"
   bash scripts/cross_test.sh "$arch"
   echo "== $arch package"

@@ -4,7 +4,8 @@
 //   cpu_share TASTON
 // Needs a sound device SDL can open (bench/with_pulse.sh sets up a private PulseAudio server).
 // The program runs on a terminal of its own, so its waits are real. Reads utime + stime from
-// /proc/PID/stat.
+// /proc/PID/stat, and how often the main thread woke (its voluntary context switches: each
+// sleep that ended) from /proc/PID/task/PID/status.
 #include <unistd.h>
 
 #include <chrono>
@@ -40,6 +41,17 @@ double cpu_s(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// How many times the process's main thread has given up the processor to wait.
+long long main_thread_waits(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  std::ifstream in("/proc/" + id + "/task/" + id + "/status");
+  const std::string key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+  }
+  return 0;
+}
+
 void press(int fd, const std::string& keys) {
   if (write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
     std::perror("cpu_share: write");
@@ -51,11 +63,14 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 
 void report(const char* what, pid_t pid, int ms) {
   const double cpu_before = cpu_s(pid);
+  const long long waits_before = main_thread_waits(pid);
   const std::int64_t wall_before = monotonic_us();
   sleep_ms(ms);
   const double cpu = cpu_s(pid) - cpu_before;
   const double wall = static_cast<double>(monotonic_us() - wall_before) / 1e6;
-  std::printf("%s: %.2f s of CPU in %.2f s: %.2f %%\n", what, cpu, wall, 100.0 * cpu / wall);
+  const double waits = static_cast<double>(main_thread_waits(pid) - waits_before);
+  std::printf("%s: %.2f s of CPU in %.2f s: %.2f %%; the main thread woke %.1f times a second\n",
+              what, cpu, wall, 100.0 * cpu / wall, waits / wall);
 }
 
 // One run of the program on the chip path given by its option: idle at the prompt with the

@@ -73,16 +73,17 @@ bool load_terminal_caps(const char* term, int fd, TerminalCaps& caps, std::strin
     error = "TERM is not set: the terminal's type is needed to draw on it";
     return false;
   }
+  const std::string type = std::string("the terminal type \"") + term + "\" (TERM)";
   int status = 0;
   if (setupterm(term, fd, &status) != 0) {
-    error = status == 0 ? "the terminal type is not known to terminfo"
-                        : "the terminfo database cannot be found";
+    error =
+        status == 0 ? type + " is not known to terminfo" : "the terminfo database cannot be found";
     return false;
   }
   TerminalCaps loaded;
   std::string cup = string_cap("cup");
   if (cup.empty()) {
-    error = "the terminal cannot move its cursor (no cup)";
+    error = type + " cannot move its cursor (no cup)";
     del_curterm(cur_term);
     return false;
   }

@@ -373,14 +373,15 @@ TEST(TerminalDisplay, CapabilitiesWithoutCursorAddressingDrawNothing) {
   EXPECT_EQ(output.take(), "");
 }
 
-TEST(TerminalCaps, UnknownTerminalIsReported) {
+// The type is named: TERM is often set far from where the program runs (ssh, sudo, a unit file).
+TEST(TerminalCaps, UnknownTerminalIsReportedByItsType) {
   CapturedOutput output;
   TerminalCaps caps;
   std::string error;
   EXPECT_FALSE(load_terminal_caps("no-such-terminal-type", output.fd(), caps, error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(load_terminal_caps("dumb", output.fd(), caps, error));  // cannot move its cursor
-  EXPECT_NE(error.find("cup"), std::string::npos);
+  EXPECT_EQ(error, "the terminal type \"no-such-terminal-type\" (TERM) is not known to terminfo");
+  EXPECT_FALSE(load_terminal_caps("dumb", output.fd(), caps, error));
+  EXPECT_EQ(error, "the terminal type \"dumb\" (TERM) cannot move its cursor (no cup)");
 }
 
 TEST(TerminalCaps, NoTerminalTypeIsToldAsSuch) {

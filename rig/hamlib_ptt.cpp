@@ -17,6 +17,12 @@ bool set_conf(RIG* rig, int model, const std::string& name, const std::string& v
               std::string& error) {
   if (value.empty()) return true;
   const token_t token = rig_token_lookup(rig, name.c_str());
+  if (token == RIG_CONF_END && name == "serial_speed") {
+    // Hamlib offers the serial parameters only on a rig whose port is serial.
+    error = "Hamlib model " + std::to_string(model) +
+            " has no serial port: -s (--serial-speed) does not apply to it";
+    return false;
+  }
   if (token == RIG_CONF_END) {
     error = "Hamlib model " + std::to_string(model) + " has no parameter \"" + name +
             "\" (rigctl -m " + std::to_string(model) + " -L lists them)";
@@ -40,6 +46,23 @@ bool configure(RIG* rig, const RigSettings& settings, std::string& error) {
          set_conf(rig, settings.model, "serial_speed", speed, error);
 }
 
+std::string get_conf(RIG* rig, const char* name) {
+  char value[1024] = "";
+  const token_t token = rig_token_lookup(rig, name);
+  if (token == RIG_CONF_END || rig_get_conf2(rig, token, value, sizeof value) != RIG_OK) return "";
+  return value;
+}
+
+// A PTT on a serial line with no port to it: Hamlib opens it and then switches nothing, answering
+// every command as done, so the transmitter would never be keyed and nobody told.
+bool serial_ptt_has_port(RIG* rig, std::string& error) {
+  const std::string type = get_conf(rig, "ptt_type");
+  if ((type != "RTS" && type != "DTR") || !get_conf(rig, "ptt_pathname").empty()) return true;
+  error =
+      "the PTT " + type + " has no serial port: name it with -p (--ptt-file), or the rig's with -r";
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::string& error) {
@@ -61,6 +84,11 @@ std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::str
     if (!settings.ptt_type.empty()) what += ", PTT " + settings.ptt_type;
     if (!settings.ptt_file.empty()) what += " on " + settings.ptt_file;
     error = "cannot open the rig (" + what + "): " + hamlib_error(code);
+    return nullptr;
+  }
+  if (!serial_ptt_has_port(rig, error)) {
+    rig_close(rig);
+    rig_cleanup(rig);
     return nullptr;
   }
   return std::unique_ptr<HamlibPtt>(new HamlibPtt(rig));

@@ -54,11 +54,19 @@ TEST(HamlibPtt, WhatCannotBeOpenedSaysWhy) {
     int model;
     const char* ptt_type;
     const char* ptt_file;
+    int serial_speed;
     const char* message;
   } cases[] = {
-      {999999, "", "", "Hamlib knows no rig model 999999 (rigctl --list shows the models)"},
-      {1, "RTS", "/nonexistent/ttyUSB9",
+      {999999, "", "", 0, "Hamlib knows no rig model 999999 (rigctl --list shows the models)"},
+      {1, "RTS", "/nonexistent/ttyUSB9", 0,
        "cannot open the rig (Hamlib model 1, PTT RTS on /nonexistent/ttyUSB9): "},
+      // Hamlib opens these and then switches nothing, every command answered as done.
+      {1, "RTS", "", 0,
+       "the PTT RTS has no serial port: name it with -p (--ptt-file), or the rig's with -r"},
+      {1, "DTR", "", 0,
+       "the PTT DTR has no serial port: name it with -p (--ptt-file), or the rig's with -r"},
+      {1, "RTS", "/dev/null", 9600,
+       "Hamlib model 1 has no serial port: -s (--serial-speed) does not apply to it"},
   };
   for (const Case& c : cases) {
     RigSettings settings;
@@ -66,10 +74,11 @@ TEST(HamlibPtt, WhatCannotBeOpenedSaysWhy) {
     settings.model = c.model;
     settings.ptt_type = c.ptt_type;
     settings.ptt_file = c.ptt_file;
+    settings.serial_speed = c.serial_speed;
     StderrCapture capture;
     std::string error;
     EXPECT_EQ(HamlibPtt::open(settings, error), nullptr);
-    EXPECT_EQ(error.substr(0, std::string(c.message).size()), c.message);
+    EXPECT_EQ(error.substr(0, std::string(c.message).size()), c.message) << error;
     EXPECT_EQ(capture.stop(), "");
   }
 }

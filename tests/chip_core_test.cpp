@@ -176,6 +176,9 @@ TEST(ChipCore, RegisterVariants) {
       {"decay to sustain", {{0x63, 0xF5}, {0x64, 0xA3}, {0x83, 0x48}, {0x84, 0x2F}}},
       {"fast attack and release", {{0x63, 0xF0}, {0x64, 0xE4}, {0x83, 0x7F}, {0x84, 0x0E}}},
       {"no release", {{0x83, 0x70}, {0x84, 0x70}}},
+      {"no decay, sustain level 0: released from the top", {{0x83, 0x05}, {0x84, 0x0A}}},
+      {"no decay, sustain level 0, sustained", {{0x23, 0x21}, {0x83, 0x05}, {0x84, 0x0A}}},
+      {"no attack", {{0x63, 0x04}, {0x64, 0x00}}},
       {"note select with key scale rate", {{0x08, 0x40}, {0x23, 0x11}, {0x24, 0x11}}},
       {"feedback on a sine modulator", {{0xC0, 0x0E}, {0x40, 0x10}}},
       {"feedback at every depth", {{0xC0, 0x02}, {0xC1, 0x0C}, {0x40, 0x08}, {0x41, 0x00}}},
@@ -229,6 +232,78 @@ TEST(ChipCore, RegisterVariants) {
   }
 }
 
+// Registers written while a tone sounds (after its attack, its envelope holding), each
+// followed by more of the tone, its release and the silence after.
+TEST(ChipCore, WritesWhileSounding) {
+  struct Timed {
+    std::uint8_t reg;
+    std::uint8_t value;
+    std::size_t samples_after = 1500;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Timed> writes;
+  };
+  const std::vector<Case> cases = {
+      {"sustain level below the envelope: released from the top", {{0x83, 0x0B}, {0x84, 0x0B}}},
+      {"decay rate set", {{0x63, 0xA6}, {0x64, 0xA2}}},
+      {"sustained, then not", {{0x23, 0x21}, {0x83, 0x0B}, {0x23, 0x01}}},
+      {"release rate 0, keys off and on again at once", {{0x83, 0x70}, {0xB0, 0x13}, {0xB0, 0x33}}},
+      {"attack rate 0 on a retrigger at the top, then decay",
+       {{0x63, 0x00}, {0xB0, 0x13, 0}, {0xB0, 0x33}, {0x63, 0x04}}},
+      {"total level and key scale level", {{0x43, 0x9A}, {0x44, 0x45}}},
+      {"multiple and key scale rate", {{0x23, 0x1A}, {0x24, 0x13}}},
+      {"waveforms", {{0xE3, 0x01}, {0xE4, 0x02}, {0xE0, 0x03}}},
+      {"feedback and the modulator sounding", {{0x40, 0x00}, {0xC0, 0x0F}}},
+      {"connection", {{0xC1, 0x01}, {0x41, 0x10}}},
+      {"tremolo and vibrato with their depths", {{0x23, 0xC1}, {0x24, 0x81}, {0xBD, 0xC0}}},
+      {"frequency and block, key held", {{0xA0, 0x50}, {0xB0, 0x2E}, {0xA1, 0xFF}}},
+      {"note select with key scale rate", {{0x23, 0x11}, {0x08, 0x40}, {0xA0, 0x90}}},
+      {"rhythm mode on and off", {{0xBD, 0x3F}, {0xBD, 0x00}}},
+  };
+  const DtmfTable table = dtmf_table();
+  for (const Case& c : cases) {
+    ChipPair pair;
+    set_up(pair);
+    const std::string what = c.name;
+    play_symbol(pair, table, 9, 2000, 0, what + ", before");
+    // Keyed on again after the release began: the attack starts from where the release was.
+    pair.write(0xB0, table.byte2[9]);
+    pair.write(0xB1, table.byte4[9]);
+    EXPECT_SAME(pair, 3000, what + ", keyed on again");
+    for (const Timed& w : c.writes) {
+      pair.write(w.reg, w.value);
+      EXPECT_SAME(pair, w.samples_after, what + ", after a write");
+    }
+    pair.write(0xB0, table.aus1[9]);
+    pair.write(0xB1, table.aus2[9]);
+    run_until_silent(pair, 100000, what);
+    EXPECT_SAME(pair, 5000, what + ", silence");
+  }
+}
+
+// Key scale level at each of its settings, for every block and every top four bits of the
+// F-number: the attenuation it adds to a sounding carrier.
+TEST(ChipCore, KeyScaleLevelOverTheWholeRange) {
+  for (std::uint8_t ksl = 1; ksl < 4; ++ksl) {
+    for (std::uint8_t block = 0; block < 8; ++block) {
+      for (int top = 0; top < 16; ++top) {
+        ChipPair pair;
+        set_up(pair);
+        const auto f_number = static_cast<std::uint16_t>(top << 6 | 0x15);
+        const Write writes[] = {
+            {0x43, static_cast<std::uint8_t>(ksl << 6)},
+            {0xA0, static_cast<std::uint8_t>(f_number & 0xFF)},
+            {0xB0, static_cast<std::uint8_t>(0x20 | block << 2 | f_number >> 8)}};
+        for (const Write& w : writes) pair.write(w.reg, w.value);
+        EXPECT_SAME(pair, 600,
+                    "key scale level " + std::to_string(ksl) + ", block " + std::to_string(block) +
+                        ", F-number " + std::to_string(f_number));
+      }
+    }
+  }
+}
+
 // Registers written while the chip is silent leave it silent; the core takes them as they are.
 TEST(ChipCore, WritesDuringSilence) {
   const DtmfTable table = dtmf_table();
@@ -244,6 +319,34 @@ TEST(ChipCore, WritesDuringSilence) {
     EXPECT_SAME(pair, 5000, "silence after a write");
   }
   play_symbol(pair, table, 6, 4971, 5000, "after");
+}
+
+// Feedback turned on right after a silence whose last sample flipped the modulator's sign: at a
+// low frequency the phase moves less than a step a sample, and feedback from the last two
+// outputs of the silence takes it back across. An additive channel puts the modulator's flips
+// in the mix, where the test finds them.
+TEST(ChipCore, FeedbackFromTheLastSamplesOfASilence) {
+  ChipPair start;
+  set_up(start);
+  // Channel 1's phase stands (F-number 0): the mix moves with channel 0 alone.
+  const Write tone[] = {{0xA1, 0x00}, {0xB1, 0x00}, {0xC0, 0x01}, {0xA0, 0x20}, {0xB0, 0x20}};
+  for (const Write& w : tone) start.write(w.reg, w.value);
+  EXPECT_SAME(start, 3000, "low tone");
+  start.write(0xB0, 0x00);
+  run_until_silent(start, 40000, "low tone");
+  ChipPair probe(start);
+  EXPECT_SAME(probe, 70000, "silence");
+  std::vector<std::size_t> flips;
+  for (std::size_t i = 1; i < probe.samples().size() && flips.size() < 4; ++i) {
+    if (probe.samples()[i] != probe.samples()[i - 1]) flips.push_back(i);
+  }
+  ASSERT_GE(flips.size(), 2u);
+  for (std::size_t flip : flips) {
+    ChipPair pair(start);
+    EXPECT_SAME(pair, flip + 1, "silence to a flip");
+    pair.write(0xC0, 0x0F);
+    EXPECT_SAME(pair, 20000, "feedback after the flip at " + std::to_string(flip));
+  }
 }
 
 // Silence is not zero: the sine slots keep their sign bit.

@@ -412,20 +412,31 @@ TEST(Settings, NoRigAndTheChipsRateUnlessAsked) {
   EXPECT_EQ(settings.sound.wav_rate_hz, kChipRateHz);
 }
 
-TEST(Settings, SetConfAddsUpAndTheRigctlOptionsAskForNoRig) {
+TEST(Settings, SetConfAddsUpAndTheRigctlOptionsAskForTheRigButDebugAloneDoesNot) {
   struct Case {
     std::vector<std::string> args;
     std::map<std::string, std::string> variables;
     std::vector<std::pair<std::string, std::string>> conf;
     int serial_speed;
     int debug_level;
+    bool wanted;
   } cases[] = {
-      {{}, {}, {}, 0, 0},
-      {{"-C", "a=1,b=", "--set-conf", "c=x=y"}, {}, {{"a", "1"}, {"b", ""}, {"c", "x=y"}}, 0, 0},
-      {{}, {{"TASTON_SET_CONF", "timeout=9"}}, {{"timeout", "9"}}, 0, 0},
-      {{"-C", "retry=0"}, {{"TASTON_SET_CONF", "timeout=9"}}, {{"retry", "0"}}, 0, 0},
-      {{"-s", "4800", "--rig-debug", "TRACE"}, {{"TASTON_SERIAL_SPEED", "9600"}}, {}, 4800, 5},
-      {{"--rig-debug=2"}, {{"TASTON_SERIAL_SPEED", "9600"}}, {}, 9600, 2},
+      {{}, {}, {}, 0, 0, false},
+      {{"-C", "a=1,b=", "--set-conf", "c=x=y"},
+       {},
+       {{"a", "1"}, {"b", ""}, {"c", "x=y"}},
+       0,
+       0,
+       true},
+      {{}, {{"TASTON_SET_CONF", "timeout=9"}}, {{"timeout", "9"}}, 0, 0, true},
+      {{"-C", "retry=0"}, {{"TASTON_SET_CONF", "timeout=9"}}, {{"retry", "0"}}, 0, 0, true},
+      {{"-s", "4800", "--rig-debug", "TRACE"},
+       {{"TASTON_SERIAL_SPEED", "9600"}},
+       {},
+       4800,
+       5,
+       true},
+      {{"--rig-debug=2"}, {}, {}, 0, 2, false},
   };
   for (const Case& c : cases) {
     Settings settings;
@@ -433,7 +444,7 @@ TEST(Settings, SetConfAddsUpAndTheRigctlOptionsAskForNoRig) {
     EXPECT_EQ(settings.rig.conf, c.conf);
     EXPECT_EQ(settings.rig.serial_speed, c.serial_speed);
     EXPECT_EQ(settings.rig.debug_level, c.debug_level);
-    EXPECT_FALSE(settings.rig.wanted);
+    EXPECT_EQ(settings.rig.wanted, c.wanted);
   }
 }
 

@@ -97,15 +97,15 @@ bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_vi
       if (value.empty()) return refuse("a device");
       settings.ptt_file = value;
       break;
-    // How a rig is reached, not whether there is one: these alone ask for no rig.
+    // As rigctl takes them: alone, they configure its dummy rig.
     case RigSetting::kSerialSpeed:
       if (!parse_int(value, 1, kMaxSerialSpeed, settings.serial_speed)) {
         return refuse("a speed in baud");
       }
-      return true;
+      break;
     case RigSetting::kSetConf:
       if (!parse_conf(value, settings.conf)) return refuse("PARM=VAL[,PARM=VAL]...");
-      return true;
+      break;
     case RigSetting::kDebugLevel: {
       const int named = word_index(value, kRigDebugWords);
       if (named >= 0) {

@@ -10,8 +10,8 @@ namespace taston {
 
 // Which rig keys the transmitter, and how: Hamlib's own settings, named as its programs name them.
 struct RigSettings {
-  // Set by any of the model, the rig file, the PTT type or the PTT file; otherwise there is no
-  // rig and nothing is keyed.
+  // Set by any of the model, the rig file, the PTT type, the PTT file, the serial speed or a
+  // configuration parameter; otherwise there is no rig and nothing is keyed.
   bool wanted = false;
   int model = 1;         // Hamlib's rig model; 1, its dummy rig, serves a PTT-only interface
   std::string rig_file;  // the rig's device, or HOST:PORT of a rigctld; empty: Hamlib's default

@@ -49,7 +49,9 @@ TEST(RigSettings, ValuesInHamlibsWords) {
   EXPECT_EQ(settings.debug_level, 4);  // RIG_DEBUG_VERBOSE
 }
 
-TEST(RigSettings, AnyRigSettingAsksForARigButTimingAloneDoesNot) {
+// -s and -C alone ask for a rig as rigctl takes them: its dummy rig, configured by them; left
+// out, a PTT set up by -C alone would never key and nobody would be told.
+TEST(RigSettings, AnyRigSettingAsksForARigButTimingAndDebugAloneDoNot) {
   struct Case {
     RigSetting setting;
     const char* value;
@@ -58,7 +60,7 @@ TEST(RigSettings, AnyRigSettingAsksForARigButTimingAloneDoesNot) {
       {RigSetting::kModel, "1", true},           {RigSetting::kRigFile, "/dev/ttyUSB0", true},
       {RigSetting::kPttType, "RTS", true},       {RigSetting::kPttFile, "/dev/ttyS0", true},
       {RigSetting::kPttLead, "500", false},      {RigSetting::kPttTail, "500", false},
-      {RigSetting::kSerialSpeed, "9600", false}, {RigSetting::kSetConf, "timeout=1", false},
+      {RigSetting::kSerialSpeed, "9600", true},  {RigSetting::kSetConf, "timeout=1", true},
       {RigSetting::kDebugLevel, "trace", false},
   };
   for (const Case& c : cases) {

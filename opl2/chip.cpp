@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chip/registers.h"
 #include "opl2/noise_jump.h"
 
 namespace taston::opl2 {
@@ -106,45 +107,49 @@ std::uint32_t Chip::noise_now() {
 void Chip::write(std::uint8_t reg, std::uint8_t value) {
   silent_plan_.valid = false;
   const int low = reg & 0x0f;
+  // Each register group spans 20h addresses (operators) or 10h (channels); the library takes
+  // nothing from 01h-07h (waveform select enable and timers) or D0h-DFh.
   switch (reg & 0xf0) {
-    case 0x00:
-      if (reg == 0x08) note_select_ = (value >> 6) & 1;
+    case Opl2::kCsmNoteSelect & 0xf0:
+      if (reg == Opl2::kCsmNoteSelect) note_select_ = (value >> 6) & 1;
       return;
-    case 0x20:
-    case 0x30:
-    case 0x40:
-    case 0x50:
-    case 0x60:
-    case 0x70:
-    case 0x80:
-    case 0x90:
-    case 0xe0:
-    case 0xf0: {
+    case Opl2::kOperatorFlags:
+    case Opl2::kOperatorFlags + 0x10:
+    case Opl2::kLevels:
+    case Opl2::kLevels + 0x10:
+    case Opl2::kAttackDecay:
+    case Opl2::kAttackDecay + 0x10:
+    case Opl2::kSustainRelease:
+    case Opl2::kSustainRelease + 0x10:
+    case Opl2::kWaveform:
+    case Opl2::kWaveform + 0x10: {
       // Three groups of six slots, at offsets 0-5, 8-D and 10-15.
-      const int offset = reg & 0x1f;
+      const int offset = Opl2::slot_of(reg);
       if (offset % 8 >= 6 || offset >= 0x16) return;
       write_slot(offset / 8 * 6 + offset % 8, static_cast<std::uint8_t>(reg & 0xe0), value);
       return;
     }
-    case 0xa0:
-      if (low < 9) {
+    case Opl2::kFrequencyLow:
+      if (low < kChannels) {
         const Channel& ch = channels_[static_cast<std::size_t>(low)];
         write_frequency(low, static_cast<std::uint16_t>((ch.f_number & 0x300) | value), ch.block);
       }
       return;
-    case 0xb0:
-      if (reg == 0xbd) {
+    case Opl2::kKeyBlockFrequency:
+      if (reg == Opl2::kRhythm) {
         tremolo_shift_ = static_cast<std::uint8_t>((((value >> 7) ^ 1) << 1) + 2);
         vibrato_shift_ = static_cast<std::uint8_t>(((value >> 6) & 1) ^ 1);
         write_rhythm(value);
-      } else if (low < 9) {
+      } else if (low < kChannels) {
         const Channel& ch = channels_[static_cast<std::size_t>(low)];
-        write_frequency(low, static_cast<std::uint16_t>((ch.f_number & 0xff) | ((value & 3) << 8)),
-                        static_cast<std::uint8_t>((value >> 2) & 7));
+        write_frequency(low,
+                        static_cast<std::uint16_t>((ch.f_number & 0xff) |
+                                                   ((value & Opl2::kFrequencyHighBits) << 8)),
+                        static_cast<std::uint8_t>((value >> Opl2::kBlockShift) & Opl2::kBlockBits));
         const int m = modulator_of(low);
         for (int s : {m, m + 3}) {
           Slot& slot = slots_[static_cast<std::size_t>(s)];
-          if (value & 0x20) {
+          if (value & Opl2::kKeyOn) {
             key_on(slot, 1);
           } else {
             key_off(slot, 1);
@@ -152,8 +157,8 @@ void Chip::write(std::uint8_t reg, std::uint8_t value) {
         }
       }
       return;
-    case 0xc0:
-      if (low < 9) {
+    case Opl2::kFeedbackConnection:
+      if (low < kChannels) {
         Channel& ch = channels_[static_cast<std::size_t>(low)];
         ch.feedback = static_cast<std::uint8_t>((value & 0x0e) >> 1);
         ch.connection = value & 1;
@@ -168,7 +173,7 @@ void Chip::write(std::uint8_t reg, std::uint8_t value) {
 void Chip::write_slot(int s, std::uint8_t reg_high, std::uint8_t value) {
   Slot& slot = slots_[static_cast<std::size_t>(s)];
   switch (reg_high) {
-    case 0x20:
+    case Opl2::kOperatorFlags:
       slot.tremolo = (value >> 7) & 1;
       slot.vibrato = (value >> 6) & 1;
       slot.sustained = (value >> 5) & 1;
@@ -176,17 +181,17 @@ void Chip::write_slot(int s, std::uint8_t reg_high, std::uint8_t value) {
       slot.multiple = value & 0x0f;
       update_rate(slot);
       break;
-    case 0x40:
+    case Opl2::kLevels:
       slot.key_scale_level = (value >> 6) & 3;
       slot.total_level = value & 0x3f;
       update_ksl(slot);
       break;
-    case 0x60:
+    case Opl2::kAttackDecay:
       slot.attack = (value >> 4) & 0x0f;
       slot.decay = value & 0x0f;
       update_rate(slot);
       break;
-    case 0x80:
+    case Opl2::kSustainRelease:
       slot.sustain_level = (value >> 4) & 0x0f;
       if (slot.sustain_level == 0x0f) slot.sustain_level = 0x1f;
       slot.release = value & 0x0f;

@@ -18,6 +18,8 @@ class ChipStream {
   void write(std::uint8_t reg, std::uint8_t value) { core_.write(reg, value); }
   // No sound until a key-on is written (see OplCore::silent).
   bool silent() const { return core_.silent(); }
+  // Whether silent() can say so at all (the library's full path never does).
+  bool knows_silence() const { return core_.path() == ChipPath::core; }
   void render(std::int16_t* samples, std::size_t count);
   // Renders into sink every sample before end_sample (none if the stream is already there).
   void render_until(std::int64_t end_sample, SampleSink& sink);

@@ -14,13 +14,11 @@ constexpr std::size_t kRenderBlockSamples = 4096;
 }  // namespace
 
 DeviceFeed::DeviceFeed(PulledRenderer& renderer, const TimeLine& line, SampleSink* recording,
-                       std::int64_t latency_us, std::int64_t max_latency_us,
-                       std::int64_t start_allowance_us)
+                       std::int64_t latency_us, std::int64_t max_latency_us)
     : renderer_(renderer),
       line_(line),
       recording_(recording),
-      pacer_(sample_at_us(latency_us), sample_at_us(max_latency_us),
-             sample_at_us(start_allowance_us)),
+      pacer_(sample_at_us(latency_us), sample_at_us(max_latency_us)),
       last_block_us_(line.real_now_us()) {}
 
 void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
@@ -38,7 +36,6 @@ void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
     notify_signal_wake();
   }
   steady_.store(pacer_.steady(), std::memory_order_release);
-  paced_.store(pacer_.paced(), std::memory_order_release);
   renderer_.fill(samples, count);
   if (muted_) {
     std::fill(samples, samples + count, std::int16_t{0});
@@ -54,7 +51,6 @@ void DeviceFeed::restart() {
   asked_before_us_.reset();
   muted_ = false;
   steady_.store(false, std::memory_order_release);
-  paced_.store(false, std::memory_order_release);
   last_block_us_.store(line_.real_now_us(), std::memory_order_release);
 }
 

@@ -13,31 +13,30 @@
 namespace taston {
 
 // What the sound device's thread runs for each block: keeps the stream behind the real clock
-// (latency_us from the first block on, more if the device needs it, up to max_latency_us; a start
-// leaves start_allowance_us more the first time, then what the last start needed), renders the
-// block and hands it to the recording, if there is one. It tells the time line how far the device
-// has played. When the device stopped playing for a while (the process was stopped) in the middle
-// of a sound, the sound broke off there for whoever listens: the rest of it is not played (the
-// blocks stay silent until the chip is, its key-off and release included), and the time line is
-// told where it broke off and woken, so that the program can key off and decide whether to send
-// the symbol again. While no device plays, the stream goes on through render_until, so that the
-// chip and the recording keep the time line's pace.
+// (latency_us from the first block on, more if the device needs it, up to max_latency_us),
+// renders the block and hands it to the recording, if there is one. It tells the time line how far
+// the device has played. When the device stopped playing for a while (the process was stopped) in
+// the middle of a sound, the sound broke off there for whoever listens: the rest of it is not
+// played (the blocks stay silent until the chip is, its key-off and release included), and the time
+// line is told where it broke off and woken, so that the program can key off and decide whether to
+// send the symbol again. While no device plays, the stream goes on through render_until, so that
+// the chip and the recording keep the time line's pace.
 class DeviceFeed final : public SampleSource {
  public:
   DeviceFeed(PulledRenderer& renderer, const TimeLine& line, SampleSink* recording,
-             std::int64_t latency_us, std::int64_t max_latency_us,
-             std::int64_t start_allowance_us = 0);
+             std::int64_t latency_us, std::int64_t max_latency_us);
 
   void fill(std::int16_t* samples, std::size_t count) override;
 
   // No device plays: renders the stream (every write queued before end_sample applied at its
   // sample) up to end_sample, for the recording. Not while a device may ask for blocks.
   void render_until(std::int64_t end_sample);
-  // A device is about to play again: its first block is numbered as a start. Not while one plays.
+  // A device is about to play again: its first block is numbered as a start, and it settles
+  // again. Not while one plays.
   void restart();
-  // How far behind the real clock a start numbers the stream: where render_until keeps it while
-  // no device plays, so that the next start moves no write. Not while a device plays.
-  std::int64_t start_latency_samples() const { return pacer_.start_latency_samples(); }
+  // How far behind the real clock the stream runs; where render_until keeps it while no device
+  // plays. Not while a device plays.
+  std::int64_t latency_samples() const { return pacer_.latency_samples(); }
 
   // A device that asked for nothing for longer than this left whoever listens a gap: more than
   // the device and its server hold (20 ms asked of PulseAudio, a PipeWire quantum of up to
@@ -46,8 +45,6 @@ class DeviceFeed final : public SampleSource {
 
   // Whether the device plays steadily (see StreamPacer::steady); any thread.
   bool steady() const { return steady_.load(std::memory_order_acquire); }
-  // Whether the device asks at its own pace since its start (see StreamPacer::paced); any thread.
-  bool paced() const { return paced_.load(std::memory_order_acquire); }
   // The real clock (on the line's scale) when the device last asked for a block, or when it was
   // (re)started if it has asked for none since; any thread.
   std::int64_t last_block_us() const { return last_block_us_.load(std::memory_order_acquire); }
@@ -60,7 +57,6 @@ class DeviceFeed final : public SampleSource {
   std::atomic<bool> steady_{false};
   bool muted_ = false;
   std::optional<std::int64_t> asked_before_us_;  // the real clock at the last block
-  std::atomic<bool> paced_{false};
   std::atomic<std::int64_t> last_block_us_{0};
 };
 

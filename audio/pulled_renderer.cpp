@@ -10,6 +10,12 @@ namespace {
 // Room for several seconds of register writes, so that neither side allocates in normal use.
 constexpr std::size_t kQueueCapacity = 4096;
 
+// Louder than the few steps a silent chip gives (0, -1, -2 on the OPL2): where the synthesis
+// cannot say whether the chip is silent, its samples do.
+bool is_loud(const std::int16_t* samples, std::size_t count) {
+  return std::any_of(samples, samples + count, [](std::int16_t s) { return s > 2 || s < -2; });
+}
+
 }  // namespace
 
 PulledRenderer::PulledRenderer(std::int64_t first_sample)
@@ -50,6 +56,7 @@ std::int64_t PulledRenderer::next_write_sample(std::int64_t end_sample) const {
 }
 
 void PulledRenderer::fill(std::int16_t* samples, std::size_t count) {
+  const std::int16_t* const block = samples;
   const std::int64_t end_sample = stream_.position() + static_cast<std::int64_t>(count);
   for (;;) {
     apply_due_writes();
@@ -60,7 +67,8 @@ void PulledRenderer::fill(std::int16_t* samples, std::size_t count) {
     samples += stop - start;
   }
   position_.store(stream_.position(), std::memory_order_release);
-  if (!stream_.silent() || taken_next_ < taken_.size()) {
+  if (taken_next_ < taken_.size() ||
+      (!stream_.silent() && (stream_.knows_silence() || is_loud(block, count)))) {
     sounded_until_.store(stream_.position(), std::memory_order_release);
   }
 }

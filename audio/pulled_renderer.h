@@ -33,8 +33,9 @@ class PulledRenderer final : public RegisterSink, public SampleSource {
 
   // The number of the next sample to be rendered; any thread.
   std::int64_t position() const { return position_.load(std::memory_order_acquire); }
-  // The position at the end of the last block after which the chip still sounded or a write
-  // was waiting (the first sample, if never): from there on the chip has been silent. Any thread.
+  // The position at the end of the last block after which the chip still sounded (where the
+  // synthesis cannot tell, a block louder than a silent chip's few steps) or a write was waiting
+  // (the first sample, if never): from there on the chip has been silent. Any thread.
   std::int64_t sounded_until() const { return sounded_until_.load(std::memory_order_acquire); }
 
  private:

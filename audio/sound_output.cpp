@@ -78,10 +78,9 @@ bool SoundOutput::open_device(const std::string& name) {
   pulled_ = std::make_unique<PulledRenderer>(0);
   if (recording_) tap_ = std::make_unique<RecordingTap>(*recording_);
   feed_ = std::make_unique<DeviceFeed>(*pulled_, line_, tap_.get(), kDeviceLatencyUs,
-                                       kMaxDeviceLatencyUs, kStartAllowanceUs);
+                                       kMaxDeviceLatencyUs);
   SdlOpenFailure failure{};
-  // Not waited for until it plays steadily: the stream is numbered so that the first tone's
-  // writes land at their samples whenever they come.
+  // Not waited for until it plays steadily: the first write that reaches the sound waits.
   device_ = SdlOutput::open(*feed_, name, failure, device_error_);
   device_opened_ = device_ != nullptr;
   if (device_opened_) {
@@ -123,7 +122,7 @@ void SoundOutput::write_register(std::int64_t time_us, std::uint8_t reg, std::ui
         (reopen_failed_at_us_ < 0 || time_us - previous_write_us >= kRetryPauseUs)) {
       reopen();
     }
-    if (device_state_ == Device::kOpen && !feed_->paced()) wait_until_paced();
+    if (device_state_ == Device::kOpen && !feed_->steady()) wait_until_steady();
   }
   if (device_state_ != Device::kOpen) {
     render_closed(time_us);
@@ -186,12 +185,12 @@ void SoundOutput::close_device(bool lost) {
 }
 
 void SoundOutput::render_closed(std::int64_t time_us) {
-  feed_->render_until(sample_at_us(time_us) - feed_->start_latency_samples());
+  feed_->render_until(sample_at_us(time_us) - feed_->latency_samples());
 }
 
 void SoundOutput::reopen() {
   const std::int64_t now_us = line_.now_us();
-  // The stream stands a start latency behind the line, where the device's first block numbers it.
+  // The stream stands a latency behind the line, where the device's first block numbers it.
   render_closed(now_us);
   feed_->restart();
   SdlOpenFailure failure{};
@@ -214,7 +213,7 @@ void SoundOutput::reopen() {
   device_state_ = failure == SdlOpenFailure::kNoDevice ? Device::kClosed : Device::kGone;
 }
 
-void SoundOutput::wait_until_paced() {
+void SoundOutput::wait_until_steady() {
   // At least past the stall limit, so that the line moves on by the wait before the next write
   // is stamped: no write of the tone is then made later than its stamp.
   const auto start = std::chrono::steady_clock::now();
@@ -223,7 +222,7 @@ void SoundOutput::wait_until_paced() {
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
     if (stop_signal() != 0) return;
-    if (feed_->paced() && now >= at_least) return;
+    if (feed_->steady() && now >= at_least) return;
     if (now >= give_up) break;
     std::this_thread::sleep_for(kPaceInterval);
   }

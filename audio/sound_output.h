@@ -37,12 +37,12 @@ class WavRecorder;
 // The device is closed once the chip has been silent for kQuietCloseUs (a stream of silence
 // costs the program and the sound server more than the chip's own silence) and opened again by
 // the next write that reaches the sound (a tone's first, still silent): that write waits until
-// the device plays at its own pace (and past the stall limit, so that the time line moves on by
-// the wait and every write of the tone comes after it), and the stream is numbered as at a start,
-// behind the line by what the device's last start needed, so that no write lands late. The
-// recording goes on through the closed stretch with the chip's own silent samples. An open that
-// fails is tried again after the next pause in the writes (a server that comes back is used again);
-// one that does not answer ends the device's use for the session, as at the start.
+// the device plays steadily (its start's burst over, see StreamPacer) and past the stall limit,
+// so that the time line moves on by the wait and every write of the tone lands in the settled
+// stream at its sample. While the device is closed the stream goes on, a latency behind the
+// line, into the recording, with the chip's own silent samples. An open that fails is tried
+// again after the next pause in the writes (a server that comes back is used again); one that
+// does not answer ends the device's use for the session, as at the start.
 class SoundOutput : public RegisterSink {
  public:
   // How far the device's stream runs behind the real clock, so that a write, made when the real
@@ -52,9 +52,6 @@ class SoundOutput : public RegisterSink {
   // of the 20 ms asked for, see SdlOutput) before a key's tone is heard.
   static constexpr std::int64_t kDeviceLatencyUs = 12000;
   static constexpr std::int64_t kMaxDeviceLatencyUs = 50000;
-  // Room left at the device's first start for the burst that fills the server's buffer (the
-  // buffer asked for); later starts leave what the last one needed.
-  static constexpr std::int64_t kStartAllowanceUs = 20000;
   // What finish() plays after the last write: the release of a tone just keyed off.
   static constexpr std::int64_t kTailUs = 100000;
   // How long the chip is silent before the device is closed.
@@ -125,13 +122,13 @@ class SoundOutput : public RegisterSink {
   // False when the device asked for by name is unknown.
   bool open_device(const std::string& name);
   void finish_device(std::int64_t end_us);
-  // The stream goes on without a device up to the time line's time_us (a start latency behind).
+  // The stream goes on without a device up to the time line's time_us (a latency behind).
   void render_closed(std::int64_t time_us);
   bool quiet_since_us(std::int64_t time_us) const;
   bool server_lost(std::int64_t real_now_us);
   void close_device(bool lost);
   void reopen();
-  void wait_until_paced();
+  void wait_until_steady();
   // Time on the line as m:ss for the lines after the end.
   static std::string session_time(std::int64_t time_us);
 

@@ -4,39 +4,14 @@
 
 namespace taston {
 
-std::int64_t StreamPacer::start(std::int64_t position, std::int64_t now_sample) {
-  started_ = true;
-  latency_samples_ = start_latency_samples();
-  max_latency_samples_ = std::max(asked_max_latency_samples_, latency_samples_);
-  const std::int64_t delta = now_sample - latency_samples_ - position;
-  start_settling(now_sample);
-  settling_start_ = true;
-  settle_reach_ = 0;
-  return delta;
-}
-
-std::int64_t StreamPacer::settle(std::int64_t lead) {
-  // After a stall the stream was caught up already: the lead goes back to 0.
-  if (!settling_start_) return -lead;
-  settling_start_ = false;
-  // The next start leaves room for this one's hold and its burst.
-  start_allowance_samples_ = std::max(lead, settle_reach_ + kMarginSamples - min_latency_samples_);
-  // What the device holds now is its lead; the latency is what is left, but no less than asked.
-  const std::int64_t held = latency_samples_ - lead;
-  latency_samples_ = std::clamp(held, min_latency_samples_, max_latency_samples_);
-  return held - latency_samples_;
-}
-
 std::int64_t StreamPacer::before_block(std::int64_t position, std::int64_t now_sample,
                                        std::int64_t count) {
   std::int64_t delta = 0;
   if (!started_) {
-    delta = start(position, now_sample);
-  } else if (now_sample - last_block_sample_ >= count / 2) {
-    // Asked for after a good part of a block's time: not in a burst.
-    paced_ = true;
+    started_ = true;
+    delta = now_sample - latency_samples_ - position;
+    start_settling(now_sample);
   }
-  last_block_sample_ = now_sample;
   std::int64_t lead = position + delta - (now_sample - latency_samples_);
   if (lead < -latency_samples_) {
     // Nothing a device holds explains this: it stopped playing for a while. Whatever was due
@@ -45,17 +20,12 @@ std::int64_t StreamPacer::before_block(std::int64_t position, std::int64_t now_s
     lead = 0;
     ++stalls_;
     start_settling(now_sample);
-    settling_start_ = false;
   }
   if (!steady_) {
-    if (now_sample < settled_at_sample_) {
-      settle_reach_ = std::max(settle_reach_, lead + count);
-      return delta;
-    }
+    if (now_sample < settled_at_sample_) return delta;
     // The device's burst is over and it asks at its own pace now: this block sets the lead.
-    const std::int64_t renumber = settle(lead);
-    delta += renumber;
-    lead += renumber;
+    delta -= lead;
+    lead = 0;
     steady_ = true;
     start_window();
   }
@@ -84,7 +54,6 @@ void StreamPacer::start_window() {
 
 void StreamPacer::start_settling(std::int64_t now_sample) {
   steady_ = false;
-  paced_ = false;
   settled_at_sample_ = now_sample + kSettleSamples;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "time/sample_time.h"
@@ -17,16 +16,12 @@ namespace taston {
 // The lead of a block is how far its first sample is ahead of the real clock less the latency.
 // A device starts with a burst of blocks that fill its buffer (and some sound servers then stop
 // asking for a second or two before they really start); after a stall it refills in a burst
-// again. So a (re)started stream is numbered a start latency behind the real clock: the latency
-// and room for the burst and for what the device holds, as much as its last start needed (a start
-// allowance the first time). After the first block and after a stall the pacer waits until the
-// device has been asking for a settling time; the latency is then what the stream runs behind the
-// clock (no less than the latency asked for: the stream is renumbered where the device holds more),
-// so that a tone begun at the start keeps its length: from then on the stream is steady. A device
-// asks for blocks in bursts, so the steady pacer looks at windows of a quarter second: the lowest
-// lead of each is brought back to 0, and if the blocks reach further ahead than the latency allows,
-// the latency grows (up to a limit). A block more than a whole latency late (the device has
-// stalled) is caught up at once.
+// again. So after the first block and after a stall the pacer waits until the device has been
+// asking for a settling time, then puts the lead of the next block at 0: from then on the stream
+// is steady. A device asks for blocks in bursts, so the steady pacer looks at windows of a
+// quarter second: the lowest lead of each is brought back to 0, and if the blocks reach further
+// ahead than the latency allows, the latency grows (up to a limit). A block more than a whole
+// latency late (the device has stalled) is caught up at once.
 class StreamPacer {
  public:
   static constexpr std::int64_t kWindowSamples = kChipRateHz / 4;
@@ -38,26 +33,19 @@ class StreamPacer {
   // A lowest lead within this of 0 is left alone (about 1 ms).
   static constexpr std::int64_t kToleranceSamples = 50;
 
-  StreamPacer(std::int64_t latency_samples, std::int64_t max_latency_samples,
-              std::int64_t start_allowance_samples = 0)
-      : min_latency_samples_(latency_samples),
-        latency_samples_(latency_samples),
-        asked_max_latency_samples_(std::max(max_latency_samples, latency_samples)),
-        max_latency_samples_(asked_max_latency_samples_),
-        start_allowance_samples_(start_allowance_samples) {}
+  StreamPacer(std::int64_t latency_samples, std::int64_t max_latency_samples)
+      : latency_samples_(latency_samples),
+        max_latency_samples_(max_latency_samples > latency_samples ? max_latency_samples
+                                                                   : latency_samples) {}
 
   // Before each block: the stream's position, the sample of the real clock now, and the size of
   // the block. Returns the delta to renumber the stream by (0 mostly).
   std::int64_t before_block(std::int64_t position, std::int64_t now_sample, std::int64_t count);
 
   // The device starts anew (it was closed and opened again): its first block is numbered as at
-  // the first start, with what the last start needed.
+  // the first start, and it settles again.
   void restart() { started_ = false; }
 
-  // Whether the device has asked for a block at its own pace (not in the burst of its start, nor
-  // right after a stall) since its start or its last stall: from then on it plays what it is
-  // given.
-  bool paced() const { return paced_; }
   // Whether the device has settled since its start or its last stall: only then do writes land
   // a steady latency behind their stamps.
   bool steady() const { return steady_; }
@@ -65,35 +53,19 @@ class StreamPacer {
   std::uint64_t stalls() const { return stalls_; }
   // How far the stream's numbering runs behind the real clock at the lowest lead.
   std::int64_t latency_samples() const { return latency_samples_; }
-  // How far behind the real clock the next start numbers the stream.
-  std::int64_t start_latency_samples() const {
-    return min_latency_samples_ + start_allowance_samples_;
-  }
 
  private:
-  // The numbering of a start: a start latency behind the real clock.
-  std::int64_t start(std::int64_t position, std::int64_t now_sample);
-  // The latency taken once the device has settled, and what the next start needs.
-  std::int64_t settle(std::int64_t lead);
   // The renumbering at the end of a window.
   std::int64_t end_window();
   void start_window();
   void start_settling(std::int64_t now_sample);
 
-  std::int64_t min_latency_samples_;
   std::int64_t latency_samples_;
-  std::int64_t asked_max_latency_samples_;
   std::int64_t max_latency_samples_;
-  std::int64_t start_allowance_samples_;
   bool started_ = false;
   bool steady_ = false;
   std::uint64_t stalls_ = 0;
-  bool paced_ = false;
-  std::int64_t last_block_sample_ = 0;  // the real clock at the block before
   std::int64_t settled_at_sample_ = 0;  // while not steady: when settling ends (real clock)
-  // While settling after a start: how far ahead of the latency the device's burst reached.
-  std::int64_t settle_reach_ = 0;
-  bool settling_start_ = false;
   std::int64_t window_filled_ = 0;
   std::int64_t window_min_lead_ = 0;
   // The furthest any block of the window reached beyond the lowest lead seen before it: what the

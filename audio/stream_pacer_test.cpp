@@ -149,5 +149,47 @@ TEST(StreamPacer, LatencyStopsAtItsLimit) {
   EXPECT_EQ(run.final_latency_samples, kMaxLatencySamples);
 }
 
+// A device closed while the chip was silent and opened again: the stream went on meanwhile a
+// latency behind the clock, and each start begins with a burst of three blocks (the server's
+// buffer), then one a block's time apart. Each start settles anew within a block of the settling
+// time; from then on no block is rendered before its writes are made, and the stream is not
+// renumbered (a tone begun there keeps its length).
+TEST(StreamPacer, ARestartedStreamSettlesAgain) {
+  constexpr std::int64_t kBlock = 256;
+  constexpr std::int64_t kBurst = 3;
+  StreamPacer pacer(kLatencySamples, kMaxLatencySamples);
+  std::int64_t position = 0;
+  for (const double start_s : {0.005, 3.0, 9.5}) {
+    if (start_s > 1) {
+      position = sample_at_us(static_cast<std::int64_t>(start_s * 1e6)) - pacer.latency_samples();
+      pacer.restart();
+    }
+    double steady_from_s = -1;
+    std::int64_t renumbered_once_steady = 0;
+    std::int64_t min_slack = std::numeric_limits<std::int64_t>::max();
+    for (std::int64_t b = 0; b < 400; ++b) {
+      const std::int64_t paced = std::max<std::int64_t>(0, b - kBurst + 1);
+      const double ask_s = start_s + static_cast<double>(paced * kBlock) / kChipRateHz;
+      const std::int64_t now_sample = sample_at_us(static_cast<std::int64_t>(ask_s * 1e6));
+      const bool was_steady = pacer.steady();
+      const std::int64_t delta = pacer.before_block(position, now_sample, kBlock);
+      position += delta;
+      if (was_steady) {
+        renumbered_once_steady += delta;
+        min_slack = std::min(min_slack, now_sample - (position + kBlock));
+      } else if (pacer.steady()) {
+        steady_from_s = ask_s;
+      }
+      position += kBlock;
+    }
+    const double settle_s = static_cast<double>(StreamPacer::kSettleSamples) / kChipRateHz;
+    EXPECT_GE(steady_from_s, start_s + settle_s) << start_s;
+    EXPECT_LE(steady_from_s, start_s + settle_s + 0.006) << start_s;
+    EXPECT_EQ(renumbered_once_steady, 0) << start_s;
+    EXPECT_GE(min_slack, 0) << start_s;
+    EXPECT_EQ(pacer.latency_samples(), kLatencySamples) << start_s;
+  }
+}
+
 }  // namespace
 }  // namespace taston

@@ -1,6 +1,7 @@
 #include "bench/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -104,6 +105,25 @@ ChildProcess start_on_terminal(const std::vector<std::string>& argv, const std::
 void drain_terminal(int terminal_fd) {
   char buffer[4096];
   while (read(terminal_fd, buffer, sizeof buffer) > 0) {
+  }
+}
+
+std::int64_t wait_for_text(int terminal_fd, const std::string& text, int timeout_ms) {
+  const std::int64_t give_up_us = monotonic_us() + std::int64_t{timeout_ms} * 1000;
+  std::string seen;
+  char buffer[4096];
+  for (;;) {
+    const std::int64_t left_ms = (give_up_us - monotonic_us()) / 1000;
+    if (left_ms <= 0) return -1;
+    pollfd ready{terminal_fd, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left_ms)) <= 0) continue;
+    const ssize_t n = read(terminal_fd, buffer, sizeof buffer);
+    if (n <= 0) return -1;
+    const std::int64_t now_us = monotonic_us();
+    seen.append(buffer, static_cast<std::size_t>(n));
+    if (seen.find(text) != std::string::npos) return now_us;
+    // What may still hold the start of the text.
+    if (seen.size() > text.size()) seen.erase(0, seen.size() - text.size());
   }
 }
 

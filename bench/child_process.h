@@ -32,6 +32,10 @@ ChildProcess start_on_terminal(const std::vector<std::string>& argv, const std::
 // Reads and drops what the program draws until the terminal closes; run it on a thread.
 void drain_terminal(int terminal_fd);
 
+// Reads what the program draws until text has come (or the terminal closes, or timeout_ms
+// passed): the moment it came (monotonic_us), or -1.
+std::int64_t wait_for_text(int terminal_fd, const std::string& text, int timeout_ms);
+
 // Waits for the child to end; its exit status, or -1.
 int wait_child(ChildProcess& child);
 

@@ -1,20 +1,24 @@
 // cpu_share: the CPU time the program takes, as a share of the wall time, idle at its prompt and
 // while it plays about 30 s of sequences through the sound device; once with our own chip core
 // (the default, --chip=skip) and once with the library synthesizing every sample (--chip=full).
-//   cpu_share TASTON
-// Needs a sound device SDL can open (bench/with_pulse.sh sets up a private PulseAudio server).
-// The program runs on a terminal of its own, so its waits are real. Reads utime + stime from
-// /proc/PID/stat, and how often the main thread woke (its voluntary context switches: each
-// sleep that ended) from /proc/PID/task/PID/status.
+// With SOUND_SERVER_PIDS set (bench/with_pulse.sh and bench/with_pipewire.sh set it), the sound
+// server's processes over the same stretches too.
+//   cpu_share TASTON [pulse|pipewire]
+// Needs a sound device SDL can open (bench/with_pulse.sh sets up a private PulseAudio server;
+// with pipewire no driver is named). The program runs on a terminal of its own, so its waits are
+// real. Reads utime + stime from /proc/PID/stat, and how often the main thread woke (its
+// voluntary context switches: each sleep that ended) from /proc/PID/task/PID/status.
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/child_process.h"
 
@@ -61,30 +65,54 @@ void press(int fd, const std::string& keys) {
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The sound server's processes, from SOUND_SERVER_PIDS.
+std::vector<pid_t> server_pids() {
+  std::vector<pid_t> pids;
+  if (const char* listed = std::getenv("SOUND_SERVER_PIDS"); listed != nullptr) {
+    std::istringstream in(listed);
+    for (pid_t pid = 0; in >> pid;) pids.push_back(pid);
+  }
+  return pids;
+}
+
+double servers_cpu_s(const std::vector<pid_t>& pids) {
+  double sum = 0.0;
+  for (pid_t pid : pids) sum += cpu_s(pid);
+  return sum;
+}
+
 void report(const char* what, pid_t pid, int ms) {
+  const std::vector<pid_t> servers = server_pids();
   const double cpu_before = cpu_s(pid);
   const long long waits_before = main_thread_waits(pid);
+  const double server_before = servers_cpu_s(servers);
   const std::int64_t wall_before = monotonic_us();
   sleep_ms(ms);
   const double cpu = cpu_s(pid) - cpu_before;
+  const double server = servers_cpu_s(servers) - server_before;
   const double wall = static_cast<double>(monotonic_us() - wall_before) / 1e6;
   const double waits = static_cast<double>(main_thread_waits(pid) - waits_before);
-  std::printf("%s: %.2f s of CPU in %.2f s: %.2f %%; the main thread woke %.1f times a second\n",
+  std::printf("%s: %.2f s of CPU in %.2f s: %.2f %%; the main thread woke %.1f times a second",
               what, cpu, wall, 100.0 * cpu / wall, waits / wall);
+  if (!servers.empty()) std::printf("; the server %.2f %%", 100.0 * server / wall);
+  std::printf("\n");
 }
 
 // One run of the program on the chip path given by its option: idle at the prompt with the
 // device open, then playing.
-bool measure(const std::string& program, const char* chip_option) {
+bool measure(const std::string& program, const char* chip_option, bool pipewire) {
   std::printf("%s:\n", chip_option);
   int terminal = -1;
-  taston::bench::ChildProcess taston =
-      taston::bench::start_on_terminal({program, chip_option}, taston::bench::directory_of(program),
-                                       {"SDL_AUDIODRIVER=pulseaudio"}, terminal);
+  taston::bench::ChildProcess taston = taston::bench::start_on_terminal(
+      {program, chip_option}, taston::bench::directory_of(program),
+      pipewire ? std::vector<std::string>{}
+               : std::vector<std::string>{"SDL_AUDIODRIVER=pulseaudio"},
+      terminal);
   std::thread screen([terminal] { taston::bench::drain_terminal(terminal); });
   sleep_ms(3000);
   press(terminal, " ");
-  sleep_ms(1000);
+  // The chip set up, then silent: the device closes after 2 s.
+  sleep_ms(3000);
   report("  idle at the prompt", taston.pid, 10000);
   // Slot 1 holds ten symbols (100 ms tones, 100 ms silence after each): 2.11 s a key, fourteen
   // keys typed ahead.
@@ -100,14 +128,15 @@ bool measure(const std::string& program, const char* chip_option) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: cpu_share TASTON\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: cpu_share TASTON [pulse|pipewire]\n");
     return 2;
   }
+  const bool pipewire = argc == 3 && std::string(argv[2]) == "pipewire";
   std::signal(SIGPIPE, SIG_IGN);
   const std::string program = taston::bench::absolute_path(argv[1]);
   // Both chip paths in the same run: our own core (the default) and the library in full.
-  const bool skip_ok = measure(program, "--chip=skip");
-  const bool full_ok = measure(program, "--chip=full");
+  const bool skip_ok = measure(program, "--chip=skip", pipewire);
+  const bool full_ok = measure(program, "--chip=full", pipewire);
   return skip_ok && full_ok ? 0 : 1;
 }

@@ -9,4 +9,5 @@ e2e_work
 e2e_at_exit pipewire_stop
 unset SDL_AUDIODRIVER
 pipewire_start "$work"
+export SOUND_SERVER_PIDS="${pipewire_pids[*]}"
 "$@"

@@ -6,4 +6,5 @@ source "$(dirname "$0")/../tests/e2e/pulse_lib.sh"
 work=$(mktemp -d)
 trap 'pulse_stop; rm -rf "$work"' EXIT
 pulse_start "$work"
+export SOUND_SERVER_PIDS=$pulse_pid
 "$@"

@@ -6,9 +6,9 @@ namespace taston {
 
 void FmChip::write_register(std::uint8_t reg, std::uint8_t value) {
   bus.out(ioadr, reg);
-  con.delay(1);
+  con.delay(kAccessWaitMs);
   bus.out(datadr, value);
-  con.delay(1);
+  con.delay(kAccessWaitMs);
 }
 
 void tonaus(FmChip& chip) {

@@ -13,8 +13,14 @@ namespace taston {
 struct FmChip {
   FmChip(PortBus& bus_, Console& con_) : bus(bus_), con(con_) {}
 
-  // Register number to the index port, 1 ms, value to the data port, 1 ms: the chip needs that
-  // long after each access before it takes the next.
+  // How long the chip needs after each access before it takes the next.
+  static constexpr std::uint16_t kAccessWaitMs = 1;
+  // A tone's register writes (tonausg): its first channel keys on after the F-number writes of
+  // both channels (two accesses each) and its own index write; its wait begins after both
+  // key-ons (seven accesses).
+  static constexpr int kToneStartMs = 5 * kAccessWaitMs;
+  static constexpr int kToneWritesMs = 7 * kAccessWaitMs;
+  // Register number to the index port, kAccessWaitMs, value to the data port, kAccessWaitMs.
   void write_register(std::uint8_t reg, std::uint8_t value);
   std::uint8_t read_status() { return bus.in(ioadr); }
 

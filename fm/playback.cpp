@@ -10,9 +10,6 @@ namespace taston {
 
 namespace {
 
-// A tone starts with the key-on of its first channel, which comes after the F-number writes of
-// both channels (two register writes of 2 ms each) and its own index write.
-constexpr int kToneStartMs = 5;
 // The shortest tone pair every DTMF receiver must take as a digit (shorter ones it may take or
 // not): a tone broken off sooner is sent again.
 constexpr std::int64_t kReceiverTakesUs = 40000;
@@ -80,10 +77,11 @@ void tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c, const Ptt
   con.textcolor(kYellow);
   if (keyed) {
     // Asked for before the wait, so that the worker keys on the moment.
-    const int lead_left_ms = std::max(0, ptt->lead_ms - span.before_first_ms - kToneStartMs);
+    const int lead_left_ms =
+        std::max(0, ptt->lead_ms - span.before_first_ms - FmChip::kToneStartMs);
     const std::int64_t first_tone_us =
         con.time().now_us() +
-        (lead_left_ms + span.before_first_ms + kToneStartMs) * std::int64_t{1000};
+        (lead_left_ms + span.before_first_ms + FmChip::kToneStartMs) * std::int64_t{1000};
     ptt->transmitter.switch_at(true, first_tone_us - ptt->lead_ms * std::int64_t{1000});
     if (lead_left_ms > 0) con.delay(static_cast<std::uint16_t>(lead_left_ms));
   }
@@ -105,13 +103,13 @@ void tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c, const Ptt
       time.begin_tone();
       chip.write_register(Opl2::key_block_frequency(0), table.byte2[tt]);
       bus.out(chip.ioadr, Opl2::key_block_frequency(1));
-      con.delay(1);
+      con.delay(FmChip::kAccessWaitMs);
       bus.out(chip.datadr, table.byte4[tt]);
       const std::int64_t both_sound_us = time.now_us();
       con.delay(static_cast<std::uint16_t>(tables.tl));
       chip.write_register(Opl2::key_block_frequency(0), table.aus1[tt]);
       bus.out(chip.ioadr, Opl2::key_block_frequency(1));
-      con.delay(1);
+      con.delay(FmChip::kAccessWaitMs);
       bus.out(chip.datadr, table.aus2[tt]);
       // A tone that a stall broke off before a receiver must have taken it goes again, whole
       // (its echo stands), after its silence; one that sounded long enough counts as sent.

@@ -30,6 +30,7 @@
 #include "console/terminal_mode.h"
 #include "console/terminal_size.h"
 #include "console/terminal_writer.h"
+#include "fm/chip.h"
 #include "main/exit_notes.h"
 #include "main/options.h"
 #include "main/output_paths.h"
@@ -90,8 +91,9 @@ bool plan_terminal(TerminalPlan& plan, std::string& error) {
 }
 
 // How far the line may run ahead of the real clock with the emulated card: the register writes
-// before a tone's wait (7 ms of 1 ms waits) are made in one go, the wait then sleeps to its end.
-constexpr std::int64_t kStampedWritesLeadUs = 8000;
+// before a tone's wait are made in one go (with a millisecond to spare), the wait then sleeps to
+// its end.
+constexpr std::int64_t kStampedWritesLeadUs = (FmChip::kToneWritesMs + 1) * std::int64_t{1000};
 
 // The emulated card's sound: the device and the recording. Null when the card is not wanted.
 bool open_sound(const Settings& settings, const TerminalPlan& terminal, TimeLine& time,

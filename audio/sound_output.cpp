@@ -85,6 +85,7 @@ bool SoundOutput::open_device(const std::string& name) {
   device_opened_ = device_ != nullptr;
   if (device_opened_) {
     device_state_ = Device::kOpen;
+    just_opened_ = true;
     return true;
   }
   device_unanswered_ = failure == SdlOpenFailure::kNoAnswer;
@@ -122,7 +123,12 @@ void SoundOutput::write_register(std::int64_t time_us, std::uint8_t reg, std::ui
         (reopen_failed_at_us_ < 0 || time_us - previous_write_us >= kRetryPauseUs)) {
       reopen();
     }
-    if (device_state_ == Device::kOpen && !feed_->steady()) wait_until_steady();
+    // Only after an open: a stall later on is the time line's to see to, not a write's to wait
+    // for.
+    if (device_state_ == Device::kOpen && just_opened_) {
+      just_opened_ = false;
+      if (!feed_->steady()) wait_until_steady();
+    }
   }
   if (device_state_ != Device::kOpen) {
     render_closed(time_us);
@@ -198,6 +204,7 @@ void SoundOutput::reopen() {
   device_ = SdlOutput::open(*feed_, device_name_, failure, error);
   if (device_) {
     device_state_ = Device::kOpen;
+    just_opened_ = true;
     reopen_failed_at_us_ = -1;
     silent_device_since_us_ = -1;
     if (unplayed_from_us_ >= 0 && unplayed_until_us_ < 0) unplayed_until_us_ = now_us;

@@ -140,6 +140,9 @@ class SoundOutput : public RegisterSink {
   bool device_unanswered_ = false;
   std::string device_error_;
   Device device_state_ = Device::kNone;
+  // Opened and not yet written to: the first write that reaches the sound waits until it is
+  // steady.
+  bool just_opened_ = false;
   // The real clock when the device was first seen asking for nothing (-1: it asks).
   std::int64_t silent_device_since_us_ = -1;
   std::int64_t lost_at_us_ = -1;  // when a server was first lost (-1: never)

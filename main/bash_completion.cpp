@@ -61,10 +61,40 @@ _taston_reply_files() {
   COMPREPLY=($(compgen -f -P "$_taston_prefix" -- "$_taston_cur"))
 }
 
-# The sound devices of the taston being completed, and none.
+# _taston_dequote WORD: WORD as the shell takes it, its quotes and backslashes removed (an open
+# quote as if closed), nothing expanded.
+_taston_dequote() {
+  local word=$1 text= quote= c i
+  for ((i = 0; i < ${#word}; i++)); do
+    c=${word:i:1}
+    if [ "$quote" = "'" ]; then
+      [ "$c" = "'" ] && quote= || text+=$c
+    elif [ "$c" = '\' ] && ((i + 1 < ${#word})) &&
+      { [ -z "$quote" ] || [[ ${word:i+1:1} == [\"\\\$\`] ]]; }; then
+      text+=${word:i+1:1}
+      ((i++))
+    elif [ "$c" = '"' ]; then
+      [ -n "$quote" ] && quote= || quote=$c
+    elif [ "$c" = "'" ] && [ -z "$quote" ]; then
+      quote=$c
+    else
+      text+=$c
+    fi
+  done
+  printf '%s' "$text"
+}
+
+# The sound devices of the taston being completed, and none, as they are named: readline quotes
+# each for the word as it began (unquoted, or in quotes), as for a file's name. Matched here, not
+# by compgen -W, which would expand what a name holds.
 _taston_reply_devices() {
-  local program=${COMP_WORDS[0]} IFS=$'\n'
-  _taston_reply "none"$'\n'"$("$program" --list-devices </dev/null 2>/dev/null)"
+  local program=${COMP_WORDS[0]} typed name
+  typed=$(_taston_dequote "$_taston_cur")
+  compopt -o filenames 2>/dev/null
+  COMPREPLY=()
+  while IFS= read -r name; do
+    [[ -n $name && $name == "$typed"* ]] && COMPREPLY+=("$_taston_prefix$name")
+  done < <(echo none; "$program" --list-devices </dev/null 2>/dev/null)
 }
 
 _taston() {

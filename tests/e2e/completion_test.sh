@@ -2,11 +2,12 @@
 # taston's bash completion as bash itself runs it (complete -F, compgen): the options, the fixed
 # values of --opl, --chip, -P and --rig-debug in both the "--opt value" and "--opt=value" forms,
 # files for file arguments, nothing for free values, and for -d the devices the program lists
-# (SDL's dummy driver's one). "installed" loads it as bash-completion does, by the command's name
-# from /usr/share/bash-completion/completions.
+# (SDL's dummy driver's one), whose name readline then quotes as the word began, in an interactive
+# bash in tmux. "installed" loads it as bash-completion does, by the command's name from
+# /usr/share/bash-completion/completions.
 # Usage: completion_test.sh BUILD_DIR, or completion_test.sh COMPLETION_FILE|installed PROGRAM
 set -euo pipefail
-source "$(dirname "$0")/work_lib.sh"
+source "$(dirname "$0")/tmux_lib.sh"
 e2e_work
 if [ $# = 1 ]; then
   completion=$1/completion/taston
@@ -39,8 +40,12 @@ cases="--op	--opl
 -m|	
 -C|	
 --s	--screen,--serial-speed,--set-conf
--d|	none,System\\ audio\\ output\\ device
--d|Sys	System\\ audio\\ output\\ device
+-d|	none,System audio output device
+-d|Sys	System audio output device
+-d|'Sys	System audio output device
+-d|\"System a	System audio output device
+-d|System\\ audio\\ 	System audio output device
+-d|'Sys\\	
 -o|x.wav|stray	"
 got=$(SDL_AUDIODRIVER=dummy bash --norc --noprofile -c "$load"'
   complete -p taston
@@ -67,3 +72,23 @@ offered=$(bash --norc --noprofile -c "$load"'
 listed=$("$program" --help | grep -oE -- '^ {2,6}-[^ ]*( --[^ =]*)?' | grep -oE -- '-[-a-zA-Z]+' | sort)
 [ "$offered" = "$listed" ] || fail "offered after '-' differs from --help: $(diff <(echo "$listed") <(echo "$offered"))"
 echo "ok   -: all $(wc -l <<<"$offered") options of --help"
+
+# Readline itself, as a person presses Tab: the device's name quoted for the word as it began.
+start_shell
+send "export SDL_AUDIODRIVER=dummy PATH='$(dirname "$program")':\$PATH; $load; clear" Enter
+wait_for '^READY\$ ?$' 5
+shows_line() { screen_text | grep -qxF -- "READY\$ taston -d $line"; }
+while IFS=$'\t' read -r typed line; do
+  send -l "taston -d $typed"
+  send Tab
+  if ! e2e_until 5 shows_line; then
+    fail "-d $typed: $(screen_text | grep -F 'READY$' | tail -n 1), not $line"
+  fi
+  send C-u
+  echo "ok   Tab after -d $typed: $line"
+done <<'LINES'
+Sys	System\ audio\ output\ device
+'Sys	'System audio output device'
+"System a	"System audio output device"
+System\ au	System\ audio\ output\ device
+LINES

@@ -26,8 +26,10 @@ e2e_at_exit '[ -z "$pulse_pid" ] || kill -CONT "$pulse_pid" 2>/dev/null'
 
 # run_taston ERR [WAV]: taston at the shell of the pane on the server started last, its stderr to
 # ERR (and its recording to WAV), the status echoed after.
+# Under LeakSanitizer the list of suppressions it used stays off stderr, which the tests read.
 run_taston() {
-  send "cd '$build' && XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' SDL_AUDIODRIVER=pulseaudio TASTON_WAV='${2:-}' ./taston 2>'$1'; echo \"STATUS=\$?\"" Enter
+  local lsan="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+  send "cd '$build' && LSAN_OPTIONS='$lsan' XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' SDL_AUDIODRIVER=pulseaudio TASTON_WAV='${2:-}' ./taston 2>'$1'; echo \"STATUS=\$?\"" Enter
   past_card_screen
 }
 

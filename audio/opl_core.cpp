@@ -13,7 +13,9 @@ extern "C" {
 namespace taston {
 
 // The library's chip holds pointers into itself and is not copied as bytes: a copy replays
-// every write and sample from power-on instead.
+// every write and sample from power-on instead. Whether it is silent is not read from its state
+// either: a shadow of our core, given the same writes and samples, tells it (the differential
+// tests hold the two to the same samples, envelopes included).
 struct OplCore::Library {
   struct Event {
     std::uint64_t samples_before;
@@ -32,11 +34,13 @@ struct OplCore::Library {
 
   void reset() {
     OPL3_Reset(&chip, kChipRateHz);
+    shadow.reset();
     events.clear();
     samples_since_write = 0;
   }
   void write(std::uint8_t reg, std::uint8_t value) {
     OPL3_WriteReg(&chip, reg, value);
+    shadow.write(reg, value);
     events.push_back({samples_since_write, reg, value});
     samples_since_write = 0;
   }
@@ -47,6 +51,12 @@ struct OplCore::Library {
       Bit16s stereo[2];
       OPL3_Generate(&chip, stereo);
       mono[i] = stereo[0];
+    }
+    std::int16_t block[256];
+    for (std::size_t done = 0; done < count;) {
+      const std::size_t n = count - done < 256 ? count - done : 256;
+      shadow.generate(block, n);
+      done += n;
     }
     samples_since_write += count;
   }
@@ -60,6 +70,7 @@ struct OplCore::Library {
   }
 
   opl3_chip chip{};
+  opl2::Chip shadow;
   std::vector<Event> events;
   std::uint64_t samples_since_write = 0;
 };
@@ -108,7 +119,7 @@ void OplCore::set_default_path(ChipPath path) { g_default_path = path; }
 
 ChipPath OplCore::default_path() { return g_default_path; }
 
-bool OplCore::silent() const { return core_ && core_->silent(); }
+bool OplCore::silent() const { return core_ ? core_->silent() : library_->shadow.silent(); }
 
 std::uint64_t OplCore::silent_samples() const { return core_ ? core_->silent_samples() : 0; }
 

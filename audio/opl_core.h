@@ -35,8 +35,8 @@ class OplCore {
   static ChipPath default_path();
 
   ChipPath path() const { return path_; }
-  // On the core: every envelope off, rhythm off, no sound until a key-on is written. The full
-  // path does not look into the library's state and always says false.
+  // Every envelope off, rhythm off: no sound until a key-on is written (the full path asks a
+  // shadow of the core given the same writes, not the library's state).
   bool silent() const;
   // On the core: how many of the samples generated so far came from its closed form of silence.
   std::uint64_t silent_samples() const;

@@ -393,6 +393,31 @@ TEST(ChipCore, RandomRegisterStreams) {
   }
 }
 
+// Both paths tell when the chip has fallen silent: the device is closed and a muted tone ends
+// by it.
+TEST(ChipCore, BothPathsTellSilence) {
+  const DtmfTable table = dtmf_table();
+  for (ChipPath path : {ChipPath::core, ChipPath::full}) {
+    OplCore chip(path);
+    for (const RegisterValue& w : kChipSetUp) chip.write(w.reg, w.value);
+    std::vector<std::int16_t> samples(4971);
+    chip.generate(samples.data(), 100);
+    EXPECT_TRUE(chip.silent());
+    chip.write(0xA0, table.byte1[8]);
+    chip.write(0xB0, table.byte2[8]);
+    EXPECT_FALSE(chip.silent());
+    chip.generate(samples.data(), samples.size());
+    EXPECT_FALSE(chip.silent());
+    chip.write(0xB0, table.aus1[8]);
+    chip.generate(samples.data(), 100);
+    EXPECT_FALSE(chip.silent()) << "the release still sounds";
+    chip.generate(samples.data(), 2000);
+    EXPECT_TRUE(chip.silent());
+    const OplCore copy(chip);
+    EXPECT_TRUE(copy.silent());
+  }
+}
+
 TEST(NoiseJump, MatchesStepping) {
   std::uint32_t stepped = 0x306600;
   for (std::uint64_t n = 0; n < 70000; ++n) {

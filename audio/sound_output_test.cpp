@@ -122,5 +122,39 @@ TEST(SoundOutput, DevicePlaysWhatTheLineStamps) {
   std::remove(path.c_str());
 }
 
+// Silent for kQuietCloseUs, the device is closed, and the next sequence opens it again; the
+// recording goes on through the closed stretch (its length keeps the line's pace) and holds both
+// sequences. Real time again (about 3 s).
+TEST(SoundOutput, DeviceClosedWhileSilentAndOpenedAgain) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string path = temp_path("closed");
+  SteadyClock clock;
+  TimeLine line(clock, true);
+  std::string error;
+  std::unique_ptr<SoundOutput> sound =
+      SoundOutput::open({.use_device = true, .wav_path = path, .device_name = ""}, line, error);
+  ASSERT_NE(sound, nullptr) << error;
+  ASSERT_TRUE(sound->device_open()) << sound->device_error();
+  play_symbol_one(*sound, line);
+  EXPECT_TRUE(sound->device_playing());
+  const std::int64_t quiet_from_us = line.now_us();
+  while (line.now_us() < quiet_from_us + SoundOutput::kQuietCloseUs + 300000) {
+    line.delay(100);
+    sound->time_reached(line.now_us());
+  }
+  EXPECT_FALSE(sound->device_playing());
+  const std::int64_t reopened_us = line.now_us();
+  play_symbol_one(*sound, line);
+  EXPECT_TRUE(sound->device_playing());
+  sound->finish(line.now_us());
+  EXPECT_EQ(sound->missing_sound(), "");
+
+  const std::vector<std::int16_t> recorded = read_wav(path).samples;
+  EXPECT_EQ(decode_dtmf(recorded, kChipRateHz), "11");
+  // The closed stretch is in the recording: at least the line's time up to the second sequence.
+  EXPECT_GE(static_cast<std::int64_t>(recorded.size()), sample_at_us(reopened_us));
+  std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace taston

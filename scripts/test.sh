@@ -25,7 +25,9 @@ for arch in arm64 armhf; do
   bash scripts/cross_test.sh "$arch"
   echo "== $arch package"
   bash scripts/package.sh --arch "$arch"
-  lint "build-package-$arch"/taston_*.deb
+  # Its strings are the amd64 package's, whose spelling is checked above; its machine code can
+  # spell a misspelling lintian knows (armhf's Thumb code held "wh[E", read as "whE").
+  lint --suppress-tags spelling-error-in-binary "build-package-$arch"/taston_*.deb
 done
 echo "== fuzzing"
 bash scripts/fuzz.sh

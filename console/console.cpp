@@ -82,6 +82,9 @@ void Console::printf(const char* format, ...) {
 void Console::_setcursortype(int shape) { screen_.set_cursor_visible(shape != 0); }
 
 int Console::getch() {
+  // What a pipe's reader is to see while the program waits for a key: a few lines, printed
+  // only at the start, so the pipe never fills.
+  if (redirected_stdout_ != nullptr) std::fflush(redirected_stdout_);
   for (;;) {
     present();
     throw_if_stop_requested();

@@ -80,6 +80,38 @@ TEST(ConsolePrintf, RedirectedOutputKeepsTheProgramsBytesAndSparesTheScreen) {
   EXPECT_EQ(rig.screen.cursor_col(), 1);
 }
 
+// Gives one key, noting how much of a memory stream had been handed on when it was asked.
+class KeysThatLookAtOutput final : public KeySource {
+ public:
+  explicit KeysThatLookAtOutput(const std::size_t& handed_on) : handed_on_(handed_on) {}
+  int read_key(bool& blocked) override {
+    blocked = true;
+    seen = handed_on_;
+    return 'x';
+  }
+  std::size_t seen = 0;
+
+ private:
+  const std::size_t& handed_on_;
+};
+
+// A pipe's reader (tee, a log being watched) sees the card screen's text while the program waits
+// on it for a key, not only once it has ended.
+TEST(ConsolePrintf, RedirectedOutputIsHandedOnBeforeAKeyIsWaitedFor) {
+  ConsoleRig rig;
+  char* buffer = nullptr;
+  std::size_t size = 0;  // what the stream has handed on: set by each flush
+  std::FILE* out = open_memstream(&buffer, &size);
+  ASSERT_NE(out, nullptr);
+  KeysThatLookAtOutput keys(size);
+  Console console(rig.screen, keys, rig.time, nullptr, out);
+  console.printf("Weiter mit einer beliebigen Taste !\n");
+  EXPECT_EQ(console.getch(), 'x');
+  EXPECT_EQ(keys.seen, 36u);
+  std::fclose(out);
+  std::free(buffer);
+}
+
 TEST(ConsolePrintf, RedirectedOutputInTheLocalesSet) {
   const struct {
     const char* codeset;

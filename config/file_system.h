@@ -41,6 +41,8 @@ class RealFileSystem final : public FileSystem {
   std::vector<std::string> list_directory(const std::string& dir) override;
   std::unique_ptr<ByteReader> open_read(const std::string& path) override;
   std::optional<std::string> program_file() override;
+  // Why open_read gave nothing for path: the system's words, or that it is no regular file.
+  static std::string why_not_opened(const std::string& path);
 };
 
 }  // namespace taston

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -48,6 +50,16 @@ std::unique_ptr<ByteReader> RealFileSystem::open_read(const std::string& path) {
     return nullptr;
   }
   return std::make_unique<BufferedFileReader>(fd);
+}
+
+std::string RealFileSystem::why_not_opened(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
+  ::close(fd);
+  if (known && S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  return known && S_ISREG(info.st_mode) ? "it could not be read" : "not a regular file";
 }
 
 std::optional<std::string> RealFileSystem::program_file() {

@@ -123,6 +123,11 @@ TEST_F(RealFileSystemTest, OnlyRegularFilesOpen) {
   auto reader = real_.open_read(dir_ + "/link");
   ASSERT_NE(reader, nullptr);
   expect_reads_back(*reader, "x");
+
+  EXPECT_EQ(RealFileSystem::why_not_opened(fifo), "not a regular file");
+  EXPECT_EQ(RealFileSystem::why_not_opened(dir_ + "/sub"), "Is a directory");
+  EXPECT_EQ(RealFileSystem::why_not_opened(dir_ + "/none"), "No such file or directory");
+  EXPECT_EQ(RealFileSystem::why_not_opened(file + "/x"), "Not a directory");
 }
 
 TEST_F(RealFileSystemTest, ListsDirectoryAndKnowsCurrentOne) {

@@ -17,11 +17,12 @@ void ExitNotes::print(std::FILE* out) const {
 }
 
 void note_config_fault(ExitNotes& notes, const ConfigLocation& location, ConfigFault fault,
-                       bool keys_from_terminal) {
+                       bool keys_from_terminal, const std::string& why_not_opened) {
   if (fault == ConfigFault::kNone) return;
   if (fault == ConfigFault::kFileMissing) {
     if (location.path) {
-      notes.add("cannot open the configuration file " + *location.path);
+      notes.add("cannot open the configuration file " + *location.path +
+                (why_not_opened.empty() ? "" : ": " + why_not_opened));
       return;
     }
     std::string places;

@@ -28,11 +28,11 @@ class ExitNotes {
 
 // The lines it gets, one function for each thing told.
 
-// A configuration that was not found (naming the places searched) or could not be opened, always;
-// a fault inside the file when the keys came from a pipe or file (at a terminal the operator
-// read the screen's German lines).
+// A configuration that was not found (naming the places searched) or could not be opened (with
+// why_not_opened), always; a fault inside the file when the keys came from a pipe or file (at a
+// terminal the operator read the screen's German lines).
 void note_config_fault(ExitNotes& notes, const ConfigLocation& location, ConfigFault fault,
-                       bool keys_from_terminal);
+                       bool keys_from_terminal, const std::string& why_not_opened);
 
 // The sound device did not open, so no card was found: the sound library's reason.
 void note_no_device(ExitNotes& notes, const std::string& device_error);

@@ -10,9 +10,9 @@ namespace taston {
 namespace {
 
 std::vector<std::string> config_notes(const ConfigLocation& location, ConfigFault fault,
-                                      bool keys_from_terminal) {
+                                      bool keys_from_terminal, const std::string& why = "") {
   ExitNotes notes;
-  note_config_fault(notes, location, fault, keys_from_terminal);
+  note_config_fault(notes, location, fault, keys_from_terminal, why);
   return notes.lines();
 }
 
@@ -27,9 +27,11 @@ TEST(ConfigFaultNotes, NoneFoundNamesEveryPlaceSearchedInOrder) {
   }
 }
 
-TEST(ConfigFaultNotes, FileThatDidNotOpenIsNamed) {
-  EXPECT_EQ(config_notes(named_config("/x/my.cfg"), ConfigFault::kFileMissing, true),
-            std::vector<std::string>{"cannot open the configuration file /x/my.cfg"});
+TEST(ConfigFaultNotes, FileThatDidNotOpenIsNamedWithWhy) {
+  EXPECT_EQ(
+      config_notes(named_config("/x/my.cfg"), ConfigFault::kFileMissing, true,
+                   "not a regular file"),
+      std::vector<std::string>{"cannot open the configuration file /x/my.cfg: not a regular file"});
 }
 
 // A fault inside the file is told on stderr only when nobody read the screen.

@@ -273,7 +273,10 @@ int run(const Settings& settings, const Environment& env) {
   const int status = run_program(platform, ProgramStart{&config, &config_fault, &card_sought});
 
   ExitNotes notes;
-  note_config_fault(notes, config, config_fault, terminal.keys_from_terminal);
+  note_config_fault(notes, config, config_fault, terminal.keys_from_terminal,
+                    config_fault == ConfigFault::kFileMissing && config.path
+                        ? RealFileSystem::why_not_opened(*config.path)
+                        : "");
   if (ptt_worker) {
     // The program finished it (unkeyed, whatever happened); a rig that did not answer is left to
     // itself.

@@ -1,20 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "config/tables.h"
 #include "fm/chip.h"
+#include "fm/play_schedule.h"
 #include "rig/transmitter.h"
 
 namespace taston {
 
-// The most symbols one slot plays.
-constexpr int kMaxSymbols = 35;
-
-// The tone index of a DTMF symbol ('D' = 0, '1'-'9', '0' = 10, '*' = 11, '#' = 12, 'A'-'C' =
-// 13-15); kPauseSymbol for 'P'; -1 for anything else, lower-case letters included.
-constexpr int kPauseSymbol = 16;
-int tone_index(std::uint8_t symbol);
+// Runs steps against the chip's ports and the console's clock, echoing at the cursor; PTT moments
+// go to transmitter (none: the steps hold none). A tone that a stall broke off before a receiver
+// must have taken it (less than 40 ms sounded) is played again from its first write.
+void play_steps(FmChip& chip, const std::vector<PlayStep>& steps,
+                Transmitter* transmitter = nullptr);
 
 // Plays row c of the sequence table, echoing each symbol in yellow at the cursor: a tone pair of
 // tl ms followed by tp ms of silence, or zp ms of silence for 'P'. Stops at a space, CR, LF or a

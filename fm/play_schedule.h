@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "config/tables.h"
+#include "fm/dtmf_table.h"
+
+namespace taston {
+
+// The most symbols one slot plays.
+constexpr int kMaxSymbols = 35;
+
+// The tone index of a DTMF symbol ('D' = 0, '1'-'9', '0' = 10, '*' = 11, '#' = 12, 'A'-'C' =
+// 13-15); kPauseSymbol for 'P'; -1 for anything else, lower-case letters included.
+constexpr int kPauseSymbol = 16;
+int tone_index(std::uint8_t symbol);
+
+// One timed step of a slot's playback. The steps take no time of their own; only kWait and the
+// register accesses' waits move the clock.
+struct PlayStep {
+  enum class Kind : std::uint8_t {
+    kColour,         // text colour `value` for the echo
+    kEcho,           // the symbol `value` at the cursor
+    kWrite,          // register `reg` := `value`, with the access wait after each half
+    kIndex,          // register number `reg` to the index port, no wait
+    kData,           // `value` to the data port, no wait
+    kWait,           // `ms` milliseconds
+    kToneBegins,     // the tone's first key-on is next
+    kBothSound,      // both channels are keyed on: the tone sounds from here
+    kToneEnds,       // both channels are keyed off: did the tone sound long enough?
+    kKeyAt,          // PTT on, `ms` from now (may lie before now)
+    kUnkeyAt,        // PTT off, `ms` from now, when the tone before counts as sent
+    kAgainIfBroken,  // back to step `to` when the tone before broke off too soon
+    kUntilUnkeyed,   // wait until the PTT off has passed
+  };
+  Kind kind;
+  std::uint8_t reg = 0;
+  std::uint8_t value = 0;
+  int ms = 0;
+  int to = 0;
+
+  bool operator==(const PlayStep&) const = default;
+};
+
+// The timings a slot's playback follows.
+struct PlayTimings {
+  int tl = 0;  // tone length (ms)
+  int tp = 0;  // silence after each tone (ms)
+  int zp = 0;  // length of the pause symbol (ms)
+};
+
+// When a keyed sequence switches the transmitter: lead_ms before its first tone, tail_ms after
+// its last tone is released.
+struct PttTiming {
+  int lead_ms = 0;
+  int tail_ms = 0;
+};
+
+// The steps that play `row` (a slot's symbols): each symbol echoed, a tone pair of tl ms
+// followed by tp ms of silence, or zp ms of silence for 'P'. Stops at a space, CR, LF or a byte
+// that is not a symbol, and after kMaxSymbols. With ptt, a sequence that holds a tone keys the
+// transmitter around its tones.
+std::vector<PlayStep> play_schedule(const std::array<std::uint8_t, ConfigTables::kRowBytes>& row,
+                                    const PlayTimings& timings, const DtmfTable& table,
+                                    std::optional<PttTiming> ptt);
+
+}  // namespace taston

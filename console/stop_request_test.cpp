@@ -24,12 +24,15 @@ TEST_F(StopRequestTest, EachStopSignalIsRecordedAndLeavesTheTerminalAsItIs) {
   ASSERT_TRUE(pty.ok());
   TerminalMode mode(pty.terminal, pty.terminal, marked_caps());
   ASSERT_EQ(pty.output_before_marker(), "<smkx>");
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  install_stop_handlers();  // SIGALRM too, which the fixture keeps for its guard
+  for (int signal_number : stop_signals()) {
+    SCOPED_TRACE(signal_number);
     EXPECT_EQ(stop_signal(), 0);
     ASSERT_EQ(raise(signal_number), 0);
     EXPECT_EQ(stop_signal(), signal_number);
     forget_signals();
   }
+  signal(SIGALRM, SIG_DFL);
   // The program restores the terminal itself once the chip is silent.
   EXPECT_TRUE(mode.active());
   EXPECT_EQ(pty.output_before_marker(), "");

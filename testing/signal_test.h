@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <vector>
 
 #include "time/resize_request.h"
 #include "time/signal_wake.h"
@@ -15,19 +16,20 @@ namespace taston::test {
 // pending, an empty wake pipe; afterwards the test process has its own dispositions back.
 class SignalTest : public ::testing::Test {
  protected:
-  static constexpr int kHandled[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGPIPE};
-
   void SetUp() override {
-    for (int i = 0; i < kCount; ++i) sigaction(kHandled[i], nullptr, &saved_[i]);
+    for (int signal_number : handled()) sigaction(signal_number, nullptr, &saved_[signal_number]);
     install_stop_handlers();
     install_resize_handler();
     forget_signals();
-    alarm(30);  // a wait that no signal wakes fails the run instead of hanging it
+    // A wait that no signal wakes fails the run instead of hanging it: SIGALRM ends the process
+    // here, not the program's way.
+    signal(SIGALRM, SIG_DFL);
+    alarm(30);
   }
   void TearDown() override {
     alarm(0);
     forget_signals();
-    for (int i = 0; i < kCount; ++i) sigaction(kHandled[i], &saved_[i], nullptr);
+    for (int signal_number : handled()) sigaction(signal_number, &saved_[signal_number], nullptr);
   }
   static void forget_signals() {
     clear_stop_request();
@@ -36,8 +38,13 @@ class SignalTest : public ::testing::Test {
   }
 
  private:
-  static constexpr int kCount = sizeof kHandled / sizeof kHandled[0];
-  struct sigaction saved_[kCount] = {};
+  static std::vector<int> handled() {
+    std::vector<int> signals(stop_signals().begin(), stop_signals().end());
+    signals.push_back(SIGWINCH);
+    signals.push_back(SIGPIPE);
+    return signals;
+  }
+  struct sigaction saved_[NSIG] = {};
 };
 
 }  // namespace taston::test

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <span>
 
 #include "time/signal_wake.h"
 
@@ -10,7 +11,10 @@ namespace taston {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Every signal whose default action ends the process from outside it: each of them must find the
+// chip silent and the transmitter unkeyed first.
+constexpr int kStopSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR};
 
 std::atomic<int> requested_stop{0};
 static_assert(std::atomic<int>::is_always_lock_free, "written by signal handlers");
@@ -58,6 +62,8 @@ void install_stop_handlers() {
 }
 
 void set_cleanup_at_once_on_stop(void (*cleanup)()) { cleanup_at_once.store(cleanup); }
+
+std::span<const int> stop_signals() { return kStopSignals; }
 
 int stop_signal() { return requested_stop.load(); }
 

@@ -16,9 +16,9 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/debian_cross.cmake -DTASTON_
   -DTASTON_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTASTON_TESTS=ON \
   -DTASTON_WERROR=ON -DTASTON_REFERENCE_PROGRAM="$PWD/build/taston" >/dev/null
 cmake --build "$build" -j8
-# Left out: under the emulator SDL's dummy device falls behind the real clock in some runs (on a
-# busy machine more often), and the pacer drops what fell behind, so the recording misses its
-# tone. The chip is not the cause (a block costs under 1 % of its time emulated); natively the
-# test passes.
+# Left out: the tests that play through SDL's dummy device in real time. Under the emulator that
+# device falls behind the real clock in some runs (on a busy machine more often), and the pacer
+# drops what fell behind, so the recording misses a tone. The chip is not the cause (a block costs
+# under 1 % of its time emulated); natively they pass.
 ctest --test-dir "$build" -j8 --output-on-failure --timeout 600 \
-  -E '^SoundOutput\.DevicePlaysWhatTheLineStamps$'
+  -E '^SoundOutput\.Device(PlaysWhatTheLineStamps|ClosedWhileSilentAndOpenedAgain)$'

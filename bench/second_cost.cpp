@@ -1,7 +1,8 @@
 // What SECONDS of sound cost the program in one state, for counting instructions (callgrind, or
 // qemu-user for another architecture: bench/second_cost.sh): the sound device's thread filling
 // its 256-sample blocks (pacer, queued writes, chip) and, while a sequence plays, the main
-// thread's waits on the time line in their 5 ms steps, both on a virtual clock that never sleeps.
+// thread's waits on the time line in 5 ms steps (more wake-ups than the program's one a wait),
+// both on a virtual clock that never sleeps.
 //   playing  the DTMF pair of symbol 1 sounding throughout
 //   silent   a sequence's silence: the tone released, the main thread still waiting
 //   prompt   at the prompt: the chip silent, the main thread asleep in poll() (costing nothing)

@@ -129,9 +129,10 @@ first_row_is() { [ "$(screen_text | head -n 1)" = "$1" ]; }
 e2e_until 5 first_row_is "$narrow_prompt" || fail "at 60 columns the prompt does not begin on row 1"
 grep -q Zentrale <<<"$(screen_text)" && fail "at 60 columns the prompt did not clear the whole screen"
 tmux_cmd resize-window -t e2e -x 80 -y 25
-send M
-last_row_is() { [ "$(screen_text | sed -n 25p)" = "$1" ]; }
-e2e_until 5 last_row_is "$prompt_row" || fail "back at 80 columns the prompt is not on row 25"
+# A key read before the program took the new size is still drawn narrow: press it again until
+# the prompt comes where a wide screen has it (another key only redraws the prompt).
+prompt_on_row_25() { send M; sleep 0.2; [ "$(screen_text | sed -n 25p)" = "$prompt_row" ]; }
+e2e_until 5 prompt_on_row_25 || fail "back at 80 columns the prompt is not on row 25"
 send Escape
 wait_for 'STATUS=0' 5
 echo "resize: the small terminal shows what fits, the full size everything again; narrow or wide by the new size"

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "audio/opl_core.h"
+#include "chip/registers.h"
 #include "chip/set_up.h"
+#include "fm/dtmf_table.h"
 
 int main(int argc, char** argv) {
   using namespace taston;
@@ -29,17 +31,20 @@ int main(int argc, char** argv) {
   }
   OplCore chip(path == "core" ? ChipPath::core : ChipPath::full);
   for (const RegisterValue& w : kChipSetUp) chip.write(w.reg, w.value);
-  // Symbol 5: 770 Hz and 1336 Hz.
-  chip.write(0xA0, 0x95);
-  chip.write(0xA1, 0x1B);
-  chip.write(0xB0, 0x33);
-  chip.write(0xB1, 0x37);
+  // Symbol 1: 697 Hz and 1209 Hz, as the DTMF table keys it on.
+  DtmfTable table;
+  vor(table);
+  constexpr int kTone = 1;
+  chip.write(Opl2::frequency_low(0), table.byte1[kTone]);
+  chip.write(Opl2::frequency_low(1), table.byte3[kTone]);
+  chip.write(Opl2::key_block_frequency(0), table.byte2[kTone]);
+  chip.write(Opl2::key_block_frequency(1), table.byte4[kTone]);
   std::vector<std::int16_t> block(256);
   // Past the attack in both scenarios; the release takes about 1 400 samples more.
   chip.generate(block.data(), block.size());
   if (scenario == "silent") {
-    chip.write(0xB0, 0x13);
-    chip.write(0xB1, 0x17);
+    chip.write(Opl2::key_block_frequency(0), table.aus1[kTone]);
+    chip.write(Opl2::key_block_frequency(1), table.aus2[kTone]);
     for (int i = 0; i < 8; ++i) chip.generate(block.data(), block.size());
     if (path == "core" && !chip.silent()) {
       std::fprintf(stderr, "chip_cost: the chip is not silent after the release\n");

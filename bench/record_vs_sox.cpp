@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/child_process.h"
+#include "chip/rate.h"
 
 namespace {
 
@@ -49,14 +50,14 @@ Cost run(const std::vector<std::string>& argv, const std::string& dir, const std
   return {seconds(usage.ru_utime) + seconds(usage.ru_stime), wall};
 }
 
-// The length of a 16-bit mono WAV at 49716 Hz, from its size (a 44-byte header).
+// The length of a 16-bit mono WAV at the chip's rate, from its size (a 44-byte header).
 double wav_seconds(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || st.st_size <= 44) {
     std::fprintf(stderr, "record_vs_sox: no recording at %s\n", path.c_str());
     std::exit(1);
   }
-  return static_cast<double>(st.st_size - 44) / 2.0 / 49716.0;
+  return static_cast<double>(st.st_size - 44) / 2.0 / taston::kChipRateHz;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -107,9 +108,10 @@ int main(int argc, char** argv) {
     }
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.6f", length_s);
-    const Cost c = run({"sox", "-r", "49716", "-c", "1", "-n", work + "/sox.wav", "synth", duration,
-                        "sine", "697", "synth", duration, "sine", "mix", "1209"},
-                       work, "");
+    const Cost c =
+        run({"sox", "-r", std::to_string(taston::kChipRateHz), "-c", "1", "-n", work + "/sox.wav",
+             "synth", duration, "sine", "697", "synth", duration, "sine", "mix", "1209"},
+            work, "");
     cpu[2].push_back(c.cpu_s);
     wall[2].push_back(c.wall_s);
     std::printf("round %d:", round + 1);

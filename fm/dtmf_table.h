@@ -8,7 +8,7 @@ namespace taston {
 // Register values that sound each DTMF symbol on two FM channels: channel 0 the row (low group)
 // frequency, channel 1 the column (high group) frequency. Indexed by tone index (0 = D, 1-9,
 // 10 = 0, 11 = *, 12 = #, 13-15 = A-C); entries 16-19 stay zero. The bits of the Axh and Bxh
-// registers are drawn in fm/opl2_registers.h.
+// registers are drawn in chip/registers.h.
 struct DtmfTable {
   static constexpr int kEntries = 20;
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing taston needs (Debian, as root). With --cross, also
 # what the arm64 and armhf builds need: Debian's cross compilers, qemu-user to run their programs
-# and tests, and mmdebstrap to unpack the target's libraries into a sysroot (scripts/cross.sh).
+# and tests, and mmdebstrap to unpack the target's libraries into a sysroot
+# (scripts/cross_sysroot.sh).
 # The target's own -dev packages never come onto this system: libadplug-dev is not
 # co-installable across architectures, and apt would remove the amd64 one to make room.
 set -euo pipefail

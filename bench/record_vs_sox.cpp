@@ -1,5 +1,5 @@
 // record_vs_sox: the built program's recording of all 24 sample slots (keys from a pipe, no
-// sound device, the WAV at the chip's 49716 Hz) against sox writing a two-tone WAV of the same
+// sound device, the WAV at the chip's own rate) against sox writing a two-tone WAV of the same
 // length at the same rate, side by side in the same run: each round runs the program on both
 // chip paths and then sox, and the CPU time (user + system) and wall time of each is printed,
 // with the medians at the end. The two paths' recordings must be the same file.

@@ -1,5 +1,5 @@
-// The emulated chip's render speed, as a multiple of real time (the chip's 49716 samples a
-// second): the bare synthesis, a device block through the pacer and the renderer, and
+// The emulated chip's render speed, as a multiple of real time (the chip's kChipRateHz samples
+// a second): the bare synthesis, a device block through the pacer and the renderer, and
 // recordings made without a device. Each on both paths: /core (the program's own OPL2 core,
 // the default) and /full (the library synthesizing every sample, TASTON_CHIP=full).
 #include <benchmark/benchmark.h>

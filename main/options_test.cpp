@@ -197,6 +197,12 @@ TEST(OptionParser, UsageShowsEveryRowWithin80Columns) {
   }
 }
 
+// The recording rate's line names the rates the parser takes.
+TEST(OptionParser, UsageNamesTheRecordingRates) {
+  EXPECT_NE(usage_text().find("record at this rate: 49716 (the chip's) or 8000-192000"),
+            std::string::npos);
+}
+
 TEST(OptionParser, VersionWithCopyrightAndLicence) {
   const std::string version = version_text();
   EXPECT_EQ(version.substr(0, version.find('\n')), "taston 1.0.0");

@@ -1,8 +1,10 @@
 #include "main/setting_table.h"
 
 #include <iterator>
+#include <string>
 
 #include "audio/resampling_sink.h"
+#include "chip/rate.h"
 #include "rig/rig_settings.h"
 
 namespace taston {
@@ -58,6 +60,14 @@ bool set_device(Settings& s, std::string_view value, std::string&) {
   return true;
 }
 
+// The recording rate's usage line, made from the rates' own constants.
+const char* recording_rate_help() {
+  static const std::string text = "record at this rate: " + std::to_string(kChipRateHz) +
+                                  " (the chip's) or " + std::to_string(kMinRecordingRateHz) + "-" +
+                                  std::to_string(kMaxRecordingRateHz);
+  return text.c_str();
+}
+
 template <RigSetting kSetting>
 bool set_rig(Settings& s, std::string_view value, std::string& must_be) {
   return apply_rig_setting(s.rig, kSetting, value, must_be);
@@ -96,7 +106,7 @@ const SettingRow kRows[] = {
     {.long_name = "wav-rate",
      .argument = "HZ",
      .variable = "TASTON_WAV_RATE",
-     .help = "record at this rate: 49716 (the chip's) or 8000-192000",
+     .help = recording_rate_help(),
      .apply =
          [](Settings& s, std::string_view v, std::string& must_be) {
            return parse_recording_rate(v, s.sound.wav_rate_hz, must_be);

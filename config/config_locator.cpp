@@ -65,6 +65,15 @@ std::optional<std::string> absolute_folder(const Environment& env, const char* n
   return std::string(value);
 }
 
+// The user's home folder: HOME, else (unset or not absolute) the one the password database gives,
+// as glib and the shells take it.
+std::optional<std::string> home_folder(const Environment& env) {
+  if (std::optional<std::string> home = absolute_folder(env, "HOME")) return home;
+  std::optional<std::string> account = env.account_home();
+  if (!account || account->empty() || account->front() != '/') return std::nullopt;
+  return account;
+}
+
 // The places after the search beside the program file, in their order.
 std::vector<std::string> fallback_directories(FileSystem& fs, const Environment& env) {
   std::vector<std::string> dirs;
@@ -74,7 +83,7 @@ std::vector<std::string> fallback_directories(FileSystem& fs, const Environment&
   }
   if (const std::optional<std::string> config_home = absolute_folder(env, "XDG_CONFIG_HOME")) {
     dirs.push_back(join_path(*config_home, "taston"));
-  } else if (const std::optional<std::string> home = absolute_folder(env, "HOME")) {
+  } else if (const std::optional<std::string> home = home_folder(env)) {
     dirs.push_back(join_path(*home, ".config/taston"));
   }
   for (std::string& dir : system_config_directories(env)) dirs.push_back(std::move(dir));

@@ -48,7 +48,8 @@ std::vector<std::string> system_config_directories(const Environment& env);
 // The program's search for its configuration file, each place with find_config_in's name rule:
 // beside the program file (find_program_directory), and where that finds none, the folder of the
 // running program's own file, the user's folder ($XDG_CONFIG_HOME/taston, or ~/.config/taston
-// when that is unset) and the system's (system_config_directories). A folder is looked in once.
+// when that is unset, ~ being HOME or else the password database's home folder of the user) and
+// the system's (system_config_directories). A folder is looked in once.
 ConfigLocation locate_config(FileSystem& fs, const Environment& env);
 
 }  // namespace taston

@@ -112,7 +112,8 @@ struct PlaceCase {
   std::map<std::string, std::string> variables;
   std::vector<std::string> files;
   std::optional<std::string> expected;
-  std::vector<std::string> searched;  // the places looked in, in order
+  std::vector<std::string> searched;                       // the places looked in, in order
+  std::optional<std::string> account_home = std::nullopt;  // the password database's home
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
@@ -126,7 +127,8 @@ TEST_P(SearchOrderTest, FirstPlaceWithAFileWins) {
   fs.add_file("/usr/bin/taston", "x");
   fs.set_program_file("/usr/bin/taston");
   for (const std::string& file : c.files) fs.add_file(file, "x");
-  const MapEnvironment env(c.variables);
+  MapEnvironment env(c.variables);
+  if (c.account_home) env.set_account_home(*c.account_home);
   const ConfigLocation location = locate_config(fs, env);
   EXPECT_EQ(location.path, c.expected);
   EXPECT_EQ(location.searched, c.searched);
@@ -204,6 +206,42 @@ const PlaceCase kPlaceCases[] = {
      {"/etc/taston/TASTON.cfg"},
      "/etc/taston/TASTON.cfg",
      then_system({kNoProgramFile, "/usr/bin"})},
+    {"WithoutHomeTheAccountsHome",
+     {{"PATH", "/usr/bin"}},
+     {"/home/acct/.config/taston/TASTON.cfg", "/etc/taston/TASTON.cfg"},
+     "/home/acct/.config/taston/TASTON.cfg",
+     {"/usr/bin", "/home/acct/.config/taston"},
+     "/home/acct"},
+    {"EmptyHomeIsUnset",
+     user_env_with("HOME", ""),
+     {"/home/acct/.config/taston/TASTON.cfg"},
+     "/home/acct/.config/taston/TASTON.cfg",
+     {"/usr/bin", "/home/acct/.config/taston"},
+     "/home/acct"},
+    {"RelativeHomeGivesWayToTheAccountsHome",
+     user_env_with("HOME", "op"),
+     {"/home/op/op/.config/taston/TASTON.cfg", "/home/acct/.config/taston/TASTON.cfg"},
+     "/home/acct/.config/taston/TASTON.cfg",
+     {"/usr/bin", "/home/acct/.config/taston"},
+     "/home/acct"},
+    {"HomeBeforeTheAccountsHome",
+     kUserEnv,
+     {"/home/acct/.config/taston/TASTON.cfg", "/etc/taston/TASTON.cfg"},
+     "/etc/taston/TASTON.cfg",
+     then_system({"/usr/bin", "/home/op/.config/taston"}),
+     "/home/acct"},
+    {"XdgConfigHomeBeforeTheAccountsHome",
+     {{"PATH", "/usr/bin"}, {"XDG_CONFIG_HOME", "/cfg"}},
+     {"/home/acct/.config/taston/TASTON.cfg"},
+     std::nullopt,
+     then_system({"/usr/bin", "/cfg/taston"}),
+     "/home/acct"},
+    {"AccountWithoutAnAbsoluteHomeNoUsersFolder",
+     {{"PATH", "/usr/bin"}},
+     {"/home/op/.config/taston/TASTON.cfg"},
+     std::nullopt,
+     then_system({"/usr/bin"}),
+     ""},
     {"NoneAnywhere",
      kUserEnv,
      {"/home/op/TASTON.cfg", "/etc/TASTON.cfg"},

@@ -1,5 +1,9 @@
 #include "config/environment.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +22,24 @@ void ProcessEnvironment::unset_empty_variables() {
     }
   }
   for (const std::string& name : empty) unsetenv(name.c_str());
+}
+
+std::optional<std::string> ProcessEnvironment::account_home() const {
+  // The reentrant call, as a library's thread may look users up meanwhile; its buffer grows
+  // until the entry fits.
+  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024);
+  for (;;) {
+    passwd entry{};
+    passwd* found = nullptr;
+    const int error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr || found->pw_dir == nullptr) return std::nullopt;
+    return std::string(found->pw_dir);
+  }
 }
 
 const char* ProcessEnvironment::lookup(const char* name) const { return std::getenv(name); }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace taston {
 
 // The process environment, as a seam: tests hand the program variables of their own.
@@ -13,6 +16,10 @@ class Environment {
     return value != nullptr && *value != '\0' ? value : nullptr;
   }
 
+  // The home folder the password database gives the user the program runs as (for where HOME
+  // does not say); nullopt when the user has no entry.
+  virtual std::optional<std::string> account_home() const = 0;
+
  private:
   // The value as stored, empty or not; nullptr when there is none.
   virtual const char* lookup(const char* name) const = 0;
@@ -24,6 +31,8 @@ class ProcessEnvironment final : public Environment {
   // PULSE_SERVER, TERM, ...), are unset, so that they too take them as unset. Call it before
   // any library reads its variables.
   static void unset_empty_variables();
+
+  std::optional<std::string> account_home() const override;
 
  private:
   const char* lookup(const char* name) const override;

@@ -1,6 +1,8 @@
 #include "config/environment.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -25,6 +27,13 @@ TEST(Environment, TheProcesssEmptyVariablesAreUnset) {
   EXPECT_STREQ(std::getenv("TASTON_TEST_SET"), "x");
   EXPECT_STREQ(ProcessEnvironment().get("TASTON_TEST_SET"), "x");
   unsetenv("TASTON_TEST_SET");
+}
+
+// Whatever HOME says: the password database's entry of the user the program runs as.
+TEST(Environment, TheAccountsHomeIsThePasswordDatabases) {
+  const std::optional<std::string> home = ProcessEnvironment().account_home();
+  const passwd* entry = getpwuid(getuid());
+  EXPECT_EQ(home, entry != nullptr ? std::optional<std::string>(entry->pw_dir) : std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,9 @@ class MapEnvironment final : public Environment {
   MapEnvironment() = default;
   MapEnvironment(std::map<std::string, std::string> vars) : vars_(std::move(vars)) {}
   void set(const std::string& name, const std::string& value) { vars_[name] = value; }
+  // The password database's home folder of the user (none unless set).
+  void set_account_home(std::string home) { account_home_ = std::move(home); }
+  std::optional<std::string> account_home() const override { return account_home_; }
 
  private:
   const char* lookup(const char* name) const override {
@@ -22,6 +26,7 @@ class MapEnvironment final : public Environment {
   }
 
   std::map<std::string, std::string> vars_;
+  std::optional<std::string> account_home_;
 };
 
 }  // namespace taston::test

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -286,23 +288,46 @@ TEST(TerminalDisplay, WriteFailureStopsOutputAndStillTakesTheBells) {
   close(read_only);
 }
 
+// A terminal on a pty that has stopped reading: what the program's side can send is filled, so
+// the display finds no room.
+class StalledTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    caps = caps_for("xterm-256color", pty.terminal);
+    mode.emplace(pty.terminal, pty.terminal, caps);
+    pty.read_available();
+    stalled = pty.fill(mode->output_fd());
+    ASSERT_GT(stalled, 0u);
+  }
+
+  // The terminal reads again: present() after each read until the display has sent all it holds.
+  // What arrived by then, the stalled bytes first.
+  std::string read_until_sent(const TerminalDisplay& display,
+                              const std::function<void()>& present) {
+    std::string out;
+    for (int tries = 0; tries < 1000 && !display.up_to_date(); ++tries) {
+      out += pty.read_available();
+      present();
+    }
+    return out;
+  }
+
+  TestPty pty;
+  TerminalCaps caps;
+  std::optional<TerminalMode> mode;
+  std::size_t stalled = 0;
+};
+
 // A terminal that stops reading while the program draws and waits: no wait is longer for it, the
 // frames it cannot take are not made, and once it reads again it gets the newest picture.
-TEST(TerminalDisplay, AStalledTerminalHoldsNoWaitUpAndGetsTheNewestPicture) {
-  TestPty pty;
-  ASSERT_TRUE(pty.ok());
-  const TerminalCaps caps = caps_for("xterm-256color", pty.terminal);
-  TerminalMode mode(pty.terminal, pty.terminal, caps);
-  pty.read_available();
-  const std::size_t stalled = pty.fill(mode.output_fd());
-  ASSERT_GT(stalled, 0u);
-
+TEST_F(StalledTerminal, HoldsNoWaitUpAndGetsTheNewestPicture) {
   alarm(30);  // a write that waits for the terminal fails the run instead of hanging it
   VirtualClock clock;
   TimeLine time(clock, /*real_waits=*/true);
   ScriptedKeys keys;
   Screen screen;
-  TerminalDisplay display(mode.output_fd(), caps, Screen::kMaxColumns, Screen::kRows);
+  TerminalDisplay display(mode->output_fd(), caps, Screen::kMaxColumns, Screen::kRows);
   Console con(screen, keys, time, &display);
   for (const char* word : {"first", "second", "third"}) {
     con.clrscr();
@@ -315,11 +340,7 @@ TEST(TerminalDisplay, AStalledTerminalHoldsNoWaitUpAndGetsTheNewestPicture) {
   EXPECT_FALSE(display.up_to_date());
 
   // Read again: a present at the next wait sends what waited, then the newest picture.
-  std::string out;
-  for (int tries = 0; tries < 1000 && !display.up_to_date(); ++tries) {
-    out += pty.read_available();
-    con.present();
-  }
+  std::string out = read_until_sent(display, [&] { con.present(); });
   out += pty.read_available();
   ASSERT_TRUE(display.up_to_date());
   ASSERT_GE(out.size(), stalled);
@@ -335,24 +356,14 @@ TEST(TerminalDisplay, AStalledTerminalHoldsNoWaitUpAndGetsTheNewestPicture) {
 
 // The last picture at the end: a terminal that does not read is waited for only until the
 // deadline, and then the rest goes once it reads.
-TEST(TerminalDisplay, FinishWaitsForAStalledTerminalOnlyUntilTheDeadline) {
-  TestPty pty;
-  ASSERT_TRUE(pty.ok());
-  const TerminalCaps caps = caps_for("xterm-256color", pty.terminal);
-  TerminalMode mode(pty.terminal, pty.terminal, caps);
-  pty.read_available();
-  const std::size_t stalled = pty.fill(mode.output_fd());
-  TerminalDisplay display(mode.output_fd(), caps, Screen::kMaxColumns, Screen::kRows);
+TEST_F(StalledTerminal, FinishWaitsForItOnlyUntilTheDeadline) {
+  TerminalDisplay display(mode->output_fd(), caps, Screen::kMaxColumns, Screen::kRows);
   Screen screen;
   screen.put('E');
   OutputDeadline short_wait(20);
   EXPECT_FALSE(display.finish(screen, short_wait));
 
-  std::string out;
-  for (int tries = 0; tries < 1000 && !display.up_to_date(); ++tries) {
-    out += pty.read_available();
-    display.present(screen);
-  }
+  std::string out = read_until_sent(display, [&] { display.present(screen); });
   OutputDeadline enough;
   EXPECT_TRUE(display.finish(screen, enough));
   out += pty.read_available();

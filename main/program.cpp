@@ -1,5 +1,6 @@
 #include "main/program.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "config/config_faults.h"
@@ -8,7 +9,6 @@
 #include "fm/card.h"
 #include "fm/chip.h"
 #include "fm/playback.h"
-#include "main/key_table.h"
 #include "main/screens.h"
 #include "time/stop_request.h"
 
@@ -18,6 +18,18 @@ namespace {
 
 void unkey(const PttKeying* ptt) {
   if (ptt) ptt->transmitter.switch_off_now();
+}
+
+// The slot a key selects: '1'-'9' 1-9, '0' 10, '#' 11, '+' 12, 'A'-'L' (either case) 13-24;
+// 0 for every other key.
+std::uint8_t slot_for_key(int key) {
+  if (key >= '1' && key <= '9') return static_cast<std::uint8_t>(key - '0');
+  if (key == '0') return 10;
+  if (key == '#') return 11;
+  if (key == '+') return 12;
+  if (key >= 'a' && key <= 'l') key -= 'a' - 'A';
+  if (key >= 'A' && key <= 'L') return static_cast<std::uint8_t>(13 + key - 'A');
+  return 0;
 }
 
 void key_loop(Console& con, FmChip& chip, const ConfigTables& tables, const PttKeying* ptt) {

@@ -190,7 +190,7 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
     }
   }
   if (settings.screen_path && !write_screen_file(console.screen, *settings.screen_path, charset)) {
-    notes.add("cannot write the screen to " + *settings.screen_path + ": " + std::strerror(errno));
+    notes.add(screen_file_fault(*settings.screen_path, errno));
     if (status == 0) status = kUsageStatus;
   }
   if (terminal.draw_fd >= 0) {

@@ -1,11 +1,15 @@
 #include "main/output_paths.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
+
+#include "main/screen_file.h"
 
 namespace taston {
 namespace {
@@ -92,6 +96,27 @@ std::string refuse_unseekable_recording(const std::string& path) {
   return "";
 }
 
+// Why a file could not be opened for writing at path (an errno value), 0 when it could, decided
+// without opening or creating anything: a file there keeps what it holds until it is written,
+// and a run refused later leaves nothing behind. A named pipe is left to its open, when its
+// reader may be there.
+int why_not_writable(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (S_ISFIFO(st.st_mode)) return 0;
+    if (S_ISSOCK(st.st_mode)) return ENXIO;  // as open() has it
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+  }
+  if (errno != ENOENT) return errno;
+  // To be created where a dangling link leads, in a folder the user may add to.
+  const std::string dir = directory_of(follow_dangling_links(path));
+  if (stat(dir.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 std::string refuse_output_paths(const std::vector<NamedFile>& outputs,
@@ -146,7 +171,14 @@ std::string refuse_outputs(const Settings& settings, const ConfigLocation& confi
   if (const std::optional<std::string> dir = find_program_directory(fs, env)) {
     kept.push_back({"the program file", *dir + "/" + kProgramFileName});
   }
-  return refuse_output_paths(outputs, kept);
+  if (std::string refusal = refuse_output_paths(outputs, kept); !refusal.empty()) return refusal;
+  // Written at the end only: a file that cannot be is told before the user plays.
+  if (settings.screen_path) {
+    if (const int error = why_not_writable(*settings.screen_path); error != 0) {
+      return screen_file_fault(*settings.screen_path, error);
+    }
+  }
+  return "";
 }
 
 }  // namespace taston

@@ -29,7 +29,7 @@ std::string refuse_output_paths(const std::vector<NamedFile>& outputs,
 // against each other and against standard output where that is a file (it takes the program's
 // text), the files standard input reads from and standard error writes to, the configuration it
 // will read (as found or named) and the program file (the one running, and the one the search
-// for the configuration starts from).
+// for the configuration starts from); last, a screen file that could not be opened for writing.
 std::string refuse_outputs(const Settings& settings, const ConfigLocation& config, FileSystem& fs,
                            const Environment& env);
 

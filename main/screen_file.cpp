@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace taston {
 
@@ -15,6 +16,10 @@ std::string screen_as_text(const Screen& screen, const Charset& charset) {
     text += '\n';
   }
   return text;
+}
+
+std::string screen_file_fault(const std::string& path, int error_number) {
+  return "cannot write the screen to " + path + ": " + std::strerror(error_number);
 }
 
 bool write_screen_file(const Screen& screen, const std::string& path, const Charset& charset) {

@@ -11,7 +11,10 @@ namespace taston {
 // character set (a glyph the set lacks as its nearest ASCII character).
 std::string screen_as_text(const Screen& screen, const Charset& charset);
 
-// Writes screen_as_text to path; false when the file cannot be written.
+// The line that tells the screen file could not be written, and why (an errno value).
+std::string screen_file_fault(const std::string& path, int error_number);
+
+// Writes screen_as_text to path; false (errno saying why) when the file cannot be written.
 bool write_screen_file(const Screen& screen, const std::string& path, const Charset& charset);
 
 }  // namespace taston

@@ -61,6 +61,27 @@ refused "recording on standard output's file" "$app" 'and standard output to the
 refused "screen file on /dev/stdout" "$app" 'and standard output to the same file' ./taston --screen /dev/stdout
 refused "both outputs through a dangling link" "$app" 'to the same file' TASTON_WAV=dangling.wav TASTON_SCREEN=not-yet.wav ./taston
 
+# A screen file that could not be opened for writing at the end is refused at the start, before
+# anything is played: the recording beside it is not made either.
+nowhere="$work/missing/screen.txt"
+ln -s "$nowhere" "$app/lost.txt"
+refused "screen file in a missing folder" "$app" "cannot write the screen to $nowhere: No such file or directory" ./taston --screen "$nowhere"
+refused "screen file on a folder" "$app" "cannot write the screen to $work/elsewhere: Is a directory" TASTON_SCREEN="$work/elsewhere" ./taston
+refused "screen file below a file" "$app" "cannot write the screen to TASTON.cfg/s.txt: Not a directory" ./taston --screen TASTON.cfg/s.txt
+refused "screen file through a link into a missing folder" "$app" "cannot write the screen to lost.txt: No such file or directory" ./taston --screen lost.txt
+refused "recording beside a screen file that cannot be written" "$app" "cannot write the screen to $nowhere" TASTON_WAV=run.wav TASTON_SCREEN="$nowhere" ./taston
+if [ "$(id -u)" != 0 ]; then
+  mkdir "$work/locked"
+  echo "what was there" >"$work/locked.txt"
+  chmod a-w "$work/locked" "$work/locked.txt"
+  refused "screen file in a folder not to be written" "$app" "cannot write the screen to $work/locked/s.txt: Permission denied" ./taston --screen "$work/locked/s.txt"
+  refused "screen file on a file not to be written" "$app" "cannot write the screen to $work/locked.txt: Permission denied" ./taston --screen "$work/locked.txt"
+  [ "$(cat "$work/locked.txt")" = "what was there" ] || { echo "FAIL the file not to be written changed" >&2; failures=$((failures + 1)); }
+  chmod u+w "$work/locked"
+else
+  echo "skip screen files without write permission: root may write them"
+fi
+
 # The files the program reads its keys from and tells its failures to are kept as well: the keys
 # file byte for byte, standard error (appended to) holding the refusal alone after what it held.
 printf ' 1\033' >"$app/keys"
@@ -110,6 +131,19 @@ if [ "$status" = 2 ] && grep -q "cannot write the screen to $work/pipe" "$work/e
 else
   echo "FAIL screen file on a pipe nobody reads: status $status, $(cat "$work/err")" >&2
   failures=$((failures + 1))
+fi
+
+# A screen file that opens but does not take the screen is told at the end, after the session.
+if [ -w /dev/full ]; then
+  status=0
+  printf ' 1\033' | timeout 20 "$app/taston" --device none --screen /dev/full >"$work/out" 2>"$work/err" || status=$?
+  if [ "$status" = 2 ] && [ -s "$work/out" ] &&
+    grep -q "cannot write the screen to /dev/full: No space left on device" "$work/err"; then
+    echo "ok   screen file on a full device, after the session: $(cat "$work/err")"
+  else
+    echo "FAIL screen file on a full device: status $status, stdout $(wc -c <"$work/out") bytes, $(cat "$work/err")" >&2
+    failures=$((failures + 1))
+  fi
 fi
 
 # Outputs that are files of their own are written as usual.

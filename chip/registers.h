@@ -95,12 +95,15 @@ struct Opl2 {
   static constexpr std::uint8_t carrier(int channel) {
     return static_cast<std::uint8_t>(modulator(channel) + 3);
   }
-  // A channel's frequency registers.
+  // A channel's registers: its frequency, its feedback and connection.
   static constexpr std::uint8_t frequency_low(int channel) {
     return static_cast<std::uint8_t>(kFrequencyLow + channel);
   }
   static constexpr std::uint8_t key_block_frequency(int channel) {
     return static_cast<std::uint8_t>(kKeyBlockFrequency + channel);
+  }
+  static constexpr std::uint8_t feedback_connection(int channel) {
+    return static_cast<std::uint8_t>(kFeedbackConnection + channel);
   }
 };
 

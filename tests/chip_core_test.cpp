@@ -95,8 +95,11 @@ TEST(ChipCore, EverySymbolAtManyToneAndPauseLengths) {
 // every phase of the envelope timer's steps.
 TEST(ChipCore, ReleaseAtManyTimerPhases) {
   const DtmfTable table = dtmf_table();
-  const Write vibrato_tremolo[] = {
-      {0xBD, 0xC0}, {0x20, 0xC1}, {0x23, 0xC1}, {0x21, 0xC1}, {0x24, 0xC1}};
+  const Write vibrato_tremolo[] = {{Opl2::kRhythm, 0xC0},
+                                   {Opl2::kOperatorFlags + Opl2::modulator(0), 0xC1},
+                                   {Opl2::kOperatorFlags + Opl2::carrier(0), 0xC1},
+                                   {Opl2::kOperatorFlags + Opl2::modulator(1), 0xC1},
+                                   {Opl2::kOperatorFlags + Opl2::carrier(1), 0xC1}};
   for (bool modulated : {false, true}) {
     for (std::size_t extra = 0; extra < 2100; extra += extra < 70 ? 1 : 97) {
       ChipPair pair;
@@ -134,9 +137,19 @@ TEST(ChipCore, LengthsOfSilence) {
 // The noise generator's period (2^23 - 1) and one either side, in closed form; then rhythm mode,
 // whose hi-hat and snare take the noise bit: the noise was carried through the silence exactly.
 TEST(ChipCore, NoisePeriodThenRhythm) {
-  const Write drums[] = {{0x31, 0x01}, {0x51, 0x00}, {0x71, 0xF0}, {0x91, 0x07}, {0x34, 0x01},
-                         {0x54, 0x00}, {0x74, 0xF0}, {0x94, 0x07}, {0xA7, 0x57}, {0xB7, 0x09},
-                         {0xA8, 0x21}, {0xB8, 0x0D}, {0xBD, 0x3F}};
+  const Write drums[] = {{Opl2::kOperatorFlags + Opl2::modulator(7), 0x01},
+                         {Opl2::kLevels + Opl2::modulator(7), 0x00},
+                         {Opl2::kAttackDecay + Opl2::modulator(7), 0xF0},
+                         {Opl2::kSustainRelease + Opl2::modulator(7), 0x07},
+                         {Opl2::kOperatorFlags + Opl2::carrier(7), 0x01},
+                         {Opl2::kLevels + Opl2::carrier(7), 0x00},
+                         {Opl2::kAttackDecay + Opl2::carrier(7), 0xF0},
+                         {Opl2::kSustainRelease + Opl2::carrier(7), 0x07},
+                         {Opl2::frequency_low(7), 0x57},
+                         {Opl2::key_block_frequency(7), 0x09},
+                         {Opl2::frequency_low(8), 0x21},
+                         {Opl2::key_block_frequency(8), 0x0D},
+                         {Opl2::kRhythm, 0x3F}};
   for (std::size_t n : {(1u << 23) - 2, (1u << 23) - 1, 1u << 23}) {
     opl2::Chip core;
     std::vector<std::int16_t> silence(n);
@@ -160,53 +173,170 @@ struct Variant {
 // fields, and the registers and bits the library ignores.
 TEST(ChipCore, RegisterVariants) {
   const std::vector<Variant> variants = {
-      {"deep tremolo and vibrato", {{0xBD, 0xC0}, {0x20, 0xC1}, {0x23, 0xC1}, {0x24, 0xC1}}},
-      {"shallow tremolo and vibrato", {{0xBD, 0x00}, {0x20, 0xC1}, {0x23, 0xC1}, {0x24, 0xC1}}},
-      {"depths changed while sounding", {{0x23, 0xC1}, {0xBD, 0x80}, {0xBD, 0x40}}},
-      {"vibrato on the modulator only", {{0xBD, 0x40}, {0x20, 0x41}, {0x40, 0x10}}},
-      {"half sine", {{0xE0, 0x01}, {0xE3, 0x01}, {0xE4, 0x01}}},
-      {"absolute sine", {{0xE0, 0x02}, {0xE3, 0x02}, {0xE4, 0x02}}},
-      {"quarter sine", {{0xE0, 0x03}, {0xE3, 0x03}, {0xE1, 0x03}, {0xE4, 0x03}}},
-      {"waveform bits above the OPL2's", {{0xE3, 0x06}, {0xE4, 0xFD}, {0xE0, 0x05}}},
-      {"waveform select enabled", {{0x01, 0x20}, {0xE3, 0x01}, {0xE4, 0x03}}},
-      {"waveform select disabled after", {{0x01, 0x20}, {0xE3, 0x02}, {0x01, 0x00}}},
-      {"key scale level", {{0x43, 0xC0}, {0x44, 0x80}, {0x40, 0x7F}, {0x41, 0x40}}},
-      {"key scale rate, other multiples", {{0x20, 0x1F}, {0x23, 0x1C}, {0x24, 0x0A}}},
-      {"sustained envelope", {{0x23, 0x21}, {0x24, 0x21}, {0x83, 0x35}, {0x84, 0xF5}}},
-      {"decay to sustain", {{0x63, 0xF5}, {0x64, 0xA3}, {0x83, 0x48}, {0x84, 0x2F}}},
-      {"fast attack and release", {{0x63, 0xF0}, {0x64, 0xE4}, {0x83, 0x7F}, {0x84, 0x0E}}},
-      {"no release", {{0x83, 0x70}, {0x84, 0x70}}},
-      {"no decay, sustain level 0: released from the top", {{0x83, 0x05}, {0x84, 0x0A}}},
-      {"no decay, sustain level 0, sustained", {{0x23, 0x21}, {0x83, 0x05}, {0x84, 0x0A}}},
-      {"no attack", {{0x63, 0x04}, {0x64, 0x00}}},
-      {"note select with key scale rate", {{0x08, 0x40}, {0x23, 0x11}, {0x24, 0x11}}},
-      {"feedback on a sine modulator", {{0xC0, 0x0E}, {0x40, 0x10}}},
-      {"feedback at every depth", {{0xC0, 0x02}, {0xC1, 0x0C}, {0x40, 0x08}, {0x41, 0x00}}},
-      {"feedback on a half-sine modulator", {{0xC0, 0x0A}, {0xE0, 0x01}, {0x40, 0x00}}},
-      {"additive channels", {{0xC0, 0x01}, {0xC1, 0x01}, {0x40, 0x00}}},
-      {"modulator sounding", {{0x40, 0x00}, {0x41, 0x12}}},
+      {"deep tremolo and vibrato",
+       {{Opl2::kRhythm, 0xC0},
+        {Opl2::kOperatorFlags + Opl2::modulator(0), 0xC1},
+        {Opl2::kOperatorFlags + Opl2::carrier(0), 0xC1},
+        {Opl2::kOperatorFlags + Opl2::carrier(1), 0xC1}}},
+      {"shallow tremolo and vibrato",
+       {{Opl2::kRhythm, 0x00},
+        {Opl2::kOperatorFlags + Opl2::modulator(0), 0xC1},
+        {Opl2::kOperatorFlags + Opl2::carrier(0), 0xC1},
+        {Opl2::kOperatorFlags + Opl2::carrier(1), 0xC1}}},
+      {"depths changed while sounding",
+       {{Opl2::kOperatorFlags + Opl2::carrier(0), 0xC1},
+        {Opl2::kRhythm, 0x80},
+        {Opl2::kRhythm, 0x40}}},
+      {"vibrato on the modulator only",
+       {{Opl2::kRhythm, 0x40},
+        {Opl2::kOperatorFlags + Opl2::modulator(0), 0x41},
+        {Opl2::kLevels + Opl2::modulator(0), 0x10}}},
+      {"half sine",
+       {{Opl2::kWaveform + Opl2::modulator(0), 0x01},
+        {Opl2::kWaveform + Opl2::carrier(0), 0x01},
+        {Opl2::kWaveform + Opl2::carrier(1), 0x01}}},
+      {"absolute sine",
+       {{Opl2::kWaveform + Opl2::modulator(0), 0x02},
+        {Opl2::kWaveform + Opl2::carrier(0), 0x02},
+        {Opl2::kWaveform + Opl2::carrier(1), 0x02}}},
+      {"quarter sine",
+       {{Opl2::kWaveform + Opl2::modulator(0), 0x03},
+        {Opl2::kWaveform + Opl2::carrier(0), 0x03},
+        {Opl2::kWaveform + Opl2::modulator(1), 0x03},
+        {Opl2::kWaveform + Opl2::carrier(1), 0x03}}},
+      {"waveform bits above the OPL2's",
+       {{Opl2::kWaveform + Opl2::carrier(0), 0x06},
+        {Opl2::kWaveform + Opl2::carrier(1), 0xFD},
+        {Opl2::kWaveform + Opl2::modulator(0), 0x05}}},
+      {"waveform select enabled",
+       {{Opl2::kWaveformSelect, 0x20},
+        {Opl2::kWaveform + Opl2::carrier(0), 0x01},
+        {Opl2::kWaveform + Opl2::carrier(1), 0x03}}},
+      {"waveform select disabled after",
+       {{Opl2::kWaveformSelect, 0x20},
+        {Opl2::kWaveform + Opl2::carrier(0), 0x02},
+        {Opl2::kWaveformSelect, 0x00}}},
+      {"key scale level",
+       {{Opl2::kLevels + Opl2::carrier(0), 0xC0},
+        {Opl2::kLevels + Opl2::carrier(1), 0x80},
+        {Opl2::kLevels + Opl2::modulator(0), 0x7F},
+        {Opl2::kLevels + Opl2::modulator(1), 0x40}}},
+      {"key scale rate, other multiples",
+       {{Opl2::kOperatorFlags + Opl2::modulator(0), 0x1F},
+        {Opl2::kOperatorFlags + Opl2::carrier(0), 0x1C},
+        {Opl2::kOperatorFlags + Opl2::carrier(1), 0x0A}}},
+      {"sustained envelope",
+       {{Opl2::kOperatorFlags + Opl2::carrier(0), 0x21},
+        {Opl2::kOperatorFlags + Opl2::carrier(1), 0x21},
+        {Opl2::kSustainRelease + Opl2::carrier(0), 0x35},
+        {Opl2::kSustainRelease + Opl2::carrier(1), 0xF5}}},
+      {"decay to sustain",
+       {{Opl2::kAttackDecay + Opl2::carrier(0), 0xF5},
+        {Opl2::kAttackDecay + Opl2::carrier(1), 0xA3},
+        {Opl2::kSustainRelease + Opl2::carrier(0), 0x48},
+        {Opl2::kSustainRelease + Opl2::carrier(1), 0x2F}}},
+      {"fast attack and release",
+       {{Opl2::kAttackDecay + Opl2::carrier(0), 0xF0},
+        {Opl2::kAttackDecay + Opl2::carrier(1), 0xE4},
+        {Opl2::kSustainRelease + Opl2::carrier(0), 0x7F},
+        {Opl2::kSustainRelease + Opl2::carrier(1), 0x0E}}},
+      {"no release",
+       {{Opl2::kSustainRelease + Opl2::carrier(0), 0x70},
+        {Opl2::kSustainRelease + Opl2::carrier(1), 0x70}}},
+      {"no decay, sustain level 0: released from the top",
+       {{Opl2::kSustainRelease + Opl2::carrier(0), 0x05},
+        {Opl2::kSustainRelease + Opl2::carrier(1), 0x0A}}},
+      {"no decay, sustain level 0, sustained",
+       {{Opl2::kOperatorFlags + Opl2::carrier(0), 0x21},
+        {Opl2::kSustainRelease + Opl2::carrier(0), 0x05},
+        {Opl2::kSustainRelease + Opl2::carrier(1), 0x0A}}},
+      {"no attack",
+       {{Opl2::kAttackDecay + Opl2::carrier(0), 0x04},
+        {Opl2::kAttackDecay + Opl2::carrier(1), 0x00}}},
+      {"note select with key scale rate",
+       {{Opl2::kCsmNoteSelect, 0x40},
+        {Opl2::kOperatorFlags + Opl2::carrier(0), 0x11},
+        {Opl2::kOperatorFlags + Opl2::carrier(1), 0x11}}},
+      {"feedback on a sine modulator",
+       {{Opl2::feedback_connection(0), 0x0E}, {Opl2::kLevels + Opl2::modulator(0), 0x10}}},
+      {"feedback at every depth",
+       {{Opl2::feedback_connection(0), 0x02},
+        {Opl2::feedback_connection(1), 0x0C},
+        {Opl2::kLevels + Opl2::modulator(0), 0x08},
+        {Opl2::kLevels + Opl2::modulator(1), 0x00}}},
+      {"feedback on a half-sine modulator",
+       {{Opl2::feedback_connection(0), 0x0A},
+        {Opl2::kWaveform + Opl2::modulator(0), 0x01},
+        {Opl2::kLevels + Opl2::modulator(0), 0x00}}},
+      {"additive channels",
+       {{Opl2::feedback_connection(0), 0x01},
+        {Opl2::feedback_connection(1), 0x01},
+        {Opl2::kLevels + Opl2::modulator(0), 0x00}}},
+      {"modulator sounding",
+       {{Opl2::kLevels + Opl2::modulator(0), 0x00}, {Opl2::kLevels + Opl2::modulator(1), 0x12}}},
       {"all channels at full level, clipped",
-       {{0xC0, 0x01}, {0xC1, 0x01}, {0x40, 0x00}, {0x41, 0x00}, {0xC2, 0x01},
-        {0x22, 0x01}, {0x25, 0x01}, {0x62, 0xF0}, {0x65, 0xF0}, {0xA2, 0x80},
-        {0xB2, 0x31}, {0xC3, 0x01}, {0x28, 0x01}, {0x2B, 0x01}, {0x68, 0xF0},
-        {0x6B, 0xF0}, {0xA3, 0x80}, {0xB3, 0x31}, {0xC6, 0x01}, {0x30, 0x01},
-        {0x33, 0x01}, {0x70, 0xF0}, {0x73, 0xF0}, {0xA6, 0x80}, {0xB6, 0x31}}},
+       {{Opl2::feedback_connection(0), 0x01},
+        {Opl2::feedback_connection(1), 0x01},
+        {Opl2::kLevels + Opl2::modulator(0), 0x00},
+        {Opl2::kLevels + Opl2::modulator(1), 0x00},
+        {Opl2::feedback_connection(2), 0x01},
+        {Opl2::kOperatorFlags + Opl2::modulator(2), 0x01},
+        {Opl2::kOperatorFlags + Opl2::carrier(2), 0x01},
+        {Opl2::kAttackDecay + Opl2::modulator(2), 0xF0},
+        {Opl2::kAttackDecay + Opl2::carrier(2), 0xF0},
+        {Opl2::frequency_low(2), 0x80},
+        {Opl2::key_block_frequency(2), 0x31},
+        {Opl2::feedback_connection(3), 0x01},
+        {Opl2::kOperatorFlags + Opl2::modulator(3), 0x01},
+        {Opl2::kOperatorFlags + Opl2::carrier(3), 0x01},
+        {Opl2::kAttackDecay + Opl2::modulator(3), 0xF0},
+        {Opl2::kAttackDecay + Opl2::carrier(3), 0xF0},
+        {Opl2::frequency_low(3), 0x80},
+        {Opl2::key_block_frequency(3), 0x31},
+        {Opl2::feedback_connection(6), 0x01},
+        {Opl2::kOperatorFlags + Opl2::modulator(6), 0x01},
+        {Opl2::kOperatorFlags + Opl2::carrier(6), 0x01},
+        {Opl2::kAttackDecay + Opl2::modulator(6), 0xF0},
+        {Opl2::kAttackDecay + Opl2::carrier(6), 0xF0},
+        {Opl2::frequency_low(6), 0x80},
+        {Opl2::key_block_frequency(6), 0x31}}},
       {"channels 6 to 8 sounding",
-       {{0x32, 0x01},
-        {0x72, 0xA4},
-        {0x92, 0x77},
-        {0xA8, 0x44},
-        {0xB8, 0x2E},
-        {0xC8, 0x01},
+       {{Opl2::kOperatorFlags + Opl2::modulator(8), 0x01},
+        {Opl2::kAttackDecay + Opl2::modulator(8), 0xA4},
+        {Opl2::kSustainRelease + Opl2::modulator(8), 0x77},
+        {Opl2::frequency_low(8), 0x44},
+        {Opl2::key_block_frequency(8), 0x2E},
+        {Opl2::feedback_connection(8), 0x01},
         {0x2F, 0x21},
         {0x4F, 0x03}}},
-      {"rhythm mode", {{0xBD, 0x3F}}},
-      {"rhythm mode on and off", {{0xBD, 0x31}, {0xBD, 0x2A}, {0xBD, 0x00}}},
+      {"rhythm mode", {{Opl2::kRhythm, 0x3F}}},
+      {"rhythm mode on and off",
+       {{Opl2::kRhythm, 0x31}, {Opl2::kRhythm, 0x2A}, {Opl2::kRhythm, 0x00}}},
       {"ignored registers",
-       {{0x00, 0xFF}, {0x01, 0xDF}, {0x02, 0x80}, {0x03, 0x40}, {0x04, 0x03}, {0x09, 0xFF},
-        {0x1F, 0xFF}, {0x26, 0xFF}, {0x36, 0xFF}, {0x3F, 0xFF}, {0x56, 0xFF}, {0x7E, 0xFF},
-        {0x96, 0xFF}, {0xA9, 0xFF}, {0xAF, 0xFF}, {0xB9, 0xFF}, {0xBC, 0xFF}, {0xBE, 0xFF},
-        {0xC9, 0xFF}, {0xCF, 0xFF}, {0xD0, 0xFF}, {0xDF, 0xFF}, {0xF6, 0xFF}, {0xFF, 0xFF}}},
+       {{0x00, 0xFF},
+        {Opl2::kWaveformSelect, 0xDF},
+        {Opl2::kTimer1Preset, 0x80},
+        {Opl2::kTimer2Preset, 0x40},
+        {Opl2::kTimerControl, 0x03},
+        {0x09, 0xFF},
+        {0x1F, 0xFF},
+        {0x26, 0xFF},
+        {0x36, 0xFF},
+        {0x3F, 0xFF},
+        {0x56, 0xFF},
+        {0x7E, 0xFF},
+        {0x96, 0xFF},
+        {0xA9, 0xFF},
+        {0xAF, 0xFF},
+        {0xB9, 0xFF},
+        {0xBC, 0xFF},
+        {0xBE, 0xFF},
+        {0xC9, 0xFF},
+        {0xCF, 0xFF},
+        {0xD0, 0xFF},
+        {0xDF, 0xFF},
+        {0xF6, 0xFF},
+        {0xFF, 0xFF}}},
   };
   const DtmfTable table = dtmf_table();
   for (const Variant& v : variants) {
@@ -224,9 +354,11 @@ TEST(ChipCore, RegisterVariants) {
   for (std::uint8_t multiple = 0; multiple < 16; ++multiple) {
     ChipPair pair;
     set_up(pair);
-    const Write writes[] = {{0xBD, 0x40},
-                            {0x20, static_cast<std::uint8_t>(0x40 | multiple)},
-                            {0x23, static_cast<std::uint8_t>(0x40 | (15 - multiple))}};
+    const Write writes[] = {
+        {Opl2::kRhythm, 0x40},
+        {Opl2::kOperatorFlags + Opl2::modulator(0), static_cast<std::uint8_t>(0x40 | multiple)},
+        {Opl2::kOperatorFlags + Opl2::carrier(0),
+         static_cast<std::uint8_t>(0x40 | (15 - multiple))}};
     for (const Write& w : writes) pair.write(w.reg, w.value);
     play_symbol(pair, table, 2, 997, 9000, "multiple " + std::to_string(multiple));
   }
@@ -245,21 +377,51 @@ TEST(ChipCore, WritesWhileSounding) {
     std::vector<Timed> writes;
   };
   const std::vector<Case> cases = {
-      {"sustain level below the envelope: released from the top", {{0x83, 0x0B}, {0x84, 0x0B}}},
-      {"decay rate set", {{0x63, 0xA6}, {0x64, 0xA2}}},
-      {"sustained, then not", {{0x23, 0x21}, {0x83, 0x0B}, {0x23, 0x01}}},
-      {"release rate 0, keys off and on again at once", {{0x83, 0x70}, {0xB0, 0x13}, {0xB0, 0x33}}},
+      {"sustain level below the envelope: released from the top",
+       {{Opl2::kSustainRelease + Opl2::carrier(0), 0x0B},
+        {Opl2::kSustainRelease + Opl2::carrier(1), 0x0B}}},
+      {"decay rate set",
+       {{Opl2::kAttackDecay + Opl2::carrier(0), 0xA6},
+        {Opl2::kAttackDecay + Opl2::carrier(1), 0xA2}}},
+      {"sustained, then not",
+       {{Opl2::kOperatorFlags + Opl2::carrier(0), 0x21},
+        {Opl2::kSustainRelease + Opl2::carrier(0), 0x0B},
+        {Opl2::kOperatorFlags + Opl2::carrier(0), 0x01}}},
+      {"release rate 0, keys off and on again at once",
+       {{Opl2::kSustainRelease + Opl2::carrier(0), 0x70},
+        {Opl2::key_block_frequency(0), 0x13},
+        {Opl2::key_block_frequency(0), 0x33}}},
       {"attack rate 0 on a retrigger at the top, then decay",
-       {{0x63, 0x00}, {0xB0, 0x13, 0}, {0xB0, 0x33}, {0x63, 0x04}}},
-      {"total level and key scale level", {{0x43, 0x9A}, {0x44, 0x45}}},
-      {"multiple and key scale rate", {{0x23, 0x1A}, {0x24, 0x13}}},
-      {"waveforms", {{0xE3, 0x01}, {0xE4, 0x02}, {0xE0, 0x03}}},
-      {"feedback and the modulator sounding", {{0x40, 0x00}, {0xC0, 0x0F}}},
-      {"connection", {{0xC1, 0x01}, {0x41, 0x10}}},
-      {"tremolo and vibrato with their depths", {{0x23, 0xC1}, {0x24, 0x81}, {0xBD, 0xC0}}},
-      {"frequency and block, key held", {{0xA0, 0x50}, {0xB0, 0x2E}, {0xA1, 0xFF}}},
-      {"note select with key scale rate", {{0x23, 0x11}, {0x08, 0x40}, {0xA0, 0x90}}},
-      {"rhythm mode on and off", {{0xBD, 0x3F}, {0xBD, 0x00}}},
+       {{Opl2::kAttackDecay + Opl2::carrier(0), 0x00},
+        {Opl2::key_block_frequency(0), 0x13, 0},
+        {Opl2::key_block_frequency(0), 0x33},
+        {Opl2::kAttackDecay + Opl2::carrier(0), 0x04}}},
+      {"total level and key scale level",
+       {{Opl2::kLevels + Opl2::carrier(0), 0x9A}, {Opl2::kLevels + Opl2::carrier(1), 0x45}}},
+      {"multiple and key scale rate",
+       {{Opl2::kOperatorFlags + Opl2::carrier(0), 0x1A},
+        {Opl2::kOperatorFlags + Opl2::carrier(1), 0x13}}},
+      {"waveforms",
+       {{Opl2::kWaveform + Opl2::carrier(0), 0x01},
+        {Opl2::kWaveform + Opl2::carrier(1), 0x02},
+        {Opl2::kWaveform + Opl2::modulator(0), 0x03}}},
+      {"feedback and the modulator sounding",
+       {{Opl2::kLevels + Opl2::modulator(0), 0x00}, {Opl2::feedback_connection(0), 0x0F}}},
+      {"connection",
+       {{Opl2::feedback_connection(1), 0x01}, {Opl2::kLevels + Opl2::modulator(1), 0x10}}},
+      {"tremolo and vibrato with their depths",
+       {{Opl2::kOperatorFlags + Opl2::carrier(0), 0xC1},
+        {Opl2::kOperatorFlags + Opl2::carrier(1), 0x81},
+        {Opl2::kRhythm, 0xC0}}},
+      {"frequency and block, key held",
+       {{Opl2::frequency_low(0), 0x50},
+        {Opl2::key_block_frequency(0), 0x2E},
+        {Opl2::frequency_low(1), 0xFF}}},
+      {"note select with key scale rate",
+       {{Opl2::kOperatorFlags + Opl2::carrier(0), 0x11},
+        {Opl2::kCsmNoteSelect, 0x40},
+        {Opl2::frequency_low(0), 0x90}}},
+      {"rhythm mode on and off", {{Opl2::kRhythm, 0x3F}, {Opl2::kRhythm, 0x00}}},
   };
   const DtmfTable table = dtmf_table();
   for (const Case& c : cases) {
@@ -268,15 +430,15 @@ TEST(ChipCore, WritesWhileSounding) {
     const std::string what = c.name;
     play_symbol(pair, table, 9, 2000, 0, what + ", before");
     // Keyed on again after the release began: the attack starts from where the release was.
-    pair.write(0xB0, table.byte2[9]);
-    pair.write(0xB1, table.byte4[9]);
+    pair.write(Opl2::key_block_frequency(0), table.byte2[9]);
+    pair.write(Opl2::key_block_frequency(1), table.byte4[9]);
     EXPECT_SAME(pair, 3000, what + ", keyed on again");
     for (const Timed& w : c.writes) {
       pair.write(w.reg, w.value);
       EXPECT_SAME(pair, w.samples_after, what + ", after a write");
     }
-    pair.write(0xB0, table.aus1[9]);
-    pair.write(0xB1, table.aus2[9]);
+    pair.write(Opl2::key_block_frequency(0), table.aus1[9]);
+    pair.write(Opl2::key_block_frequency(1), table.aus2[9]);
     run_until_silent(pair, 100000, what);
     EXPECT_SAME(pair, 5000, what + ", silence");
   }
@@ -292,9 +454,10 @@ TEST(ChipCore, KeyScaleLevelOverTheWholeRange) {
         set_up(pair);
         const auto f_number = static_cast<std::uint16_t>(top << 6 | 0x15);
         const Write writes[] = {
-            {0x43, static_cast<std::uint8_t>(ksl << 6)},
-            {0xA0, static_cast<std::uint8_t>(f_number & 0xFF)},
-            {0xB0, static_cast<std::uint8_t>(0x20 | block << 2 | f_number >> 8)}};
+            {Opl2::kLevels + Opl2::carrier(0), static_cast<std::uint8_t>(ksl << 6)},
+            {Opl2::frequency_low(0), static_cast<std::uint8_t>(f_number & 0xFF)},
+            {Opl2::key_block_frequency(0),
+             static_cast<std::uint8_t>(Opl2::kKeyOn | block << Opl2::kBlockShift | f_number >> 8)}};
         for (const Write& w : writes) pair.write(w.reg, w.value);
         EXPECT_SAME(pair, 600,
                     "key scale level " + std::to_string(ksl) + ", block " + std::to_string(block) +
@@ -311,8 +474,14 @@ TEST(ChipCore, WritesDuringSilence) {
   set_up(pair);
   play_symbol(pair, table, 4, 4971, 0, "before");
   run_until_silent(pair, 40000, "before");
-  const Write writes[] = {{0xE3, 0x03}, {0xA0, 0x00}, {0xBD, 0xC0}, {0x23, 0xC1},
-                          {0xC1, 0x0E}, {0xA1, 0xFF}, {0xB1, 0x1F}, {0x21, 0x41}};
+  const Write writes[] = {{Opl2::kWaveform + Opl2::carrier(0), 0x03},
+                          {Opl2::frequency_low(0), 0x00},
+                          {Opl2::kRhythm, 0xC0},
+                          {Opl2::kOperatorFlags + Opl2::carrier(0), 0xC1},
+                          {Opl2::feedback_connection(1), 0x0E},
+                          {Opl2::frequency_low(1), 0xFF},
+                          {Opl2::key_block_frequency(1), 0x1F},
+                          {Opl2::kOperatorFlags + Opl2::modulator(1), 0x41}};
   for (const Write& w : writes) {
     pair.write(w.reg, w.value);
     ASSERT_TRUE(pair.core().silent());
@@ -329,10 +498,14 @@ TEST(ChipCore, FeedbackFromTheLastSamplesOfASilence) {
   ChipPair start;
   set_up(start);
   // Channel 1's phase stands (F-number 0): the mix moves with channel 0 alone.
-  const Write tone[] = {{0xA1, 0x00}, {0xB1, 0x00}, {0xC0, 0x01}, {0xA0, 0x20}, {0xB0, 0x20}};
+  const Write tone[] = {{Opl2::frequency_low(1), 0x00},
+                        {Opl2::key_block_frequency(1), 0x00},
+                        {Opl2::feedback_connection(0), 0x01},
+                        {Opl2::frequency_low(0), 0x20},
+                        {Opl2::key_block_frequency(0), 0x20}};
   for (const Write& w : tone) start.write(w.reg, w.value);
   EXPECT_SAME(start, 3000, "low tone");
-  start.write(0xB0, 0x00);
+  start.write(Opl2::key_block_frequency(0), 0x00);
   run_until_silent(start, 40000, "low tone");
   ChipPair probe(start);
   EXPECT_SAME(probe, 70000, "silence");
@@ -344,7 +517,7 @@ TEST(ChipCore, FeedbackFromTheLastSamplesOfASilence) {
   for (std::size_t flip : flips) {
     ChipPair pair(start);
     EXPECT_SAME(pair, flip + 1, "silence to a flip");
-    pair.write(0xC0, 0x0F);
+    pair.write(Opl2::feedback_connection(0), 0x0F);
     EXPECT_SAME(pair, 20000, "feedback after the flip at " + std::to_string(flip));
   }
 }
@@ -369,7 +542,10 @@ TEST(ChipCore, SilenceCarriesTheSignBits) {
 
 // Random streams of OPL2 register writes with random gaps, rhythm mode among them.
 TEST(ChipCore, RandomRegisterStreams) {
-  constexpr std::uint8_t kBases[] = {0x20, 0x40, 0x60, 0x80, 0xE0, 0xA0, 0xB0, 0xC0};
+  constexpr std::uint8_t kBases[] = {Opl2::kOperatorFlags,     Opl2::kLevels,
+                                     Opl2::kAttackDecay,       Opl2::kSustainRelease,
+                                     Opl2::kWaveform,          Opl2::kFrequencyLow,
+                                     Opl2::kKeyBlockFrequency, Opl2::kFeedbackConnection};
   for (unsigned seed = 0; seed < 24; ++seed) {
     std::mt19937 rng(seed);
     ChipPair pair;
@@ -378,14 +554,16 @@ TEST(ChipCore, RandomRegisterStreams) {
       std::uint8_t reg;
       if (kind < 8) {
         const unsigned base = kBases[kind];
-        reg = static_cast<std::uint8_t>(base + rng() % (base >= 0xA0 && base < 0xE0 ? 9 : 0x16));
+        // one of the 9 channels, or one of the 22 slot numbers the operator registers span
+        const bool per_channel = base >= Opl2::kFrequencyLow && base < Opl2::kWaveform;
+        reg = static_cast<std::uint8_t>(base + rng() % (per_channel ? 9 : 0x16));
       } else if (kind == 8) {
-        reg = rng() % 4 == 0 ? 0xBD : 0x08;
+        reg = rng() % 4 == 0 ? Opl2::kRhythm : Opl2::kCsmNoteSelect;
       } else {
         reg = static_cast<std::uint8_t>(rng());
       }
       auto value = static_cast<std::uint8_t>(rng());
-      if (seed % 2 == 0 && reg == 0xBD) value &= 0xDF;  // half the streams without rhythm
+      if (seed % 2 == 0 && reg == Opl2::kRhythm) value &= 0xDF;  // half the streams without rhythm
       pair.write(reg, value);
       const std::size_t gap = rng() % 3 == 0 ? rng() % 5000 : rng() % 100;
       EXPECT_SAME(pair, gap, "seed " + std::to_string(seed) + ", write " + std::to_string(op));
@@ -403,12 +581,12 @@ TEST(ChipCore, BothPathsTellSilence) {
     std::vector<std::int16_t> samples(4971);
     chip.generate(samples.data(), 100);
     EXPECT_TRUE(chip.silent());
-    chip.write(0xA0, table.byte1[8]);
-    chip.write(0xB0, table.byte2[8]);
+    chip.write(Opl2::frequency_low(0), table.byte1[8]);
+    chip.write(Opl2::key_block_frequency(0), table.byte2[8]);
     EXPECT_FALSE(chip.silent());
     chip.generate(samples.data(), samples.size());
     EXPECT_FALSE(chip.silent());
-    chip.write(0xB0, table.aus1[8]);
+    chip.write(Opl2::key_block_frequency(0), table.aus1[8]);
     chip.generate(samples.data(), 100);
     EXPECT_FALSE(chip.silent()) << "the release still sounds";
     chip.generate(samples.data(), 2000);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "chip/ports.h"
 #include "chip/registers.h"
+#include "console/pc_colours.h"
 #include "testing/console_rig.h"
 #include "testing/fake_transmitter.h"
 #include "testing/recording_bus.h"
@@ -22,14 +24,14 @@ class PlaybackTest : public ::testing::Test {
  protected:
   PlaybackTest() {
     vor(chip.table);
-    chip.ioadr = 0x388;
-    chip.datadr = 0x389;
+    chip.ioadr = ChipPorts::kAdlibIndex;
+    chip.datadr = ChipPorts::data_port(chip.ioadr);
     tables.tl = 100;
     tables.tp = 200;
     tables.zp = 1000;
     rig.console.window(1, 25, 80, 25);
-    rig.console.textbackground(1);
-    rig.console.textcolor(12);
+    rig.console.textbackground(kBlue);
+    rig.console.textcolor(kLightRed);
     rig.console.clrscr();
   }
 
@@ -50,19 +52,20 @@ class PlaybackTest : public ::testing::Test {
     const int k = tone_index(static_cast<std::uint8_t>(symbol));
     const DtmfTable& tb = chip.table;
     const std::int64_t on = start_us, off = start_us + 7 * kMs + tables.tl * kMs;
+    const std::uint16_t index = chip.ioadr, data = chip.datadr;
     return {
-        {false, 0x388, Opl2::frequency_low(0), on},
-        {false, 0x389, tb.byte1[k], on + 1 * kMs},
-        {false, 0x388, Opl2::frequency_low(1), on + 2 * kMs},
-        {false, 0x389, tb.byte3[k], on + 3 * kMs},
-        {false, 0x388, Opl2::key_block_frequency(0), on + 4 * kMs},
-        {false, 0x389, tb.byte2[k], on + 5 * kMs},
-        {false, 0x388, Opl2::key_block_frequency(1), on + 6 * kMs},
-        {false, 0x389, tb.byte4[k], on + 7 * kMs},
-        {false, 0x388, Opl2::key_block_frequency(0), off},
-        {false, 0x389, tb.aus1[k], off + 1 * kMs},
-        {false, 0x388, Opl2::key_block_frequency(1), off + 2 * kMs},
-        {false, 0x389, tb.aus2[k], off + 3 * kMs},
+        {false, index, Opl2::frequency_low(0), on},
+        {false, data, tb.byte1[k], on + 1 * kMs},
+        {false, index, Opl2::frequency_low(1), on + 2 * kMs},
+        {false, data, tb.byte3[k], on + 3 * kMs},
+        {false, index, Opl2::key_block_frequency(0), on + 4 * kMs},
+        {false, data, tb.byte2[k], on + 5 * kMs},
+        {false, index, Opl2::key_block_frequency(1), on + 6 * kMs},
+        {false, data, tb.byte4[k], on + 7 * kMs},
+        {false, index, Opl2::key_block_frequency(0), off},
+        {false, data, tb.aus1[k], off + 1 * kMs},
+        {false, index, Opl2::key_block_frequency(1), off + 2 * kMs},
+        {false, data, tb.aus2[k], off + 3 * kMs},
     };
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/ports.h"
 #include "chip/registers.h"
 #include "testing/virtual_clock.h"
 #include "time/clock.h"
@@ -43,12 +44,13 @@ TEST_F(EmulatedCardTest, AnswersTheProbeAndStampsWrites) {
   EmulatedCard card(line, sink, std::nullopt);
   constexpr std::uint8_t kMasked = Opl2::kTimerMask1 | Opl2::kTimerMask2;
   constexpr std::uint8_t kStartTimer1Only = Opl2::kTimerMask2 | Opl2::kTimerStart1;
-  write_register(card, 0x388, Opl2::kTimerControl, kMasked);
-  write_register(card, 0x388, Opl2::kTimerControl, Opl2::kTimerResetFlags);
-  EXPECT_EQ(card.in(0x388) & Opl2::kStatusTimerFlags, 0x00);
-  write_register(card, 0x388, Opl2::kTimer1Preset, 0xFF);
-  write_register(card, 0x388, Opl2::kTimerControl, kStartTimer1Only);
-  EXPECT_EQ(card.in(0x388) & Opl2::kStatusTimerFlags, 0xC0);
+  const std::uint16_t adlib = ChipPorts::kAdlibIndex;
+  write_register(card, adlib, Opl2::kTimerControl, kMasked);
+  write_register(card, adlib, Opl2::kTimerControl, Opl2::kTimerResetFlags);
+  EXPECT_EQ(Opl2::kStatusTimerFlags & card.in(adlib), 0x00);
+  write_register(card, adlib, Opl2::kTimer1Preset, 0xFF);
+  write_register(card, adlib, Opl2::kTimerControl, kStartTimer1Only);
+  EXPECT_EQ(Opl2::kStatusTimerFlags & card.in(adlib), 0xC0);
 
   const std::vector<TimedWrite> expected = {{1000, Opl2::kTimerControl, kMasked},
                                             {3000, Opl2::kTimerControl, Opl2::kTimerResetFlags},

@@ -104,7 +104,7 @@ TEST_F(CardTest, EscAtTheNoCardScreenEnds) {
 
 TEST_F(CardTest, ExtendedKeyAtAWaitIsTakenWhole) {
   EmptyBus nothing;
-  EXPECT_EQ(run(nothing, nullptr, {0, 0x41, '5'}), 0);  // F7, then 5
+  EXPECT_EQ(run(nothing, nullptr, {kExtendedKey, scan::kF1 + 6, '5'}), 0);  // F7, then 5
   EXPECT_EQ(rig.console.getch(), '5');
 }
 

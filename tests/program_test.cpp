@@ -81,10 +81,11 @@ TEST(Program, KeysSelectTheirSlotsAndNothingElse) {
     std::vector<int> codes;
     int tones;
   };
+  const std::vector<int> up = {kExtendedKey, scan::kUp}, f7 = {kExtendedKey, scan::kF1 + 6};
   const KeyCase cases[] = {
-      {{'1'}, 1},  {{'9'}, 9},     {{'0'}, 10},    {{'#'}, 11}, {{'+'}, 12},        {{'a'}, 13},
-      {{'A'}, 13}, {{'l'}, 24},    {{'L'}, 24},    {{'M'}, 0},  {{'*'}, 0},         {{' '}, 0},
-      {{13}, 0},   {{0, 0x48}, 0}, {{0, 0x41}, 0}, {{0x85}, 0}, {{'1', '2'}, 1 + 2}};
+      {{'1'}, 1},       {{'9'}, 9},  {{'0'}, 10}, {{'#'}, 11}, {{'+'}, 12},        {{'a'}, 13},
+      {{'A'}, 13},      {{'l'}, 24}, {{'L'}, 24}, {{'M'}, 0},  {{'*'}, 0},         {{' '}, 0},
+      {{kEnterKey}, 0}, {up, 0},     {f7, 0},     {{0x85}, 0}, {{'1', '2'}, 1 + 2}};
   for (const KeyCase& c : cases) {
     ProgramRig rig;
     rig.keys.push(' ');  // the card screen

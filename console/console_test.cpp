@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/pc_colours.h"
 #include "testing/console_rig.h"
 #include "testing/signal_test.h"
 #include "testing/virtual_clock.h"
@@ -200,7 +201,7 @@ TEST(ConsolePresent, DrawsOnlyAfterAChange) {
   EXPECT_EQ(display.presents, 1);  // the first picture is always drawn
   for (int i = 0; i < 1000; ++i) console.delay(1);
   EXPECT_EQ(display.presents, 1);
-  console.textcolor(4);  // no visible change
+  console.textcolor(kRed);  // no visible change
   console.delay(1);
   EXPECT_EQ(display.presents, 1);
   console.cprintf("\a");

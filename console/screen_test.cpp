@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/pc_colours.h"
 #include "testing/console_rig.h"
 
 namespace taston {
@@ -243,8 +244,8 @@ TEST(ScreenColours, ForegroundAndBackgroundAreSeparateAndMasked) {
 TEST(ScreenColours, ClrscrFillsOnlyTheWindowInTheCurrentColours) {
   Screen screen;
   screen.window(2, 2, 3, 3);
-  screen.textcolor(15);
-  screen.textbackground(1);
+  screen.textcolor(kWhite);
+  screen.textbackground(kBlue);
   screen.clrscr();
   for (int row = 1; row <= 4; ++row) {
     for (int col = 1; col <= 4; ++col) {
@@ -261,9 +262,9 @@ TEST(ScreenColours, ClrscrFillsOnlyTheWindowInTheCurrentColours) {
 TEST(ScreenColours, CprintfScrollFillsWithTheCurrentColoursTeletypeWithTheCellsColours) {
   Screen screen;
   screen.window(1, 24, 80, 25);
-  screen.textbackground(1);
+  screen.textbackground(kBlue);
   screen.clrscr();  // rows 24-25 blue
-  screen.textbackground(4);
+  screen.textbackground(kRed);
   screen.put('a');
   screen.put('\n');
   screen.put('\n');  // scrolls the window: new bottom row red
@@ -272,7 +273,7 @@ TEST(ScreenColours, CprintfScrollFillsWithTheCurrentColoursTeletypeWithTheCellsC
   EXPECT_EQ(screen.cell(1, 24), (Cell{' ', 0x17}));  // the 'a' scrolled out of the window
   EXPECT_EQ(screen.cell(1, 23), Cell{});             // above the window: untouched
 
-  screen.textbackground(2);
+  screen.textbackground(kGreen);
   screen.put_tty('\n');  // scrolls the screen: the new row takes the colours under the cursor
   EXPECT_EQ(screen.cell(1, 25).attr, 0x47);
   EXPECT_EQ(screen.cell(1, 23), (Cell{' ', 0x17}));
@@ -292,7 +293,7 @@ TEST(ScreenBells, AreCountedAndTaken) {
 TEST(ScreenChanges, CountGrowsOnVisibleChangesOnly) {
   Screen screen;
   std::uint64_t before = screen.change_count();
-  screen.textcolor(3);
+  screen.textcolor(kCyan);
   screen.window(1, 1, 90, 1);       // ignored
   screen.set_cursor_visible(true);  // already visible
   EXPECT_EQ(screen.change_count(), before);

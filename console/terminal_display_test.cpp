@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/pc_colours.h"
 #include "console/terminal_caps.h"
 #include "console/terminal_mode.h"
 #include "testing/pty.h"
@@ -150,14 +151,14 @@ TEST_P(TerminalDisplayByType, ShowsEveryByteAsItsGlyphWithNoStrayControl) {
 TEST_P(TerminalDisplayByType, LaterFramesSendOnlyWhatChanged) {
   DisplayRig rig(GetParam());
   Screen& screen = rig.screen;
-  screen.textcolor(14);
-  screen.textbackground(1);
+  screen.textcolor(kYellow);
+  screen.textbackground(kBlue);
   screen.clrscr();
   rig.present();
   int drawn = rig.terminal.glyphs_drawn;
 
   screen.window(1, 25, 80, 25);
-  screen.textcolor(12);
+  screen.textcolor(kLightRed);
   screen.put('\r');  // bytes that must not reach the terminal as controls
   screen.put(0x84);
   screen.poke(80, 24, Cell{'\n', 0x1C});

@@ -7,9 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 namespace taston::bench {
 
@@ -102,6 +104,13 @@ ChildProcess start_on_terminal(const std::vector<std::string>& argv, const std::
   return child;
 }
 
+void type_keys(int terminal_fd, const std::string& keys) {
+  if (write(terminal_fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    std::perror("typing keys");
+    std::exit(2);
+  }
+}
+
 void drain_terminal(int terminal_fd) {
   char buffer[4096];
   while (read(terminal_fd, buffer, sizeof buffer) > 0) {
@@ -134,6 +143,8 @@ int wait_child(ChildProcess& child) {
   child.pid = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::int64_t monotonic_us() {
   timespec ts{};

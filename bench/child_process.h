@@ -29,6 +29,10 @@ ChildProcess start_child(const std::vector<std::string>& argv, const std::string
 ChildProcess start_on_terminal(const std::vector<std::string>& argv, const std::string& dir,
                                const std::vector<std::string>& environment, int& terminal_fd);
 
+// Types keys on the terminal (its other side, terminal_fd); exits the measurement with a message
+// if it cannot.
+void type_keys(int terminal_fd, const std::string& keys);
+
 // Reads and drops what the program draws until the terminal closes; run it on a thread.
 void drain_terminal(int terminal_fd);
 
@@ -38,6 +42,9 @@ std::int64_t wait_for_text(int terminal_fd, const std::string& text, int timeout
 
 // Waits for the child to end; its exit status, or -1.
 int wait_child(ChildProcess& child);
+
+// Sleeps the calling thread for ms milliseconds.
+void sleep_ms(int ms);
 
 // CLOCK_MONOTONIC in microseconds.
 std::int64_t monotonic_us();

@@ -29,6 +29,8 @@
 namespace {
 
 using taston::bench::monotonic_us;
+using taston::bench::sleep_ms;
+using taston::bench::type_keys;
 
 constexpr int kMonitorRateHz = 48000;
 constexpr int kLoud = 100;
@@ -61,15 +63,6 @@ void record(int fd, Monitor& monitor) {
     monitor.fragments.push_back({now, monitor.samples.size()});
   }
 }
-
-void press(int fd, char key) {
-  if (write(fd, &key, 1) != 1) {
-    std::perror("key_to_sound: write");
-    std::exit(2);
-  }
-}
-
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
 
@@ -124,18 +117,18 @@ int main(int argc, char** argv) {
   const std::int64_t first_screen_us = taston::bench::wait_for_text(terminal, "Soundkarte", 10000);
   std::thread screen([terminal] { taston::bench::drain_terminal(terminal); });
   sleep_ms(1000);
-  press(terminal, ' ');  // the card screen
+  type_keys(terminal, " ");  // the card screen
   sleep_ms(1000);
   std::vector<std::int64_t> pressed_us;
   std::vector<bool> after_idle;
   for (int i = 0; i < presses; ++i) {
     after_idle.push_back(i % 5 == 0);
     if (after_idle.back()) sleep_ms(3000);
-    press(terminal, 'L');
+    type_keys(terminal, "L");
     pressed_us.push_back(monotonic_us());
     sleep_ms(1500);
   }
-  press(terminal, 27);
+  type_keys(terminal, "\x1b");  // ESC
   taston::bench::wait_child(taston);
   close(terminal);
   screen.join();

@@ -1,5 +1,7 @@
 #include "audio/sound_output.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,9 @@ constexpr std::chrono::milliseconds kStallGrace{1000};
 // A device seen asking for nothing is looked at again this much later before its server counts
 // as lost: a program just continued after a stop sees its device's last block long ago.
 constexpr std::int64_t kLostConfirmUs = 200000;
+// How far the line goes on before the stream of a closed device is rendered further when no
+// recording takes it.
+constexpr std::int64_t kUnheardStepUs = 1000000;
 
 // Whether a write reaches the chip's sound: every register but the timers' (02h-04h), which the
 // card keeps to itself.
@@ -48,6 +53,33 @@ bool starts_sound(std::uint8_t reg, std::uint8_t value) {
 SoundOutput::SoundOutput(const TimeLine& line) : line_(line) {}
 
 SoundOutput::~SoundOutput() { finish(line_.now_us()); }
+
+void SoundOutput::keep_up() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  while (!keeper_stopping_) {
+    const std::int64_t reached_us = line_.progress().reached_us(line_.real_now_us());
+    time_reached(reached_us);
+    // The stream goes on while the device is closed as well, so that a reopen after a long quiet
+    // stretch has no backlog to render. A playing device and a recording are looked at on the
+    // real clock too: the line may be in a long wait.
+    const bool on_the_clock = sync_ != nullptr || device_state_ == Device::kOpen;
+    // Where nothing is heard or written, rarely: rendering costs the same in larger steps.
+    const std::int64_t step_us = on_the_clock || tap_ ? kRenderStepUs : kUnheardStepUs;
+    hold.unlock();
+    line_.progress().wait(reached_us + step_us, std::chrono::microseconds(kRenderStepUs),
+                          on_the_clock);
+    hold.lock();
+  }
+}
+
+void SoundOutput::stop_keeping_up() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    keeper_stopping_ = true;
+  }
+  line_.progress().wake();
+  if (keeper_.joinable()) keeper_.join();
+}
 
 std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, const TimeLine& line,
                                                std::string& error) {
@@ -68,6 +100,12 @@ std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, cons
   }
   if (!output->device_ && output->recording_) {
     output->sync_ = std::make_unique<SyncRenderer>(*output->recording_);
+  }
+  if (output->sync_ || output->pulled_) {
+    SoundOutput* keeping = output.get();
+    output->keeper_ = std::thread([keeping] { keeping->keep_up(); });
+    // Named, so that it can be told apart in top -H and /proc (and by the benchmarks).
+    pthread_setname_np(output->keeper_.native_handle(), kKeeperThreadName);
   }
   return output;
 }
@@ -100,15 +138,30 @@ bool SoundOutput::open_device(const std::string& name) {
 
 bool SoundOutput::device_open() const { return device_opened_; }
 
-bool SoundOutput::device_playing() const { return device_state_ == Device::kOpen; }
+bool SoundOutput::device_playing() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return device_state_ == Device::kOpen;
+}
 
 bool SoundOutput::recording() const { return recorder_ != nullptr; }
 
 std::string SoundOutput::recording_error() const {
+  std::lock_guard<std::mutex> hold(mutex_);
   return recorder_ && recorder_->write_failed() ? recorder_->write_error() : std::string();
 }
 
+std::string SoundOutput::device_error() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return device_error_;
+}
+
+bool SoundOutput::device_unanswered() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return device_unanswered_;
+}
+
 void SoundOutput::write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) {
+  std::lock_guard<std::mutex> hold(mutex_);
   if (finished_) return;
   const std::int64_t previous_write_us = last_write_us_;
   last_write_us_ = std::max(last_write_us_, time_us);
@@ -205,6 +258,8 @@ void SoundOutput::reopen() {
   if (device_) {
     device_state_ = Device::kOpen;
     just_opened_ = true;
+    // The thread that keeps up looks at a playing device on the real clock.
+    line_.progress().wake();
     reopen_failed_at_us_ = -1;
     silent_device_since_us_ = -1;
     if (unplayed_from_us_ >= 0 && unplayed_until_us_ < 0) unplayed_until_us_ = now_us;
@@ -238,6 +293,8 @@ void SoundOutput::wait_until_steady() {
 }
 
 void SoundOutput::finish(std::int64_t time_us) {
+  stop_keeping_up();
+  std::lock_guard<std::mutex> hold(mutex_);
   if (finished_) return;
   finished_ = true;
   const std::int64_t end_us = std::max(time_us, last_write_us_) + kTailUs;
@@ -275,6 +332,7 @@ std::string SoundOutput::session_time(std::int64_t time_us) {
 }
 
 std::string SoundOutput::missing_sound() const {
+  std::lock_guard<std::mutex> hold(mutex_);
   if (pulled_ == nullptr) {
     // The start's open failed: said as such when the server did not answer.
     if (sync_ == nullptr || device_error_.empty() || device_unanswered_) return "";

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "ports/register_sink.h"
 #include "time/sample_time.h"
@@ -86,13 +88,13 @@ class SoundOutput : public RegisterSink {
     return device_opened_ ? kDeviceLatencyUs : kMaxDeviceLatencyUs;
   }
   void write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) override;
-  // The real clock has reached time_us on the line, and no write will be stamped before it: a
-  // recording made without a device is rendered up to there (in steps of kRenderStepUs), so
-  // that the file holds the session up to about now and the end costs no time however long it
-  // was idle; the device is closed after a quiet stretch or when its server was lost, and while
-  // it is closed the stream goes on up to there. Main thread only.
-  void time_reached(std::int64_t time_us);
+  // How far the session must have come on the line before a recording made without a device
+  // is rendered further, so that the file holds the session up to about now and the end costs no
+  // time however long it was idle; as often the open device is looked at (closed after a quiet
+  // stretch or when its server was lost).
   static constexpr std::int64_t kRenderStepUs = 100000;
+  // The name of the thread that does that.
+  static constexpr const char* kKeeperThreadName = "sound-output";
   // Plays out everything up to time_us plus a short tail (the release, ~100 ms), waits until
   // the device has played it, then closes device and recording. A device that takes nothing more
   // is waited for about a second, its close 3 s at most (device_unanswered() then says so), and
@@ -100,10 +102,10 @@ class SoundOutput : public RegisterSink {
   void finish(std::int64_t time_us);
 
   // Why the device did not open (empty when it did or was not asked for).
-  const std::string& device_error() const { return device_error_; }
+  std::string device_error() const;
   // Whether the sound server did not answer while the device opened or closed (device_error()
   // tells which; a line for after the end).
-  bool device_unanswered() const { return device_unanswered_; }
+  bool device_unanswered() const;
   // What of the session's sound no device played although one was asked for: a server lost or
   // not found again mid-session, or a recording made with no device to play on (one line for
   // after the end; empty when nothing is missing).
@@ -119,6 +121,15 @@ class SoundOutput : public RegisterSink {
   };
 
   explicit SoundOutput(const TimeLine& line);
+  // The sound output's own thread: as the line's published progress goes on, renders a
+  // recording made without a device, closes the device after a quiet stretch or when its server
+  // was lost, and while it is closed keeps the stream going. It wakes when the line has come
+  // kRenderStepUs further (a second while nothing is heard or recorded), and with a recording or a
+  // playing device also after as much real time.
+  void keep_up();
+  void stop_keeping_up();
+  // The line has reached time_us (published by it: no write will be stamped before that).
+  void time_reached(std::int64_t time_us);
   // False when the device asked for by name is unknown.
   bool open_device(const std::string& name);
   void finish_device(std::int64_t end_us);
@@ -133,6 +144,10 @@ class SoundOutput : public RegisterSink {
   static std::string session_time(std::int64_t time_us);
 
   const TimeLine& line_;
+  // Held by every call and by the thread that keeps up: the one lock over what follows.
+  mutable std::mutex mutex_;
+  std::thread keeper_;
+  bool keeper_stopping_ = false;
   std::string device_name_;
   std::int64_t last_write_us_ = 0;
   bool finished_ = false;

@@ -138,10 +138,8 @@ TEST(SoundOutput, DeviceClosedWhileSilentAndOpenedAgain) {
   play_symbol_one(*sound, line);
   EXPECT_TRUE(sound->device_playing());
   const std::int64_t quiet_from_us = line.now_us();
-  while (line.now_us() < quiet_from_us + SoundOutput::kQuietCloseUs + 300000) {
-    line.delay(100);
-    sound->time_reached(line.now_us());
-  }
+  // The sound output's own thread sees the quiet stretch go by.
+  while (line.now_us() < quiet_from_us + SoundOutput::kQuietCloseUs + 300000) line.delay(100);
   EXPECT_FALSE(sound->device_playing());
   const std::int64_t reopened_us = line.now_us();
   play_symbol_one(*sound, line);

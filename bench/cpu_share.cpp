@@ -6,20 +6,22 @@
 //   cpu_share TASTON [pulse|pipewire]
 // Needs a sound device SDL can open (bench/with_pulse.sh sets up a private PulseAudio server;
 // with pipewire no driver is named). The program runs on a terminal of its own, so its waits are
-// real. Reads utime + stime from /proc/PID/stat, and how often the main thread woke (its
-// voluntary context switches: each sleep that ended) from /proc/PID/task/PID/status.
+// real. Reads utime + stime from /proc/PID/stat, and how often the main thread and the sound
+// output's woke (their voluntary context switches: each sleep that ended) from /proc/PID/task.
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/sound_output.h"
 #include "bench/child_process.h"
 
 namespace {
@@ -45,13 +47,27 @@ double cpu_s(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// How many times the process's main thread has given up the processor to wait.
-long long main_thread_waits(pid_t pid) {
-  const std::string id = std::to_string(pid);
-  std::ifstream in("/proc/" + id + "/task/" + id + "/status");
+// How many times a thread of the process has given up the processor to wait.
+long long thread_waits(pid_t pid, const std::string& task) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + task + "/status");
   const std::string key = "voluntary_ctxt_switches:";
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+  }
+  return 0;
+}
+
+long long main_thread_waits(pid_t pid) { return thread_waits(pid, std::to_string(pid)); }
+
+// The same for the sound output's thread, found by its name (0 while there is none).
+long long sound_thread_waits(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == taston::SoundOutput::kKeeperThreadName)
+      return thread_waits(pid, task.path().filename());
   }
   return 0;
 }
@@ -85,6 +101,7 @@ void report(const char* what, pid_t pid, int ms) {
   const std::vector<pid_t> servers = server_pids();
   const double cpu_before = cpu_s(pid);
   const long long waits_before = main_thread_waits(pid);
+  const long long sound_waits_before = sound_thread_waits(pid);
   const double server_before = servers_cpu_s(servers);
   const std::int64_t wall_before = monotonic_us();
   sleep_ms(ms);
@@ -92,8 +109,11 @@ void report(const char* what, pid_t pid, int ms) {
   const double server = servers_cpu_s(servers) - server_before;
   const double wall = static_cast<double>(monotonic_us() - wall_before) / 1e6;
   const double waits = static_cast<double>(main_thread_waits(pid) - waits_before);
-  std::printf("%s: %.2f s of CPU in %.2f s: %.2f %%; the main thread woke %.1f times a second",
-              what, cpu, wall, 100.0 * cpu / wall, waits / wall);
+  const double sound_waits = static_cast<double>(sound_thread_waits(pid) - sound_waits_before);
+  std::printf(
+      "%s: %.2f s of CPU in %.2f s: %.2f %%; the main thread woke %.1f times a second, the sound "
+      "output's %.1f",
+      what, cpu, wall, 100.0 * cpu / wall, waits / wall, sound_waits / wall);
   if (!servers.empty()) std::printf("; the server %.2f %%", 100.0 * server / wall);
   std::printf("\n");
 }

@@ -109,9 +109,6 @@ bool open_sound(const Settings& settings, const TerminalPlan& terminal, TimeLine
   }
   // Opening a device can take a while; the line starts from where the clock stands after it.
   time.resync();
-  time.set_progress_listener(
-      [output = sound.get()](std::int64_t line_us) { output->time_reached(line_us); },
-      SoundOutput::kRenderStepUs);
   time.set_sound_live(sound->device_open());
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,10 +10,11 @@
 
 namespace taston::test {
 
-// A clock that only jumps, so a test that waits five seconds costs nothing.
+// A clock that only jumps, so a test that waits five seconds costs nothing. The test's thread
+// moves it; the program's other threads (the sound output's) may read it.
 class VirtualClock final : public Clock {
  public:
-  std::int64_t now_us() override { return now_us_; }
+  std::int64_t now_us() override { return now_us_.load(); }
   bool sleep_until_us(std::int64_t deadline_us) override {
     if (interrupt_at_us_ && deadline_us > *interrupt_at_us_) {
       // A signal arrives during this sleep: time stops there and the sleeper is woken.
@@ -35,7 +37,7 @@ class VirtualClock final : public Clock {
   }
 
  private:
-  std::int64_t now_us_ = 0;
+  std::atomic<std::int64_t> now_us_{0};
   std::optional<std::int64_t> interrupt_at_us_;
   std::function<void()> on_interrupt_;
 };

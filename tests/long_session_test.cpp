@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "audio/sound_output.h"
 #include "console/console.h"
@@ -53,24 +55,35 @@ TEST(LongSession, AnIdleMinuteIsOnDiskAsItPassesAndTheEndHasNothingLeftToRender)
   std::unique_ptr<SoundOutput> sound =
       SoundOutput::open({.use_device = false, .wav_path = path, .device_name = ""}, time, error);
   ASSERT_NE(sound, nullptr) << error;
-  time.set_progress_listener([&](std::int64_t line_us) { sound->time_reached(line_us); },
-                             SoundOutput::kRenderStepUs);
 
+  // The sound output's thread renders as the line's progress goes on; it is given (real) time
+  // to get there.
+  const std::int64_t behind_at_most =
+      sample_at_us(SoundOutput::kRenderStepUs + KeySource::kTickMs * 1000);
+  const auto on_disk_once_at_least = [&](std::int64_t frames) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::int64_t on_disk = read_wav(path).info.frames;
+    while (on_disk < frames && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      on_disk = read_wav(path).info.frames;
+    }
+    return on_disk;
+  };
   int looks = 0;
   NobodyAtTheKeys keys(clock, 60'000'000, [&] {
     ++looks;
-    const std::int64_t on_disk = read_wav(path).info.frames;
     const std::int64_t now = sample_at_us(time.real_now_us());
+    const std::int64_t on_disk = on_disk_once_at_least(now - behind_at_most);
     EXPECT_LE(on_disk, now);
-    EXPECT_GE(on_disk, now - sample_at_us(SoundOutput::kRenderStepUs + KeySource::kTickMs * 1000))
-        << "at " << time.real_now_us() / 1000000 << " s";
+    EXPECT_GE(on_disk, now - behind_at_most) << "at " << time.real_now_us() / 1000000 << " s";
   });
   Screen screen(Screen::kMaxColumns);
   Console con(screen, keys, time);
   EXPECT_EQ(con.getch(), 27);
   EXPECT_EQ(looks, 6);
 
-  const std::int64_t before_end = read_wav(path).info.frames;
+  const std::int64_t before_end =
+      on_disk_once_at_least(sample_at_us(time.real_now_us()) - behind_at_most);
   sound->finish(time.now_us());
   const std::int64_t at_end = read_wav(path).info.frames;
   EXPECT_LE(at_end - before_end, sample_at_us(SoundOutput::kRenderStepUs +

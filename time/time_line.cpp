@@ -27,6 +27,8 @@ void TimeLine::begin_delay(std::uint16_t ms) {
 bool TimeLine::wait_for_line() {
   if (!real_waits_) return true;
   // The deadline is taken from the line, not from "now", so time spent between waits is absorbed.
+  // A stall below moves the line on past it: what is published stays a point no write precedes.
+  progress_.waiting_until(line_us_);
   for (;;) {
     if (stall_limit_us_ > 0) {
       move_on_after_stall();
@@ -39,28 +41,26 @@ bool TimeLine::wait_for_line() {
     const std::int64_t now_us = real_now_us();
     if (line_us_ - now_us <= lead_allowance_us_) {
       reached_us_ = line_us_;
-      tell_progress(std::min(line_us_, now_us));
+      progress_.reached(std::min(line_us_, now_us));
+      progress_.wait_over();
       return true;
     }
-    std::int64_t until_us = line_us_;
-    if (progress_ && progress_step_us_ > 0)
-      until_us = std::min(until_us, now_us + progress_step_us_);
     ++sleeps_;
-    const bool slept = clock_.sleep_until_us(origin_us_ + until_us);
+    const bool slept = clock_.sleep_until_us(origin_us_ + line_us_);
     if (!slept) {
       // A signal: the clock stands somewhere before the deadline, reached in a running process,
       // or much later if a stall ended there (the next look finds that).
       const std::int64_t woke_us = real_now_us();
-      if (woke_us - until_us <= stall_limit_us_)
-        reached_us_ = std::clamp(woke_us, reached_us_, until_us);
-      tell_progress(std::clamp(woke_us, reached_us_, until_us));
+      if (woke_us - line_us_ <= stall_limit_us_)
+        reached_us_ = std::clamp(woke_us, reached_us_, line_us_);
+      progress_.reached(std::clamp(woke_us, reached_us_, line_us_));
+      progress_.wait_over();
       return false;
     }
     // Woken much later than asked: the process stood still somewhere in the sleep, so the real
     // clock is known to have reached only where the sleep began.
-    if (stall_limit_us_ > 0 && real_now_us() - until_us > stall_limit_us_) continue;
-    reached_us_ = until_us;
-    if (until_us < line_us_) tell_progress(until_us);
+    if (stall_limit_us_ > 0 && real_now_us() - line_us_ > stall_limit_us_) continue;
+    reached_us_ = line_us_;
   }
 }
 
@@ -104,7 +104,10 @@ bool TimeLine::tone_broken_off() {
 }
 
 void TimeLine::end_delay_now() {
-  if (real_waits_) line_us_ = std::clamp(real_now_us(), delay_start_us_, line_us_);
+  if (!real_waits_) return;
+  // Withdrawn before the clock is read: a reader that saw the wait read an earlier clock.
+  progress_.wait_over();
+  line_us_ = std::clamp(real_now_us(), delay_start_us_, line_us_);
 }
 
 void TimeLine::begin_tone() {
@@ -131,7 +134,7 @@ std::optional<std::int64_t> TimeLine::end_tone() {
 void TimeLine::resync() {
   if (!real_waits_) return;
   line_us_ = std::max(line_us_, real_now_us());
-  tell_progress(line_us_);
+  progress_.reached(line_us_);
 }
 
 namespace {

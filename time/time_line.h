@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <utility>
 
 #include "time/clock.h"
 #include "time/device_reports.h"
+#include "time/line_progress.h"
 
 namespace taston {
 
@@ -36,14 +35,9 @@ class TimeLine {
   // be made that much early, so that the short waits between a tone's register writes cost no
   // wake-up.
   void set_lead_allowance_us(std::int64_t lead_us) { lead_allowance_us_ = lead_us; }
-  // Told points of the line that the real clock has reached while waiting (a key read that
-  // waits included), at least every step_us of a long wait; no write is ever stamped before
-  // such a point afterwards.
-  using ProgressListener = std::function<void(std::int64_t line_us)>;
-  void set_progress_listener(ProgressListener listener, std::int64_t step_us) {
-    progress_ = std::move(listener);
-    progress_step_us_ = step_us;
-  }
+  // How far the line has come, published for the audio side's thread (it renders the recording
+  // and sees to the device as the session goes on); the line itself calls nothing.
+  LineProgress& progress() const { return progress_; }
   // How far the line has moved on in all for stalls.
   std::int64_t stalled_us() const { return stalled_us_; }
   // After a stall in a tone with live sound, how long the line waits at most (in steps) for the
@@ -104,8 +98,6 @@ class TimeLine {
   std::int64_t lead_allowance_us_ = 0;
   std::int64_t stalled_us_ = 0;
   std::uint64_t sleeps_ = 0;
-  ProgressListener progress_;
-  std::int64_t progress_step_us_ = 0;
 
   // The tone in progress.
   bool in_tone_ = false;
@@ -120,6 +112,7 @@ class TimeLine {
   bool stall_unanswered_ = false;
 
   mutable DeviceReports reports_;
+  mutable LineProgress progress_;
 
   // Moves the line on when the real clock is later than reached_us_ by more than the limit (in
   // a tone without live sound: notes it for the tone's end).
@@ -127,9 +120,6 @@ class TimeLine {
   // With live sound in a tone: whether the device's sound broke off in it. After a stall the
   // device is given a moment to run again and tell (it is stopped with the program).
   bool tone_broken_off();
-  void tell_progress(std::int64_t line_us) const {
-    if (progress_) progress_(line_us);
-  }
 };
 
 }  // namespace taston

@@ -121,19 +121,18 @@ TEST(TimeLineStall, MovesTheLineOnByTheLatenessAndKeepsTheWholeWait) {
   VirtualClock clock;
   TimeLine time(clock, true);
   time.set_stall_limit_us(12'000);
-  std::vector<std::int64_t> reached;
-  time.set_progress_listener([&](std::int64_t line_us) { reached.push_back(line_us); }, 50'000);
   time.begin_delay(100);
   // Stopped at 31 ms for 2 s; the continuing signal wakes the wait.
   clock.interrupt_at_us(31'000, [&] { clock.advance_us(2'000'000); });
   EXPECT_FALSE(time.wait_for_line());
+  // What the line publishes stays at or before every write still to come: here the deadline
+  // that the stall moves on.
+  EXPECT_EQ(time.progress().reached_us(clock.now_us()), 100'000);
   EXPECT_TRUE(time.wait_for_line());
   EXPECT_EQ(time.stalled_us(), 2'031'000);
   EXPECT_EQ(time.now_us(), 2'131'000);
   EXPECT_EQ(clock.now_us(), time.now_us());
-  // Points the clock was seen to reach were told, in order, none past the line.
-  EXPECT_TRUE(std::is_sorted(reached.begin(), reached.end()));
-  EXPECT_EQ(reached.back(), time.now_us());
+  EXPECT_EQ(time.progress().reached_us(clock.now_us() + 500'000), time.now_us());
 
   // Work that took 40 ms before the next wait began is a stall as well.
   clock.advance_us(40'000);
@@ -143,7 +142,7 @@ TEST(TimeLineStall, MovesTheLineOnByTheLatenessAndKeepsTheWholeWait) {
   EXPECT_EQ(clock.now_us(), time.now_us());
 }
 
-// A wait sleeps to its end in one go (or in the listener's steps), and not at all while the line
+// A wait sleeps to its end in one go, and not at all while the line
 // is within the lead allowance ahead of the real clock: a tone's seven 1 ms register waits and its
 // 100 ms wait sleep once.
 TEST(TimeLine, SleepsOnceToTheDeadlineAndNotForWaitsWithinTheLead) {
@@ -159,13 +158,19 @@ TEST(TimeLine, SleepsOnceToTheDeadlineAndNotForWaitsWithinTheLead) {
   EXPECT_EQ(clock.now_us(), 107'000);
   EXPECT_EQ(time.stalled_us(), 0);
 
-  std::vector<std::int64_t> reached;
-  time.set_progress_listener([&](std::int64_t line_us) { reached.push_back(line_us); }, 100'000);
+  // A long wait sleeps once too; a reader on another thread meanwhile sees the session come as
+  // far as the real clock, up to the deadline and not past it.
+  std::int64_t seen_mid_wait = -1;
+  std::int64_t seen_past_deadline = -1;
+  clock.interrupt_at_us(607'000, [&] {
+    seen_mid_wait = time.progress().reached_us(clock.now_us());
+    seen_past_deadline = time.progress().reached_us(5'000'000);
+  });
   time.delay(1000);
-  EXPECT_EQ(time.sleeps(), 11u);
-  EXPECT_EQ(reached.size(), 10u);
-  EXPECT_EQ(reached.front(), 207'000);
-  EXPECT_EQ(reached.back(), 1'107'000);
+  EXPECT_EQ(seen_mid_wait, 607'000);
+  EXPECT_EQ(seen_past_deadline, 1'107'000);
+  EXPECT_EQ(time.sleeps(), 3u);  // the signal's wake-up and the sleep after it
+  EXPECT_EQ(time.progress().reached_us(5'000'000), 1'107'000);
 }
 
 // A stall in a tone without live sound (a recording made from the stamps): the tone keeps its

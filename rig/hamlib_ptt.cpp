@@ -95,12 +95,21 @@ std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::str
 }
 
 HamlibPtt::~HamlibPtt() {
-  rig_close(rig_);
+  if (open_) rig_close(rig_);
   rig_cleanup(rig_);
 }
 
 bool HamlibPtt::set(bool on, std::string& error) {
-  const int code = rig_set_ptt(rig_, RIG_VFO_CURR, on ? RIG_PTT_ON : RIG_PTT_OFF);
+  const ptt_t ptt = on ? RIG_PTT_ON : RIG_PTT_OFF;
+  int code = open_ ? rig_set_ptt(rig_, RIG_VFO_CURR, ptt) : -RIG_EIO;
+  // The connection or the port is gone (a rigctld restarted, a USB serial adapter plugged in
+  // again): Hamlib does not open it anew by itself, and every later command would fail.
+  if (code == -RIG_EIO) {
+    if (open_) rig_close(rig_);
+    const int opened = rig_open(rig_);
+    open_ = opened == RIG_OK;
+    code = open_ ? rig_set_ptt(rig_, RIG_VFO_CURR, ptt) : opened;
+  }
   if (code == RIG_OK) return true;
   error = hamlib_error(code);
   return false;

@@ -28,6 +28,7 @@ class HamlibPtt final : public Ptt {
  private:
   explicit HamlibPtt(s_rig* rig) : rig_(rig) {}
   s_rig* rig_;
+  bool open_ = true;  // false after an open anew that failed: the next command tries again
 };
 
 }  // namespace taston

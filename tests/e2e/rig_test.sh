@@ -4,8 +4,9 @@
 # tmux; rigctl polls the PTT all the while. PTT must be on from the lead before each sequence's
 # first tone to the tail after its last, and off otherwise, with the lead and tail measured in
 # the recording against the changes rigctld logged; off after SIGTERM in the middle of a tone
-# and after ESC; and a rigctld that dies or freezes in the middle of a sequence must not stop the
-# program, which tells each failed command once the terminal is restored and ends with status 3.
+# and after ESC; a rigctld that dies or freezes in the middle of a sequence must not stop the
+# program, which tells each failed command once the terminal is restored and ends with status 3;
+# and one restarted between two sequences is found again by the second.
 # Usage: rig_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -euo pipefail
 TASTON_DIR=$(cd "$1" && pwd)
@@ -26,12 +27,12 @@ free_port() {
 
 rigctl_t() { rigctl -m 2 -r "127.0.0.1:$port" t 2>/dev/null; }
 
-# start_rigctld NAME: a rigctld of its own on a free loopback port, logging every command with
-# its time to $work/NAME.rigctld.log.
+# start_rigctld NAME [PORT]: a rigctld of its own on a free loopback port (or on PORT, as a
+# restarted one), logging every command with its time to $work/NAME.rigctld.log.
 start_rigctld() {
   local name=$1 i
   for ((i = 0; i < 5; i++)); do
-    port=$(free_port)
+    port=${2:-$(free_port)}
     rigctld -m 1 -P RIG -T 127.0.0.1 -t "$port" -vvvvv -Z >"$work/$name.rigctld.log" 2>&1 &
     rigctld_pid=$!
     for ((j = 0; j < 50; j++)); do
@@ -266,6 +267,35 @@ grep -q '^taston: the rig did not take PTT off (due at [0-9.]* s): ' "$work/lost
   ((failed >= 4 && failed <= 5)) && [ "$(wc -l <"$work/lost.stderr")" = "$failed" ] ||
   { echo "FAIL: stderr with rigctld gone:" >&2; cat "$work/lost.stderr" >&2; exit 1; }
 echo "rigctld gone: the program went on; $failed failed commands told at the end"
+
+# ---- rigctld restarted between two sequences: the second keys the new one ----
+start_rigctld restart
+start_piped restart
+printf ' ' >&3
+wait_for_commands restart '^0$' 10
+sleep 0.3
+printf '1' >&3
+wait_for_commands restart '^010$' 10
+sleep 0.3  # the unkey answered (rigctld answers 50 ms after it): else it goes again, to the new one
+stop_rigctld
+start_rigctld restarted "$port"
+sleep 0.3
+printf '2' >&3
+wait_for_commands restarted '^10$' 10
+printf '\033' >&3
+exec 3>&-
+status=0
+wait "$pid" || status=$?
+stop_rigctld
+# Every command reached a rigctld: nothing failed, nothing to tell.
+[ "$status" = 0 ] || { echo "FAIL: with rigctld restarted the program ended with status $status" >&2; exit 1; }
+[ ! -s "$work/restart.stderr" ] ||
+  { echo "FAIL: stderr with rigctld restarted:" >&2; cat "$work/restart.stderr" >&2; exit 1; }
+[[ $(ptt_commands restarted) =~ ^100+$ ]] ||
+  { echo "FAIL: the restarted rigctld saw '$(ptt_commands restarted)'" >&2; exit 1; }
+heard=$(dtmf_heard "$work/restart.wav")
+[ "$heard" = "$seq1$seq2" ] || { echo "FAIL: with rigctld restarted the run decodes as '$heard'" >&2; exit 1; }
+echo "rigctld restarted: the next sequence keyed the new one"
 
 # ---- rigctld frozen in the middle of a sequence: the program ends all the same ----
 start_rigctld frozen

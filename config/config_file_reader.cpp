@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 
 namespace taston {
 
@@ -154,6 +155,21 @@ std::uint8_t ConfigFileReader::sausl(std::uint8_t s) {
 void ConfigFileReader::cpy(std::uint8_t cf) {
   if (cf >= tables_.t.size()) return;
   std::copy_n(co1_.begin(), kCopiedBytes, tables_.t[cf].begin());
+}
+
+ConfigFault ausl(ConfigTables& tables, FileSystem& fs, const Environment& env) {
+  return ausl(tables, fs, config_beside_program(fs, env));
+}
+
+ConfigFault ausl(ConfigTables& tables, FileSystem& fs, const ConfigLocation& location) {
+  std::unique_ptr<ByteReader> file;
+  if (location.path) file = fs.open_read(*location.path);
+  if (file == nullptr) return ConfigFault::kFileMissing;
+  // The reader holds the value buffer and the key table for this one reading only. The file is
+  // closed when `file` goes, on every path.
+  ConfigFileReader reader(tables, *file);
+  reader.read_keys();
+  return reader.fault();
 }
 
 }  // namespace taston

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/buffered_file_reader.h"
-#include "config/config_reader.h"
+#include "config/config_file_reader.h"
 #include "config/environment.h"
 #include "config/file_system.h"
 #include "testing/config_file_builder.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/config_reader.h"
+#include "config/config_file_reader.h"
 #include "config/environment.h"
 #include "config/tables.h"
 #include "fuzz/fuzz_check.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "config/config_faults.h"
-#include "config/config_reader.h"
+#include "config/config_file_reader.h"
 #include "console/pc_keys.h"
 #include "fm/card.h"
 #include "fm/chip.h"

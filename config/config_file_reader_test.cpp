@@ -1,4 +1,4 @@
-#include "config/config_reader.h"
+#include "config/config_file_reader.h"
 
 #include <gtest/gtest.h>
 

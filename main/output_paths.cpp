@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "main/screen_file.h"
@@ -176,6 +177,12 @@ std::string refuse_outputs(const Settings& settings, const ConfigLocation& confi
   if (settings.screen_path) {
     if (const int error = why_not_writable(*settings.screen_path); error != 0) {
       return screen_file_fault(*settings.screen_path, error);
+    }
+  }
+  // Opened with the sound, after the rig: told before a rig is looked for.
+  if (!settings.sound.wav_path.empty()) {
+    if (const int error = why_not_writable(settings.sound.wav_path); error != 0) {
+      return "cannot write " + settings.sound.wav_path + ": " + std::strerror(error);
     }
   }
   return "";

@@ -70,6 +70,8 @@ refused "screen file on a folder" "$app" "cannot write the screen to $work/elsew
 refused "screen file below a file" "$app" "cannot write the screen to TASTON.cfg/s.txt: Not a directory" ./taston --screen TASTON.cfg/s.txt
 refused "screen file through a link into a missing folder" "$app" "cannot write the screen to lost.txt: No such file or directory" ./taston --screen lost.txt
 refused "recording beside a screen file that cannot be written" "$app" "cannot write the screen to $nowhere" TASTON_WAV=run.wav TASTON_SCREEN="$nowhere" ./taston
+# A recording that cannot be made is told before the rig is looked for (here one nobody answers).
+refused "recording in a missing folder, with a rig" "$app" "cannot write $work/missing/run.wav: No such file or directory" ./taston -m 2 -r 127.0.0.1:9 -o "$work/missing/run.wav"
 if [ "$(id -u)" != 0 ]; then
   mkdir "$work/locked"
   echo "what was there" >"$work/locked.txt"

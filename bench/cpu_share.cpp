@@ -27,6 +27,8 @@
 namespace {
 
 using taston::bench::monotonic_us;
+using taston::bench::sleep_ms;
+using taston::bench::type_keys;
 
 // utime + stime of a process, in seconds.
 double cpu_s(pid_t pid) {
@@ -71,15 +73,6 @@ long long sound_thread_waits(pid_t pid) {
   }
   return 0;
 }
-
-void press(int fd, const std::string& keys) {
-  if (write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-    std::perror("cpu_share: write");
-    std::exit(2);
-  }
-}
-
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // The sound server's processes, from SOUND_SERVER_PIDS.
 std::vector<pid_t> server_pids() {
@@ -130,15 +123,15 @@ bool measure(const std::string& program, const char* chip_option, bool pipewire)
       terminal);
   std::thread screen([terminal] { taston::bench::drain_terminal(terminal); });
   sleep_ms(3000);
-  press(terminal, " ");
+  type_keys(terminal, " ");
   // The chip set up, then silent: the device closes after 2 s.
   sleep_ms(3000);
   report("  idle at the prompt", taston.pid, 10000);
   // Slot 1 holds ten symbols (100 ms tones, 100 ms silence after each): 2.11 s a key, fourteen
   // keys typed ahead.
-  press(terminal, std::string(14, '1'));
+  type_keys(terminal, std::string(14, '1'));
   report("  playing 29.5 s of sequences", taston.pid, 29500);
-  press(terminal, "\x1b");
+  type_keys(terminal, "\x1b");
   const int status = taston::bench::wait_child(taston);
   close(terminal);
   screen.join();

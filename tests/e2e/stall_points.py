@@ -9,15 +9,12 @@ The key is written straight to the terminal, so the moment of the stop is known 
 millisecond from the key: the program reads it at once and keys its first tone on 7 ms later.
 Prints the stop points; exits 1 when the program does not come back to its prompt.
 """
-import fcntl
 import os
-import select
 import signal
-import struct
-import subprocess
 import sys
-import termios
 import time
+
+from pty_session import PtySession, fail
 
 # The first key-on of tone n comes this long after the key (the register writes before it).
 FIRST_TONE_S = 0.007
@@ -35,41 +32,10 @@ POINTS = [
 ]
 
 
-def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
-    sys.exit(1)
-
-
-class Session:
+class Session(PtySession):
     def __init__(self, build, work):
-        self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.seen = b""
-        self.stderr = open(os.path.join(work, "stderr.txt"), "wb")
-        env = dict(os.environ, TERM="xterm-256color", SDL_AUDIODRIVER="pulseaudio",
-                   TASTON_WAV=os.path.join(work, "device.wav"))
-
-        def own_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        self.process = subprocess.Popen(["./taston"], cwd=build, env=env, stdin=self.slave,
-                                        stdout=self.slave, stderr=self.stderr,
-                                        preexec_fn=own_terminal)
-
-    def read_for(self, seconds):
-        end = time.monotonic() + seconds
-        while (left := end - time.monotonic()) > 0:
-            if select.select([self.master], [], [], left)[0]:
-                self.seen += os.read(self.master, 65536)
-
-    def wait_for(self, text, seconds):
-        end = time.monotonic() + seconds
-        while text not in self.seen:
-            if time.monotonic() > end:
-                fail(f"did not see {text!r} within {seconds} s; the last bytes: {self.seen[-300:]!r}")
-            self.read_for(0.02)
-        self.seen = self.seen[self.seen.index(text) + len(text):]
+        super().__init__(build, os.path.join(work, "device.wav"), os.path.join(work, "stderr.txt"),
+                         "pulseaudio", read_step_s=0.02)
 
     def stop_during_slot_1(self, tone, into_s, stopped_s, stop_signal):
         # Let the terminal's output drain first, so that reading it does not delay the stop.

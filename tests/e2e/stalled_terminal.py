@@ -15,57 +15,20 @@ Prints what it measured; exits 1 on a failure.
 """
 import fcntl
 import os
-import select
 import signal
 import struct
-import subprocess
 import sys
 import termios
 import time
 
-
-def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
-    sys.exit(1)
+from pty_session import PtySession, fail
 
 
-class Session:
+class Session(PtySession):
     def __init__(self, build, work, name, stderr_on_terminal=False):
-        self.master, self.slave = os.openpty()
-        self.set_size(80, 25)
-        self.seen = b""
-        self.stderr = open(os.path.join(work, f"{name}.err"), "wb")
-        env = dict(os.environ, TERM="xterm-256color", SDL_AUDIODRIVER="none_at_all",
-                   TASTON_WAV=os.path.join(work, f"{name}.wav"))
-
-        def own_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        self.process = subprocess.Popen(["./taston"], cwd=build, env=env, stdin=self.slave,
-                                        stdout=self.slave,
-                                        stderr=self.slave if stderr_on_terminal else self.stderr,
-                                        preexec_fn=own_terminal)
-
-    def set_size(self, columns, rows):
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-
-    def read_for(self, seconds):
-        end = time.monotonic() + seconds
-        while (left := end - time.monotonic()) > 0:
-            if select.select([self.master], [], [], left)[0]:
-                try:
-                    self.seen += os.read(self.master, 65536)
-                except OSError:
-                    return
-
-    def wait_for(self, text, seconds):
-        end = time.monotonic() + seconds
-        while text not in self.seen:
-            if time.monotonic() > end:
-                fail(f"did not see {text!r} within {seconds} s; the last bytes: {self.seen[-300:]!r}")
-            self.read_for(0.05)
-        self.seen = self.seen[self.seen.index(text) + len(text):]
+        super().__init__(build, os.path.join(work, f"{name}.wav"),
+                         os.path.join(work, f"{name}.err"), "none_at_all",
+                         stderr_on_terminal=stderr_on_terminal)
 
     def to_prompt(self):
         self.wait_for(b"gefunden", 10)

@@ -25,11 +25,12 @@ struct KeySequence {
 std::vector<KeySequence> common_key_sequences();
 
 // Turns the bytes a terminal sends into PC key codes: characters (UTF-8, or the terminal's own
-// character set) to their code page 437 byte (dropped when the code page has none), Enter to 13,
-// Backspace to 8, and the function, cursor and editing keys to 0 and their scan code, the keypad's
-// application sequences to the characters its keys give with NumLock on (digits, + - * / . and
-// Enter). An escape sequence it does not know is dropped whole. A lone ESC looks like the start of
-// a sequence, so it becomes key 27 only when the caller reports that the rest did not come in time.
+// character set) to their code page 437 byte (dropped when the code page has none), Enter to
+// kEnterKey, Backspace to kBackspaceKey, and the function, cursor and editing keys to
+// kExtendedKey and their scan code, the keypad's application sequences to the characters its
+// keys give with NumLock on (digits, + - * / . and Enter). An escape sequence it does not know is
+// dropped whole. A lone ESC looks like the start of a sequence, so it becomes kEscKey only when
+// the caller reports that the rest did not come in time.
 class KeyDecoder {
  public:
   // The terminal's own sequences come first: where they clash with the common ones, they win.

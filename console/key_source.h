@@ -15,7 +15,7 @@ class KeySource {
 
   virtual ~KeySource() = default;
   // Blocks until a code is there. Sets `blocked` when it had to wait for the user.
-  // At the end of input it returns 27 (ESC) on every call.
+  // At the end of input it returns kEscKey (console/pc_keys.h) on every call.
   virtual int read_key(bool& blocked) = 0;
 };
 

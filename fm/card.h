@@ -8,8 +8,8 @@
 namespace taston {
 
 // Finds the chip's port pair (BLASTER, else the timer probe of 388h and 200h-270h), tells the
-// operator, and sets channels 0 and 1 up as sine generators. Returns 27 when the operator chose
-// to end at the no-card screen, else 0.
+// operator, and sets channels 0 and 1 up as sine generators. Returns kEscKey when the operator
+// chose to end at the no-card screen, else 0.
 std::uint8_t initon(FmChip& chip, const Environment& env);
 
 // The timer test: true when a chip answers at the pair set in chip.

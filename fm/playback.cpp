@@ -4,14 +4,6 @@
 
 namespace taston {
 
-namespace {
-
-// The shortest tone pair every DTMF receiver must take as a digit (shorter ones it may take or
-// not): a tone broken off sooner is sent again.
-constexpr std::int64_t kReceiverTakesUs = 40000;
-
-}  // namespace
-
 void play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmitter* transmitter) {
   using Kind = PlayStep::Kind;
   Console& con = chip.con;

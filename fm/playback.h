@@ -10,9 +10,13 @@
 
 namespace taston {
 
+// The shortest tone pair every DTMF receiver must take as a digit (shorter ones it may take or
+// not): a tone broken off sooner is sent again.
+inline constexpr std::int64_t kReceiverTakesUs = 40000;
+
 // Runs steps against the chip's ports and the console's clock, echoing at the cursor; PTT moments
 // go to transmitter (none: the steps hold none). A tone that a stall broke off before a receiver
-// must have taken it (less than 40 ms sounded) is played again from its first write.
+// must have taken it (less than kReceiverTakesUs sounded) is played again from its first write.
 void play_steps(FmChip& chip, const std::vector<PlayStep>& steps,
                 Transmitter* transmitter = nullptr);
 

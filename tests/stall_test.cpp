@@ -35,8 +35,6 @@ namespace {
 using namespace taston::test;
 
 constexpr const char* kRow = "*21*0301234567#";
-// The shortest tone every receiver must take as a digit.
-constexpr std::int64_t kReceiverTakesUs = 40'000;
 constexpr std::uint8_t kSlot = 13;
 // How far a tone's length and a key-on's distance may be off after a stall with a device: a
 // block of the device and a step of the watched wait.

@@ -1,8 +1,8 @@
 // What SECONDS of sound cost the program in one state, for counting instructions (callgrind, or
 // qemu-user for another architecture: bench/second_cost.sh): the sound device's thread filling
-// its 256-sample blocks (pacer, queued writes, chip) and, while a sequence plays, the main
-// thread's waits on the time line in 5 ms steps (more wake-ups than the program's one a wait),
-// both on a virtual clock that never sleeps.
+// its blocks of SdlOutput::kBlockSamples (pacer, queued writes, chip) and, while a sequence plays,
+// the main thread's waits on the time line in 5 ms steps (more wake-ups than the program's one a
+// wait), both on a virtual clock that never sleeps.
 //   playing  the DTMF pair of symbol 1 sounding throughout
 //   silent   a sequence's silence: the tone released, the main thread still waiting
 //   prompt   at the prompt: the chip silent, the main thread asleep in poll() (costing nothing)
@@ -15,6 +15,7 @@
 
 #include "audio/device_feed.h"
 #include "audio/pulled_renderer.h"
+#include "audio/sdl_output.h"
 #include "chip/registers.h"
 #include "chip/set_up.h"
 #include "fm/dtmf_table.h"
@@ -25,7 +26,7 @@
 namespace taston {
 namespace {
 
-constexpr std::int64_t kBlock = 256;
+constexpr std::int64_t kBlock = SdlOutput::kBlockSamples;
 constexpr int kSymbolOne = 1;  // tone index of symbol 1
 
 int run(const std::string& state, int seconds) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/sample_stream.h"
+#include "audio/sdl_output.h"
 #include "time/clock.h"
 #include "time/sample_time.h"
 
@@ -17,7 +18,7 @@ namespace taston::test {
 // server's buffer in a burst. Time only jumps; sleeping is where the device gets its turn.
 class PullingDeviceClock final : public Clock {
  public:
-  static constexpr std::int64_t kBlockSamples = 256;
+  static constexpr std::int64_t kBlockSamples = SdlOutput::kBlockSamples;
   static constexpr int kRefillBlocks = 4;
 
   void attach(SampleSource& source) { source_ = &source; }

@@ -1,13 +1,14 @@
 #include "opl2/tables.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace taston::opl2 {
 namespace {
 
 Tables make_tables() {
   Tables t{};
-  constexpr double kPi = 3.14159265358979323846;
+  constexpr double kPi = std::numbers::pi;
   for (int i = 0; i < 256; ++i) {
     // Each value lies at least 3e-4 from a rounding boundary: any libm gives the same table.
     const double attenuation = -std::log2(std::sin((i + 0.5) * kPi / 512.0)) * 256.0;

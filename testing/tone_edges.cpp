@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace taston::test {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kEnvelopeWindowS = 0.004;
 constexpr double kEdgeWindowS = 0.008;
 constexpr double kMinToneS = 0.010;

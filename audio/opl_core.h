@@ -12,7 +12,7 @@ namespace opl2 {
 class Chip;
 }
 
-// The OPL2's synthesis, one mono sample per chip sample (kChipRateHz, time/sample_time.h), by
+// The OPL2's synthesis, one mono sample per chip sample (kChipRateHz, chip/rate.h), by
 // the path chosen: the program's own core or the library's Nuked OPL3 in its OPL2 mode (see
 // ChipPath). It knows nothing of time: a write takes effect at the next sample generated. The
 // timers and the status byte are not here (the synthesis ignores registers 02h-04h).

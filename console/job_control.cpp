@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "console/terminal_mode.h"
@@ -10,8 +11,22 @@
 namespace taston {
 namespace {
 
+std::atomic<TerminalStop> stop_taken{TerminalStop::kTaken};
+// A continue in the background left the terminal alone: its mode is set once the program is in
+// front again.
+std::atomic<bool> resume_pending{false};
+
 void on_continue(int) {
   const int saved_errno = errno;
+  // Continued in the background (bg) with a terminal stop not taken: setting the terminal's mode
+  // from there would stop the program again at once (SIGTTOU), the transmitter keyed. It plays
+  // on; the mode comes back once it is in front again (resume_when_in_front).
+  if (stop_taken.load() == TerminalStop::kIgnored && TerminalMode::current_in_background()) {
+    resume_pending.store(true);
+    errno = saved_errno;
+    return;
+  }
+  resume_pending.store(false);
   TerminalMode::resume_current();
   request_redraw();
   errno = saved_errno;
@@ -42,7 +57,18 @@ void handle(int signal_number, void (*handler)(int)) {
 
 }  // namespace
 
+bool resume_when_in_front() {
+  // fg sends no SIGCONT to a job that runs: the key wait looks for the terminal instead.
+  if (!resume_pending.load()) return true;
+  if (TerminalMode::current_in_background()) return false;
+  resume_pending.store(false);
+  TerminalMode::resume_current();
+  request_redraw();
+  return true;
+}
+
 void install_job_control_handlers(TerminalStop terminal_stop) {
+  stop_taken.store(terminal_stop);
   if (terminal_stop == TerminalStop::kTaken) {
     handle(SIGTSTP, on_terminal_stop);
   } else {

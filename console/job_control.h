@@ -9,4 +9,10 @@ namespace taston {
 enum class TerminalStop { kTaken, kIgnored };
 void install_job_control_handlers(TerminalStop terminal_stop = TerminalStop::kTaken);
 
+// With kIgnored, a continue in the background (bg) leaves the terminal to the job in front:
+// setting its mode from there would stop the program again at once (SIGTTOU), mid-sequence. The
+// key wait calls this: false while the program is still in the background; true once it has the
+// terminal, its mode and the whole screen put back the first time.
+bool resume_when_in_front();
+
 }  // namespace taston

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "console/job_control.h"
 #include "console/pc_keys.h"
 #include "time/signal_wake.h"
 
@@ -25,6 +26,13 @@ int TerminalKeys::read_key(bool& blocked) {
   blocked = false;
   for (;;) {
     if (decoder_.has_key()) return decoder_.take_key();
+    // Continued in the background: what is typed now is the shell's, and a read would stop the
+    // program (SIGTTIN).
+    if (!resume_when_in_front()) {
+      blocked = true;
+      wait_for_signal(kTickMs);
+      return kInterrupted;
+    }
     if (ended_) {
       if (!decoder_.waiting()) return kEndOfInputKey;
       decoder_.timeout();
@@ -67,6 +75,11 @@ TerminalKeys::Ready TerminalKeys::wait(int timeout_ms) {
   // Data still waiting is read even after a hang-up.
   if (ready[0].revents & POLLIN) return Ready::kData;
   return Ready::kEnd;
+}
+
+void TerminalKeys::wait_for_signal(int timeout_ms) {
+  pollfd wake = {signal_wake_fd(), POLLIN, 0};
+  if (poll(&wake, 1, timeout_ms) > 0) drain_signal_wake();
 }
 
 void TerminalKeys::read_available() {

@@ -21,6 +21,7 @@ class TerminalKeys final : public KeySource {
  private:
   enum class Ready { kData, kTimeout, kEnd, kSignal };
   Ready wait(int timeout_ms);
+  void wait_for_signal(int timeout_ms);
   void read_available();
 
   int fd_;

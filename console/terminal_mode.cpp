@@ -118,6 +118,13 @@ void TerminalMode::resume_current() {
   mode->resuming_.fetch_sub(1);
 }
 
+bool TerminalMode::current_in_background() {
+  const TerminalMode* mode = current_mode.load();
+  if (mode == nullptr || !mode->raw_set_) return false;
+  const pid_t foreground = tcgetpgrp(mode->input_fd_);
+  return foreground > 0 && foreground != getpgrp();
+}
+
 void TerminalMode::restore_current() {
   TerminalMode* mode = current_mode.load();
   if (mode != nullptr) mode->restore();

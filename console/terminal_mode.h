@@ -45,6 +45,9 @@ class TerminalMode {
   // program stops (SIGTSTP), and in the program's mode again once it continues (SIGCONT).
   static void suspend_current();
   static void resume_current();
+  // Whether the newest active mode's keys come from a terminal another job has in the foreground
+  // (the program was continued with bg): its settings are not the program's to set then.
+  static bool current_in_background();
   // The same for a signal handler that ends the program: does not wait for the picture to reach
   // the terminal, and also finishes a restore() that the signal interrupted.
   static void restore_current_at_once();

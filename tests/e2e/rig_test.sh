@@ -6,7 +6,8 @@
 # the recording against the changes rigctld logged; off after SIGTERM in the middle of a tone
 # and after ESC; a rigctld that dies or freezes in the middle of a sequence must not stop the
 # program, which tells each failed command once the terminal is restored and ends with status 3;
-# and one restarted between two sequences is found again by the second.
+# one restarted between two sequences is found again by the second; and a program stopped while
+# keyed and continued in the background plays its sequence out and unkeys.
 # Usage: rig_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -euo pipefail
 TASTON_DIR=$(cd "$1" && pwd)
@@ -349,4 +350,30 @@ python3 "$here/ptt_timing.py" check --wav "$work/tmux.wav" --growth "$work/tmux.
   --rigctld-log "$work/tmux.rigctld.log" --polls "$work/tmux.polls" --tones "${#seq3}" --first-off
 check_shell_works
 stop_rigctld
+
+# ---- stopped while keyed and continued in the background (bg) ----
+start_rigctld bg
+send "./taston -m 2 -r 127.0.0.1:$port -d none -o '$work/bg.wav'" Enter
+past_card_screen
+wait_for_commands bg '^0$' 10
+sleep 0.3
+send 1
+wait_for_commands bg '^01$' 10
+sleep 0.5
+kill -STOP "$(taston_pid)"
+send bg Enter
+# Setting the terminal's mode from the background would stop it again at once, keyed; it plays
+# the sequence out and unkeys.
+wait_for_commands bg '^010$' 10
+send fg Enter
+wait_for "$prompt_row" 10
+send Escape
+wait_for 'READY\$' 10
+[ "$(rigctl_t)" = 0 ] || fail "PTT left on after bg, fg and ESC"
+[[ $(ptt_commands bg) =~ ^0100+$ ]] || fail "PTT commands after bg '$(ptt_commands bg)'"
+heard=$(dtmf_heard "$work/bg.wav")
+[ "$heard" = "$seq1" ] || fail "the run continued in the background decodes as '$heard'"
+check_shell_works
+stop_rigctld
+echo "bg: the sequence played out in the background and unkeyed; fg took the terminal again"
 echo "rig test passed"

@@ -63,6 +63,32 @@ struct Opl2 {
   static constexpr std::uint8_t kWaveform = 0xE0;
 
   static constexpr std::uint8_t kWaveformSelectEnable = 0x20;
+  static constexpr std::uint8_t kNoteSelect = 0x40;
+
+  // 20-35
+  static constexpr std::uint8_t kTremolo = 0x80;
+  static constexpr std::uint8_t kVibrato = 0x40;
+  static constexpr std::uint8_t kSustain = 0x20;
+  static constexpr std::uint8_t kKeyScaleRate = 0x10;
+  static constexpr std::uint8_t kMultiplierBits = 0x0F;
+  // 40-55
+  static constexpr int kKeyScaleLevelShift = 6;
+  static constexpr std::uint8_t kTotalLevelBits = 0x3F;
+  // BD
+  static constexpr std::uint8_t kTremoloDepth = 0x80;
+  static constexpr std::uint8_t kVibratoDepth = 0x40;
+  static constexpr std::uint8_t kRhythmMode = 0x20;
+  static constexpr std::uint8_t kBassDrum = 0x10;
+  static constexpr std::uint8_t kSnareDrum = 0x08;
+  static constexpr std::uint8_t kTomTom = 0x04;
+  static constexpr std::uint8_t kCymbal = 0x02;
+  static constexpr std::uint8_t kHiHat = 0x01;
+  // C0-C8
+  static constexpr int kFeedbackShift = 1;
+  static constexpr std::uint8_t kFeedbackBits = 0x07;  // after the shift
+  static constexpr std::uint8_t kConnection = 0x01;
+  // E0-F5
+  static constexpr std::uint8_t kWaveformBits = 0x03;
 
   static constexpr std::uint8_t kTimerResetFlags = 0x80;
   static constexpr std::uint8_t kTimerMask1 = 0x40;

@@ -87,7 +87,7 @@ void Chip::reset() {
 }
 
 bool Chip::silent() const {
-  if (rhythm_ & 0x20) return false;
+  if (rhythm_ & Opl2::kRhythmMode) return false;
   return std::all_of(slots_.begin(), slots_.end(),
                      [](const Slot& s) { return s.envelope == kOff; });
 }
@@ -111,7 +111,7 @@ void Chip::write(std::uint8_t reg, std::uint8_t value) {
   // nothing from 01h-07h (waveform select enable and timers) or D0h-DFh.
   switch (reg & 0xf0) {
     case Opl2::kCsmNoteSelect & 0xf0:
-      if (reg == Opl2::kCsmNoteSelect) note_select_ = (value >> 6) & 1;
+      if (reg == Opl2::kCsmNoteSelect) note_select_ = (value & Opl2::kNoteSelect) ? 1 : 0;
       return;
     case Opl2::kOperatorFlags:
     case Opl2::kOperatorFlags + 0x10:
@@ -137,8 +137,8 @@ void Chip::write(std::uint8_t reg, std::uint8_t value) {
       return;
     case Opl2::kKeyBlockFrequency:
       if (reg == Opl2::kRhythm) {
-        tremolo_shift_ = static_cast<std::uint8_t>((((value >> 7) ^ 1) << 1) + 2);
-        vibrato_shift_ = static_cast<std::uint8_t>(((value >> 6) & 1) ^ 1);
+        tremolo_shift_ = (value & Opl2::kTremoloDepth) ? 2 : 4;
+        vibrato_shift_ = (value & Opl2::kVibratoDepth) ? 0 : 1;
         write_rhythm(value);
       } else if (low < kChannels) {
         const Channel& ch = channels_[static_cast<std::size_t>(low)];
@@ -160,8 +160,8 @@ void Chip::write(std::uint8_t reg, std::uint8_t value) {
     case Opl2::kFeedbackConnection:
       if (low < kChannels) {
         Channel& ch = channels_[static_cast<std::size_t>(low)];
-        ch.feedback = static_cast<std::uint8_t>((value & 0x0e) >> 1);
-        ch.connection = value & 1;
+        ch.feedback = (value >> Opl2::kFeedbackShift) & Opl2::kFeedbackBits;
+        ch.connection = value & Opl2::kConnection;
         set_up_connection(low);
       }
       return;
@@ -174,16 +174,16 @@ void Chip::write_slot(int s, std::uint8_t reg_high, std::uint8_t value) {
   Slot& slot = slots_[static_cast<std::size_t>(s)];
   switch (reg_high) {
     case Opl2::kOperatorFlags:
-      slot.tremolo = (value >> 7) & 1;
-      slot.vibrato = (value >> 6) & 1;
-      slot.sustained = (value >> 5) & 1;
-      slot.key_scale_rate = (value >> 4) & 1;
-      slot.multiple = value & 0x0f;
+      slot.tremolo = value & Opl2::kTremolo;
+      slot.vibrato = value & Opl2::kVibrato;
+      slot.sustained = value & Opl2::kSustain;
+      slot.key_scale_rate = value & Opl2::kKeyScaleRate;
+      slot.multiple = value & Opl2::kMultiplierBits;
       update_rate(slot);
       break;
     case Opl2::kLevels:
-      slot.key_scale_level = (value >> 6) & 3;
-      slot.total_level = value & 0x3f;
+      slot.key_scale_level = value >> Opl2::kKeyScaleLevelShift;
+      slot.total_level = value & Opl2::kTotalLevelBits;
       update_ksl(slot);
       break;
     case Opl2::kAttackDecay:
@@ -198,7 +198,7 @@ void Chip::write_slot(int s, std::uint8_t reg_high, std::uint8_t value) {
       update_rate(slot);
       break;
     default:  // E0h: the OPL2's four waveforms, whatever register 01h says
-      slot.waveform = value & 3;
+      slot.waveform = value & Opl2::kWaveformBits;
       break;
   }
 }
@@ -224,7 +224,8 @@ void Chip::set_up_connection(int c) {
 }
 
 void Chip::write_rhythm(std::uint8_t value) {
-  rhythm_ = value & 0x3f;
+  rhythm_ = value & (Opl2::kRhythmMode | Opl2::kBassDrum | Opl2::kSnareDrum | Opl2::kTomTom |
+                     Opl2::kCymbal | Opl2::kHiHat);
   // Channels 6-8's slots: bass drum 12 and 15, hi-hat 13, snare 16, tom-tom 14, cymbal 17.
   auto drum = [&](int s, bool on) {
     Slot& slot = slots_[static_cast<std::size_t>(s)];
@@ -234,13 +235,13 @@ void Chip::write_rhythm(std::uint8_t value) {
       key_off(slot, 2);
     }
   };
-  if (rhythm_ & 0x20) {
-    drum(13, rhythm_ & 0x01);
-    drum(17, rhythm_ & 0x02);
-    drum(14, rhythm_ & 0x04);
-    drum(16, rhythm_ & 0x08);
-    drum(12, rhythm_ & 0x10);
-    drum(15, rhythm_ & 0x10);
+  if (rhythm_ & Opl2::kRhythmMode) {
+    drum(13, rhythm_ & Opl2::kHiHat);
+    drum(17, rhythm_ & Opl2::kCymbal);
+    drum(14, rhythm_ & Opl2::kTomTom);
+    drum(16, rhythm_ & Opl2::kSnareDrum);
+    drum(12, rhythm_ & Opl2::kBassDrum);
+    drum(15, rhythm_ & Opl2::kBassDrum);
   } else {
     for (int c = 6; c < 9; ++c) {
       drum(modulator_of(c), false);
@@ -251,7 +252,7 @@ void Chip::write_rhythm(std::uint8_t value) {
 
 int Chip::mix_weight(int s) const {
   const int c = channel_of(s);
-  if ((rhythm_ & 0x20) && c >= 6) {
+  if ((rhythm_ & Opl2::kRhythmMode) && c >= 6) {
     if (c == 6) return is_carrier(s) ? 2 : 0;
     return 2;
   }
@@ -394,7 +395,7 @@ void Chip::advance_counters(std::uint64_t samples) {
 void Chip::generate(std::int16_t* mono, std::size_t count) {
   while (count > 0) {
     std::size_t done = 1;
-    if (rhythm_ & 0x20) {
+    if (rhythm_ & Opl2::kRhythmMode) {
       *mono = rhythm_sample();
     } else {
       done = run_stretch(mono, count);

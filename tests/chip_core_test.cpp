@@ -563,7 +563,8 @@ TEST(ChipCore, RandomRegisterStreams) {
         reg = static_cast<std::uint8_t>(rng());
       }
       auto value = static_cast<std::uint8_t>(rng());
-      if (seed % 2 == 0 && reg == Opl2::kRhythm) value &= 0xDF;  // half the streams without rhythm
+      if (seed % 2 == 0 && reg == Opl2::kRhythm)
+        value &= ~Opl2::kRhythmMode;  // half the streams without rhythm
       pair.write(reg, value);
       const std::size_t gap = rng() % 3 == 0 ? rng() % 5000 : rng() % 100;
       EXPECT_SAME(pair, gap, "seed " + std::to_string(seed) + ", write " + std::to_string(op));

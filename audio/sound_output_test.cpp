@@ -97,18 +97,31 @@ TEST(SoundOutput, UnwritableRecordingFailsToOpen) {
   EXPECT_FALSE(error.empty());
 }
 
-// SDL's dummy driver pulls blocks in real time like a sound card, so this one test really waits
-// (about half a second). The recording is what the device got.
-TEST(SoundOutput, DevicePlaysWhatTheLineStamps) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+// A device on SDL's dummy driver, which pulls blocks in real time like a sound card (so these
+// tests really wait), and the recording of what it got.
+class SoundOutputOnADevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    sound =
+        SoundOutput::open({.use_device = true, .wav_path = path, .device_name = ""}, line, error);
+    ASSERT_NE(sound, nullptr) << error;
+    ASSERT_TRUE(sound->device_open()) << sound->device_error();
+  }
+  void TearDown() override {
+    sound.reset();
+    std::remove(path.c_str());
+  }
+
   const std::string path = temp_path("device");
   SteadyClock clock;
-  TimeLine line(clock, true);
-  std::string error;
-  std::unique_ptr<SoundOutput> sound =
-      SoundOutput::open({.use_device = true, .wav_path = path, .device_name = ""}, line, error);
-  ASSERT_NE(sound, nullptr) << error;
-  ASSERT_TRUE(sound->device_open()) << sound->device_error();
+  TimeLine line{clock, true};
+  std::unique_ptr<SoundOutput> sound;
+};
+
+// About half a second. The recording is what the device got.
+TEST_F(SoundOutputOnADevice, PlaysWhatTheLineStamps) {
   line.delay(20);
   play_symbol_one(*sound, line);
   sound->finish(line.now_us());
@@ -119,22 +132,12 @@ TEST(SoundOutput, DevicePlaysWhatTheLineStamps) {
   EXPECT_GE(static_cast<std::int64_t>(recorded.size()),
             sample_at_us(line.now_us() + SoundOutput::kTailUs));
   EXPECT_EQ(decode_dtmf(recorded, kChipRateHz), "1");
-  std::remove(path.c_str());
 }
 
 // Silent for kQuietCloseUs, the device is closed, and the next sequence opens it again; the
 // recording goes on through the closed stretch (its length keeps the line's pace) and holds both
 // sequences. Real time again (about 3 s).
-TEST(SoundOutput, DeviceClosedWhileSilentAndOpenedAgain) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const std::string path = temp_path("closed");
-  SteadyClock clock;
-  TimeLine line(clock, true);
-  std::string error;
-  std::unique_ptr<SoundOutput> sound =
-      SoundOutput::open({.use_device = true, .wav_path = path, .device_name = ""}, line, error);
-  ASSERT_NE(sound, nullptr) << error;
-  ASSERT_TRUE(sound->device_open()) << sound->device_error();
+TEST_F(SoundOutputOnADevice, ClosedWhileSilentAndOpenedAgain) {
   play_symbol_one(*sound, line);
   EXPECT_TRUE(sound->device_playing());
   const std::int64_t quiet_from_us = line.now_us();
@@ -151,7 +154,6 @@ TEST(SoundOutput, DeviceClosedWhileSilentAndOpenedAgain) {
   EXPECT_EQ(decode_dtmf(recorded, kChipRateHz), "11");
   // The closed stretch is in the recording: at least the line's time up to the second sequence.
   EXPECT_GE(static_cast<std::int64_t>(recorded.size()), sample_at_us(reopened_us));
-  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -21,4 +21,4 @@ cmake --build "$build" -j8
 # drops what fell behind, so the recording misses a tone. The chip is not the cause (a block costs
 # under 1 % of its time emulated); natively they pass.
 ctest --test-dir "$build" -j8 --output-on-failure --timeout 600 \
-  -E '^SoundOutput\.Device(PlaysWhatTheLineStamps|ClosedWhileSilentAndOpenedAgain)$'
+  -E '^SoundOutputOnADevice\.'

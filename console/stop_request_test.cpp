@@ -68,6 +68,24 @@ TEST_F(StopRequestTest, HangUpAfterAStopLetsTheShutdownGoOn) {
   }
 }
 
+TEST_F(StopRequestTest, SignalIgnoredFromTheStartStaysIgnored) {
+  // nohup's SIGHUP, and SIGINT and SIGQUIT of a job a script starts in the background.
+  for (int signal_number : {SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signal_number);
+    signal(signal_number, SIG_IGN);
+    install_stop_handlers();
+    ASSERT_EQ(raise(signal_number), 0);
+    EXPECT_EQ(stop_signal(), 0);
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(signal_number, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    forget_signals();
+  }
+  // The others are still taken.
+  ASSERT_EQ(raise(SIGTERM), 0);
+  EXPECT_EQ(stop_signal(), SIGTERM);
+}
+
 TEST_F(StopRequestTest, WriteToAClosedPipeFailsInsteadOfEndingTheProgram) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

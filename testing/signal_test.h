@@ -17,7 +17,12 @@ namespace taston::test {
 class SignalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int signal_number : handled()) sigaction(signal_number, nullptr, &saved_[signal_number]);
+    for (int signal_number : handled()) {
+      sigaction(signal_number, nullptr, &saved_[signal_number]);
+      // A signal the test process was started with ignored (a background job's SIGINT) would
+      // stay ignored by the program's handlers.
+      signal(signal_number, SIG_DFL);
+    }
     install_stop_handlers();
     install_resize_handler();
     forget_signals();

@@ -53,7 +53,15 @@ void install_stop_handlers() {
   action.sa_flags = 0;
   sigemptyset(&action.sa_mask);
   for (int signal_number : kStopSignals) sigaddset(&action.sa_mask, signal_number);
-  for (int signal_number : kStopSignals) sigaction(signal_number, &action, nullptr);
+  for (int signal_number : kStopSignals) {
+    // One ignored from the start stays so: whoever started the program asked it to outlive that
+    // signal (nohup's SIGHUP over an ssh link that drops, a background job's SIGINT and SIGQUIT).
+    struct sigaction inherited {};
+    if (sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaction(signal_number, &action, nullptr);
+  }
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

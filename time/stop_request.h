@@ -16,7 +16,7 @@ struct StopRequested {
 // recording, restores the terminal and ends with 128 + the signal. A second stop signal while it
 // does so runs the cleanup set by set_cleanup_at_once_on_stop (the terminal's restore) and ends
 // the program at once, by that signal; a SIGHUP never does (a closed terminal sends more than
-// one).
+// one). A signal the program was started with ignored (nohup's SIGHUP) stays ignored.
 // SIGPIPE is ignored: a closed output then fails its writes instead of ending the program before
 // the chip is silent.
 void install_stop_handlers();

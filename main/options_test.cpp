@@ -229,7 +229,7 @@ TEST(Settings, OneFormForABadValueFromOptionOrVariable) {
        "must be 49716 (the chip's own) or a rate from 8000 to 192000 Hz, not \"4000\""},
       {"rig-model", "TASTON_RIG_MODEL", "two", "must be a Hamlib rig model number, not \"two\""},
       {"ptt-type", "TASTON_PTT_TYPE", "VOX",
-       "must be RIG, DTR, RTS, CM108, GPIO or PARALLEL, not \"VOX\""},
+       "must be RIG, DTR, RTS, CM108, GPIO, GPION or PARALLEL, not \"VOX\""},
       {"ptt-lead", "TASTON_PTT_LEAD", "-5",
        "must be a number of milliseconds from 0 to 10000, not \"-5\""},
       {"serial-speed", "TASTON_SERIAL_SPEED", "9600bps",

@@ -60,6 +60,9 @@ TEST(HamlibPtt, WhatCannotBeOpenedSaysWhy) {
       {999999, "", "", 0, "Hamlib knows no rig model 999999 (rigctl --list shows the models)"},
       {1, "RTS", "/nonexistent/ttyUSB9", 0,
        "cannot open the rig (Hamlib model 1, PTT RTS on /nonexistent/ttyUSB9): "},
+      // Hamlib takes the word; the pin is none the kernel knows.
+      {1, "GPION", "nonexistent", 0,
+       "cannot open the rig (Hamlib model 1, PTT GPION on nonexistent): "},
       // Hamlib opens these and then switches nothing, every command answered as done.
       {1, "RTS", "", 0,
        "the PTT RTS has no serial port: name it with -p (--ptt-file), or the rig's with -r"},

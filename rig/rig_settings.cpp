@@ -9,7 +9,8 @@ namespace taston {
 namespace {
 
 // Hamlib's configuration spells the parallel port's PTT so; the others as given.
-constexpr const char* kPttTypeHamlib[] = {"RIG", "DTR", "RTS", "CM108", "GPIO", "Parallel"};
+constexpr const char* kPttTypeHamlib[] = {"RIG",  "DTR",   "RTS",     "CM108",
+                                          "GPIO", "GPION", "Parallel"};
 static_assert(std::size(kPttTypeHamlib) == std::size(kPttTypeWords));
 
 // The longest lead or tail: as long as the longest pause a sequence can hold.

@@ -39,7 +39,8 @@ enum class RigSetting {
 };
 
 // The PTT types as Hamlib's programs take them (-P), in either letter case.
-inline constexpr const char* kPttTypeWords[] = {"RIG", "DTR", "RTS", "CM108", "GPIO", "PARALLEL"};
+inline constexpr const char* kPttTypeWords[] = {"RIG",  "DTR",   "RTS",     "CM108",
+                                                "GPIO", "GPION", "PARALLEL"};
 // Hamlib's debug levels by their names in rig_debug_level_e, from 0 up.
 inline constexpr const char* kRigDebugWords[] = {"none",    "bug",   "err",  "warn",
                                                  "verbose", "trace", "cache"};

@@ -16,6 +16,21 @@ TEST(RigSettings, NothingSetMeansNoRigAndTheDefaultTiming) {
   EXPECT_EQ(settings.tail_ms, 100);
 }
 
+TEST(RigSettings, PttTypesAsRigctlTakesThem) {
+  struct Case {
+    const char* value;
+    const char* hamlib;
+  } cases[] = {{"RIG", "RIG"},          {"rts", "RTS"},     {"CM108", "CM108"},
+               {"GPIO", "GPIO"},        {"gpion", "GPION"},  // a pin that keys when low
+               {"PARALLEL", "Parallel"}};
+  for (const Case& c : cases) {
+    RigSettings settings;
+    std::string error;
+    ASSERT_TRUE(apply_rig_setting(settings, RigSetting::kPttType, c.value, error)) << c.value;
+    EXPECT_EQ(settings.ptt_type, c.hamlib);
+  }
+}
+
 TEST(RigSettings, ValuesInHamlibsWords) {
   struct Case {
     RigSetting setting;
@@ -82,7 +97,7 @@ TEST(RigSettings, RefusesValuesTheSettingCannotHaveAndKeepsWhatItHad) {
       {RigSetting::kModel, "2x", nullptr},
       {RigSetting::kModel, "", nullptr},
       {RigSetting::kRigFile, "", nullptr},
-      {RigSetting::kPttType, "VOX", "RIG, DTR, RTS, CM108, GPIO or PARALLEL"},
+      {RigSetting::kPttType, "VOX", "RIG, DTR, RTS, CM108, GPIO, GPION or PARALLEL"},
       {RigSetting::kPttFile, "", nullptr},
       {RigSetting::kPttLead, "-1", nullptr},
       {RigSetting::kPttLead, "10001", "a number of milliseconds from 0 to 10000"},

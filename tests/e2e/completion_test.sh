@@ -33,7 +33,7 @@ cases="--op	--opl
 --opl=h	--opl=hardware
 --wav=$work/files/k	--wav=$work/files/keys.wav
 --chip|f	full
--P|	RIG,DTR,RTS,CM108,GPIO,PARALLEL
+-P|	RIG,DTR,RTS,CM108,GPIO,GPION,PARALLEL
 --rig-debug|tr	trace
 -o|$work/files/k	$work/files/keys.wav
 --config|=|$work/files/s	$work/files/sub

@@ -33,19 +33,19 @@ std::unique_ptr<WavRecorder> WavRecorder::open(const std::string& path, std::str
   // the writes.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = open_fault(path, std::strerror(errno));
     return nullptr;
   }
   // The header is brought up to date in place, so the file must be seekable.
   if (lseek(fd, 0, SEEK_CUR) < 0) {
     ::close(fd);
-    error = "cannot write " + path + ": a recording must be seekable, and it is not";
+    error = open_fault(path, "a recording must be seekable, and it is not");
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
   if (file == nullptr) {
-    error = "cannot write " + path + ": " + sf_strerror(nullptr);
+    error = open_fault(path, sf_strerror(nullptr));
     ::close(fd);
     return nullptr;
   }

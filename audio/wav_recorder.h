@@ -22,6 +22,10 @@ class WavRecorder final : public SampleSink {
   // the reason in write_error(); the file up to there is whole and its header true.
   static constexpr std::int64_t kMaxDataBytes = 0xFFFFFFFFLL - 4096;
 
+  // The line that tells a recording could not be made at path, and why.
+  static std::string open_fault(const std::string& path, const std::string& why) {
+    return "cannot write " + path + ": " + why;
+  }
   // nullptr and a message in error when the file cannot be created. max_data_bytes: where the
   // recording stops (smaller in tests).
   static std::unique_ptr<WavRecorder> open(const std::string& path, std::string& error,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "audio/wav_recorder.h"
 #include "main/screen_file.h"
 
 namespace taston {
@@ -182,7 +183,7 @@ std::string refuse_outputs(const Settings& settings, const ConfigLocation& confi
   // Opened with the sound, after the rig: told before a rig is looked for.
   if (!settings.sound.wav_path.empty()) {
     if (const int error = why_not_writable(settings.sound.wav_path); error != 0) {
-      return "cannot write " + settings.sound.wav_path + ": " + std::strerror(error);
+      return WavRecorder::open_fault(settings.sound.wav_path, std::strerror(error));
     }
   }
   return "";

@@ -224,7 +224,7 @@ TEST(Settings, OneFormForABadValueFromOptionOrVariable) {
     const char* rest;  // what follows the name
   } cases[] = {
       {"opl", "TASTON_OPL", "adlib", "must be emulated, none or hardware, not \"adlib\""},
-      {"chip", "TASTON_CHIP", "fast", "must be skip or full, not \"fast\""},
+      {"chip", "TASTON_CHIP", "fast", "must be core or full, not \"fast\""},
       {"wav-rate", "TASTON_WAV_RATE", "4000",
        "must be 49716 (the chip's own) or a rate from 8000 to 192000 Hz, not \"4000\""},
       {"rig-model", "TASTON_RIG_MODEL", "two", "must be a Hamlib rig model number, not \"two\""},
@@ -464,6 +464,8 @@ TEST(Settings, ChipPathFromOptionOverVariable) {
        {Case{{}, {}, ChipPath::core}, Case{{}, {{"TASTON_CHIP", "full"}}, ChipPath::full},
         Case{{"--chip=full"}, {}, ChipPath::full},
         Case{{"--chip=skip"}, {{"TASTON_CHIP", "full"}}, ChipPath::core},
+        Case{{"--chip=core"}, {{"TASTON_CHIP", "full"}}, ChipPath::core},
+        Case{{}, {{"TASTON_CHIP", "skip"}}, ChipPath::core},
         Case{{"--chip=full"}, {{"TASTON_CHIP", "bogus"}}, ChipPath::full}}) {
     Settings settings;
     ASSERT_TRUE(resolve(c.args, MapEnvironment(c.variables), settings));

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "audio/chip_path.h"
 #include "audio/resampling_sink.h"
 #include "chip/rate.h"
 #include "rig/rig_settings.h"
@@ -31,7 +32,6 @@ bool choose(std::span<const char* const> words, std::string_view value, std::siz
 }
 
 constexpr const char* kOplWords[] = {"emulated", "none", "hardware"};
-constexpr const char* kChipWords[] = {"skip", "full"};
 
 bool set_opl(Settings& s, std::string_view value, std::string& must_be) {
   constexpr OplChoice kChoices[] = {OplChoice::kEmulated, OplChoice::kNone, OplChoice::kHardware};
@@ -43,12 +43,9 @@ bool set_opl(Settings& s, std::string_view value, std::string& must_be) {
 }
 
 bool set_chip(Settings& s, std::string_view value, std::string& must_be) {
-  constexpr ChipPath kPaths[] = {ChipPath::core, ChipPath::full};
-  static_assert(std::size(kPaths) == std::size(kChipWords));
-  std::size_t index = 0;
-  if (!choose(kChipWords, value, index, must_be)) return false;
-  s.chip_path = kPaths[index];
-  return true;
+  if (chip_path_from_setting(value, s.chip_path)) return true;
+  must_be = listed(kChipPathWords);
+  return false;
 }
 
 bool set_device(Settings& s, std::string_view value, std::string&) {
@@ -131,10 +128,10 @@ const SettingRow kRows[] = {
     {.long_name = "chip",
      .argument = "HOW",
      .variable = "TASTON_CHIP",
-     .help = "the synthesis: skip (the default: our own core) or full (the library's)",
+     .help = "the synthesis: core (the default: our own) or full (the library's)",
      .apply = set_chip,
      .completion = Completion::kWord,
-     .words = kChipWords},
+     .words = kChipPathWords},
     {.long_name = "device",
      .short_name = 'd',
      .argument = "NAME",

@@ -620,6 +620,9 @@ TEST(ChipPathSetting, SkipIsTheCoreFullTheLibrary) {
   EXPECT_EQ(path, ChipPath::full);
   EXPECT_TRUE(chip_path_from_setting("skip", path));
   EXPECT_EQ(path, ChipPath::core);
+  path = ChipPath::full;
+  EXPECT_TRUE(chip_path_from_setting("core", path));
+  EXPECT_EQ(path, ChipPath::core);
   EXPECT_TRUE(chip_path_from_setting("", path));
   EXPECT_EQ(path, ChipPath::core);
   EXPECT_FALSE(chip_path_from_setting("fast", path));

@@ -65,6 +65,14 @@ const char* recording_rate_help() {
   return text.c_str();
 }
 
+// A PTT timing's usage line, with the default RigSettings holds.
+template <int RigSettings::*kTiming>
+const char* ptt_timing_help(const char* what) {
+  static const std::string text =
+      std::string(what) + " (" + std::to_string(RigSettings{}.*kTiming) + ")";
+  return text.c_str();
+}
+
 template <RigSetting kSetting>
 bool set_rig(Settings& s, std::string_view value, std::string& must_be) {
   return apply_rig_setting(s.rig, kSetting, value, must_be);
@@ -192,12 +200,12 @@ const SettingRow kRows[] = {
     {.long_name = "ptt-lead",
      .argument = "MS",
      .variable = "TASTON_PTT_LEAD",
-     .help = "PTT on this long before the first tone (200)",
+     .help = ptt_timing_help<&RigSettings::lead_ms>("PTT on this long before the first tone"),
      .apply = set_rig<RigSetting::kPttLead>},
     {.long_name = "ptt-tail",
      .argument = "MS",
      .variable = "TASTON_PTT_TAIL",
-     .help = "PTT off this long after the last tone (100)",
+     .help = ptt_timing_help<&RigSettings::tail_ms>("PTT off this long after the last tone"),
      .apply = set_rig<RigSetting::kPttTail>},
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chip/sound.h"
 #include "time/sample_time.h"
 
 namespace taston {
@@ -10,10 +11,9 @@ namespace {
 // Room for several seconds of register writes, so that neither side allocates in normal use.
 constexpr std::size_t kQueueCapacity = 4096;
 
-// Louder than the few steps a silent chip gives (0, -1, -2 on the OPL2): where the synthesis
-// cannot say whether the chip is silent, its samples do.
+// Where the synthesis cannot say whether the chip is silent, its samples do.
 bool is_loud(const std::int16_t* samples, std::size_t count) {
-  return std::any_of(samples, samples + count, [](std::int16_t s) { return s > 2 || s < -2; });
+  return !std::all_of(samples, samples + count, is_silent_chip_sample);
 }
 
 }  // namespace

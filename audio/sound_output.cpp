@@ -16,7 +16,7 @@
 #include "audio/stderr_silencer.h"
 #include "audio/sync_renderer.h"
 #include "audio/wav_recorder.h"
-#include "chip/registers.h"
+#include "chip/sound.h"
 #include "time/sample_time.h"
 #include "time/stop_request.h"
 
@@ -36,24 +36,6 @@ constexpr std::int64_t kLostConfirmUs = 200000;
 // How far the line goes on before the stream of a closed device is rendered further when no
 // recording takes it.
 constexpr std::int64_t kUnheardStepUs = 1000000;
-
-// Whether a write reaches the chip's sound: every register but the timers', which the card keeps
-// to itself.
-bool reaches_sound(std::uint8_t reg) {
-  return reg < Opl2::kTimer1Preset || reg > Opl2::kTimerControl;
-}
-
-// Whether a write makes the chip sound: a key-on of one of the nine channels, or a rhythm
-// instrument struck (with rhythm mode on).
-bool starts_sound(std::uint8_t reg, std::uint8_t value) {
-  if (reg >= Opl2::key_block_frequency(0) && reg <= Opl2::key_block_frequency(8)) {
-    return (value & Opl2::kKeyOn) != 0;
-  }
-  constexpr std::uint8_t kDrums =
-      Opl2::kBassDrum | Opl2::kSnareDrum | Opl2::kTomTom | Opl2::kCymbal | Opl2::kHiHat;
-  if (reg == Opl2::kRhythm) return (value & Opl2::kRhythmMode) != 0 && (value & kDrums) != 0;
-  return false;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // mode, and random register streams with random timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "chip/registers.h"
 #include "chip/set_up.h"
+#include "chip/sound.h"
 #include "fm/dtmf_table.h"
 #include "opl2/chip.h"
 #include "opl2/noise_jump.h"
@@ -594,6 +596,27 @@ TEST(ChipCore, BothPathsTellSilence) {
     EXPECT_TRUE(chip.silent());
     const OplCore copy(chip);
     EXPECT_TRUE(copy.silent());
+  }
+}
+
+// A silent chip's samples are its sign bits: within the reach that tells silence from sound, and
+// reaching it, so the reach is no wider than it must be. A tone passes it.
+TEST(ChipCore, SilentSamplesReachTwoStepsAndNoFurther) {
+  const DtmfTable table = dtmf_table();
+  for (ChipPath path : {ChipPath::core, ChipPath::full}) {
+    OplCore chip(path);
+    for (const RegisterValue& w : kChipSetUp) chip.write(w.reg, w.value);
+    std::vector<std::int16_t> samples(8561);
+    chip.write(Opl2::frequency_low(0), table.byte1[8]);
+    chip.write(Opl2::key_block_frequency(0), table.byte2[8]);
+    chip.generate(samples.data(), 4971);
+    EXPECT_FALSE(std::all_of(samples.begin(), samples.begin() + 4971, is_silent_chip_sample));
+    chip.write(Opl2::key_block_frequency(0), table.aus1[8]);
+    chip.generate(samples.data(), 2000);
+    ASSERT_TRUE(chip.silent());
+    chip.generate(samples.data(), samples.size());
+    EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), is_silent_chip_sample));
+    EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), -kSilentChipReach);
   }
 }
 

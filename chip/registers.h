@@ -4,9 +4,10 @@
 
 namespace taston {
 
-// The OPL2's registers. Operator registers are per operator slot: channel n's modulator sits at
-// slot n % 3 + 8 * (n / 3) and its carrier 3 slots higher; its frequency registers are at the
-// channel number.
+// The OPL2's registers. An operator register is its group's base plus the operator's register
+// offset: channel n's modulator is at offset n % 3 + 8 * (n / 3) and its carrier 3 higher (the
+// offsets 06h, 07h, 0Eh and 0Fh name no operator); its frequency registers are at the channel
+// number.
 //
 //   01     --w-----  waveform select enable (E0-F5 count only with it)
 //   02     xxxxxxxx  timer 1 preset: overflows after (256 - preset) steps of 80 us
@@ -74,6 +75,12 @@ struct Opl2 {
   // 40-55
   static constexpr int kKeyScaleLevelShift = 6;
   static constexpr std::uint8_t kTotalLevelBits = 0x3F;
+  // 60-75
+  static constexpr int kAttackShift = 4;
+  static constexpr std::uint8_t kDecayBits = 0x0F;
+  // 80-95
+  static constexpr int kSustainLevelShift = 4;
+  static constexpr std::uint8_t kReleaseBits = 0x0F;
   // BD
   static constexpr std::uint8_t kTremoloDepth = 0x80;
   static constexpr std::uint8_t kVibratoDepth = 0x40;
@@ -108,13 +115,14 @@ struct Opl2 {
   // What stays of a B0-B8 value with the key off: block and F-number high bits.
   static constexpr std::uint8_t kBlockFrequencyHigh = 0x1F;
   static constexpr std::uint8_t kFrequencyHighBits = 0x03;
+  static constexpr int kFrequencyHighShift = 8;  // where those two bits sit in the F-number
   static constexpr int kBlockShift = 2;
   static constexpr std::uint8_t kBlockBits = 0x07;  // after the shift
 
-  // The operator slot an operator register (20-F5) belongs to.
-  static constexpr int slot_of(std::uint8_t reg) { return reg & 0x1F; }
+  // The register offset of an operator register (20-F5): which operator it is for.
+  static constexpr int operator_offset(std::uint8_t reg) { return reg & 0x1F; }
 
-  // The slots of a channel's two operators.
+  // The register offsets of a channel's two operators.
   static constexpr std::uint8_t modulator(int channel) {
     return static_cast<std::uint8_t>(channel % 3 + 8 * (channel / 3));
   }

@@ -18,8 +18,9 @@ constexpr std::array<RegisterValue, 8> sine_channel(int channel) {
   std::size_t n = 0;
   for (const RegisterValue& w : kChipSetUp) {
     const bool operator_register = w.reg >= Opl2::kOperatorFlags && w.reg < Opl2::kFrequencyLow;
-    const int slot = Opl2::slot_of(w.reg);
-    if (operator_register && (slot == Opl2::modulator(channel) || slot == Opl2::carrier(channel))) {
+    const int offset = Opl2::operator_offset(w.reg);
+    if (operator_register &&
+        (offset == Opl2::modulator(channel) || offset == Opl2::carrier(channel))) {
       writes[n++] = w;
     }
   }

@@ -599,25 +599,22 @@ TEST(ChipCore, BothPathsTellSilence) {
   }
 }
 
-// A silent chip's samples are its sign bits: within the reach that tells silence from sound, and
-// reaching it, so the reach is no wider than it must be. A tone passes it.
-TEST(ChipCore, SilentSamplesReachTwoStepsAndNoFurther) {
+// The reach that tells a silent chip from one that sounds (chip/sound.h) holds every silent
+// sample and is reached, so it is no wider than it must be; a tone passes it.
+TEST(ChipCore, TheSilentChipsReachTellsSilenceFromSound) {
   const DtmfTable table = dtmf_table();
-  for (ChipPath path : {ChipPath::core, ChipPath::full}) {
-    OplCore chip(path);
-    for (const RegisterValue& w : kChipSetUp) chip.write(w.reg, w.value);
-    std::vector<std::int16_t> samples(8561);
-    chip.write(Opl2::frequency_low(0), table.byte1[8]);
-    chip.write(Opl2::key_block_frequency(0), table.byte2[8]);
-    chip.generate(samples.data(), 4971);
-    EXPECT_FALSE(std::all_of(samples.begin(), samples.begin() + 4971, is_silent_chip_sample));
-    chip.write(Opl2::key_block_frequency(0), table.aus1[8]);
-    chip.generate(samples.data(), 2000);
-    ASSERT_TRUE(chip.silent());
-    chip.generate(samples.data(), samples.size());
-    EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), is_silent_chip_sample));
-    EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), -kSilentChipReach);
-  }
+  ChipPair pair;
+  set_up(pair);
+  pair.write(Opl2::frequency_low(0), table.byte1[2]);
+  pair.write(Opl2::key_block_frequency(0), table.byte2[2]);
+  EXPECT_SAME(pair, 2500, "tone");
+  const std::vector<std::int16_t>& samples = pair.samples();
+  EXPECT_FALSE(std::all_of(samples.begin(), samples.end(), is_silent_chip_sample));
+  pair.write(Opl2::key_block_frequency(0), table.aus1[2]);
+  run_until_silent(pair, 40000, "tone");
+  EXPECT_SAME(pair, 8561, "silence");
+  EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), is_silent_chip_sample));
+  EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), -kSilentChipReach);
 }
 
 TEST(NoiseJump, MatchesStepping) {

@@ -1,5 +1,6 @@
 #include "fm/playback.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "chip/registers.h"
@@ -90,7 +91,7 @@ PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmi
     if (guard.cuts_at(i, s, time.now_us())) {
       outcome.cut = true;
       guard.stop();
-      if (s.kind == Kind::kUnkeyAt) {
+      if (s.kind == Kind::kUnkeyAt && sent) {
         // Every symbol sent: the tail alone is shortened.
         if (sounding >= 0) outcome.sent += static_cast<char>(sounding);
         sounding = -1;
@@ -107,7 +108,7 @@ PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmi
       chip.bus.out(chip.ioadr, Opl2::key_block_frequency(1));
       con.delay(FmChip::kAccessWaitMs);
       chip.bus.out(chip.datadr, keyed_on[1] & ~Opl2::kKeyOn);
-      unkey_at_us = time.now_us();
+      unkey_at_us = std::min(time.now_us(), guard.deadline_us());
       if (in_tone) time.end_tone();
       if (transmitter) transmitter->switch_at(false, unkey_at_us);
       i = guard.end() - 1;

@@ -48,8 +48,8 @@ void note_recording_cut_short(ExitNotes& notes, const std::string& path, const s
 }
 
 void note_time_out_cut(ExitNotes& notes, int time_out_ms, const PlayOutcome& cut) {
-  const std::string what = "the transmit time-out (--tot " + std::to_string(time_out_ms / 1000) +
-                           ") cut the sequence " + cut.sequence;
+  const std::string what = "the transmit time-out of " + std::to_string(time_out_ms / 1000) +
+                           " s cut the sequence " + cut.sequence;
   if (cut.sent.size() >= cut.sequence.size()) {
     notes.add(what + " in its PTT tail, every symbol sent");
   } else {

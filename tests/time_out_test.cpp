@@ -10,6 +10,7 @@
 #include "console/pc_keys.h"
 #include "main/program.h"
 #include "testing/config_file_builder.h"
+#include "testing/console_rig.h"
 #include "testing/fake_transmitter.h"
 #include "testing/program_rig.h"
 #include "testing/sample_config.h"
@@ -83,6 +84,13 @@ TEST(TimeOut, TheTransmitterIsNeverKeyedLongerAndTheRestIsNotSent) {
           sequence == 0 ? transmitter.switches[3].line_us : rig.time.now_us();
       for (const KeyWrite& w : key_writes(rig, off.line_us + 1, next_us)) EXPECT_FALSE(w.on);
     }
+    // The prompt is back at the key read after each cut (shots: the card screen, then the
+    // reads of '1', '2' and ESC).
+    ASSERT_EQ(rig.snapshots.shots.size(), 4u);
+    for (std::size_t shot = 2; shot < 4; ++shot) {
+      EXPECT_NE(row_text(rig.snapshots.shots[shot], 25).find("Bitte jetzt Tontaste"),
+                std::string::npos);
+    }
     ASSERT_EQ(cuts.size(), 2u);
     EXPECT_EQ(cuts[0].sequence, "0301234567");
     EXPECT_EQ(cuts[0].sent, c.sent);
@@ -139,6 +147,23 @@ TEST(TimeOut, ASequenceThatFitsIsNotCutAndATailThatDoesNotIsShortened) {
       EXPECT_EQ(cuts[0].sent, "5");
     }
   }
+}
+
+// A lead as long as the time-out leaves no time for a tone: nothing is sent.
+TEST(TimeOut, ALeadLongerThanTheTimeOutSendsNothing) {
+  ProgramRig rig;
+  FakeTransmitter transmitter(rig.time);
+  const PttKeying keying{transmitter, 1500, 100};
+  rig.ptt = &keying;
+  rig.play.time_out_ms = 1000;
+  std::vector<PlayOutcome> cuts;
+  rig.start.cuts = &cuts;
+  ASSERT_EQ(rig.run(sample_config(), {' ', '1', kEscKey}), kTimeOutStatus);
+  EXPECT_EQ(rig.tones_played(), 0);
+  ASSERT_EQ(transmitter.switches.size(), 4u);
+  EXPECT_EQ(transmitter.switches[2].line_us - transmitter.switches[1].line_us, 1000 * kMs);
+  ASSERT_EQ(cuts.size(), 1u);
+  EXPECT_EQ(cuts[0].sent, "");
 }
 
 // The time-out alone changes nothing in a sequence that fits: the same writes at the same times.

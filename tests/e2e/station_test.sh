@@ -73,7 +73,7 @@ echo "ok   --level -30 --twist 2: low/high $(cut -d' ' -f1 <<<"$levels") dBFS, -
 # is played (the key loop goes on) and cut too.
 send tot 12 --tot 1
 [ "$status" = 4 ] || fail "tot: status $status, $(cat "$work/tot.err")"
-grep -qx 'taston: the transmit time-out (--tot 1) cut the sequence 0301234567 after 03012: 34567 not sent' \
+grep -qx 'taston: the transmit time-out of 1 s cut the sequence 0301234567 after 03012: 34567 not sent' \
   "$work/tot.err" || fail "tot: $(cat "$work/tot.err")"
 grep -q 'cut the sequence 0301234568 after 03012: ' "$work/tot.err" || fail "tot: the second slot"
 expect_both tot 0301203012

@@ -19,7 +19,8 @@ int wait_for_key(Console& con) {
 }
 
 void set_up_chip(FmChip& chip) {
-  for (const RegisterValue& pair : kChipSetUp) chip.write_register(pair.reg, pair.value);
+  for (const RegisterValue& pair : chip_set_up(chip.levels))
+    chip.write_register(pair.reg, pair.value);
 }
 
 void show_card_found(FmChip& chip, const char* first_line) {

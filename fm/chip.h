@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "chip/set_up.h"
 #include "console/console.h"
 #include "fm/dtmf_table.h"
 #include "ports/port_bus.h"
@@ -29,6 +30,7 @@ struct FmChip {
   std::uint16_t ioadr = 0;   // index port; reads back the status byte
   std::uint16_t datadr = 0;  // data port, always ioadr + 1
   DtmfTable table;
+  ToneLevels levels;  // the carriers' levels the set-up writes
 };
 
 // Keys both channels off (and clears their block and F-number high bits).

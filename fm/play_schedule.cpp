@@ -44,6 +44,15 @@ PlayStep write(std::uint8_t reg, std::uint8_t value) {
 
 }  // namespace
 
+PlayTimings play_timings(int tl, int tp, int zp, const TimingOverrides& overrides) {
+  PlayTimings timings{.tl = overrides.tone_ms.value_or(tl),
+                      .tp = overrides.gap_ms.value_or(tp),
+                      .zp = overrides.pause_ms.value_or(zp)};
+  timings.exact = overrides.tone_ms || overrides.gap_ms || overrides.first_tone_ms;
+  timings.first_tl = overrides.first_tone_ms.value_or(0);
+  return timings;
+}
+
 int tone_index(std::uint8_t symbol) {
   if (symbol >= '1' && symbol <= '9') return symbol - '0';
   switch (symbol) {
@@ -70,9 +79,20 @@ int tone_index(std::uint8_t symbol) {
 
 std::vector<PlayStep> play_schedule(const std::array<std::uint8_t, ConfigTables::kRowBytes>& row,
                                     const PlayTimings& timings, const DtmfTable& table,
-                                    std::optional<PttTiming> ptt) {
-  const RowTones span = ptt ? row_tones(row, timings.zp) : RowTones{};
-  const bool keyed = span.last >= 0;
+                                    std::optional<PttTiming> ptt, bool time_out) {
+  const RowTones span = ptt || time_out ? row_tones(row, timings.zp) : RowTones{};
+  const bool keyed = ptt && span.last >= 0;
+  const bool counted = time_out && span.last >= 0;
+  // Exact timings: channel 0 keys on kToneStartMs into the symbol and channel 1 kToneWritesMs;
+  // each keys off as long after, channel 0 an access after the tone's wait and channel 1 three.
+  // The next symbol then starts tl + tp after this one.
+  const auto tone_wait_ms = [&](int tl) {
+    return timings.exact
+               ? tl - (FmChip::kToneWritesMs - FmChip::kToneStartMs) - FmChip::kAccessWaitMs
+               : tl;
+  };
+  const int silence_wait_ms = timings.exact ? timings.tp - FmChip::kToneWritesMs : timings.tp;
+  bool first_tone = true;
   std::vector<PlayStep> steps;
 
   steps.push_back({.kind = Kind::kColour, .value = kYellow});
@@ -83,6 +103,7 @@ std::vector<PlayStep> play_schedule(const std::array<std::uint8_t, ConfigTables:
     steps.push_back(
         {.kind = Kind::kKeyAt,
          .ms = lead_left_ms + span.before_first_ms + FmChip::kToneStartMs - ptt->lead_ms});
+    if (counted) steps.push_back({.kind = Kind::kTimeOutFrom, .ms = steps.back().ms});
     if (lead_left_ms > 0) steps.push_back(wait(lead_left_ms));
   }
   for (int g = 0; g < kMaxSymbols; ++g) {
@@ -101,12 +122,18 @@ std::vector<PlayStep> play_schedule(const std::array<std::uint8_t, ConfigTables:
     steps.push_back(write(Opl2::frequency_low(0), table.byte1[tt]));
     steps.push_back(write(Opl2::frequency_low(1), table.byte3[tt]));
     steps.push_back(step(Kind::kToneBegins));
+    // Without a transmitter the time-out counts the sound: from channel 0's first key-on.
+    if (counted && !keyed && first_tone) {
+      steps.push_back({.kind = Kind::kTimeOutFrom, .ms = FmChip::kAccessWaitMs});
+    }
     steps.push_back(write(Opl2::key_block_frequency(0), table.byte2[tt]));
     steps.push_back({.kind = Kind::kIndex, .reg = Opl2::key_block_frequency(1)});
     steps.push_back(wait(FmChip::kAccessWaitMs));
     steps.push_back({.kind = Kind::kData, .value = table.byte4[tt]});
     steps.push_back(step(Kind::kBothSound));
-    steps.push_back(wait(timings.tl));
+    steps.push_back(
+        wait(tone_wait_ms(first_tone && timings.first_tl > 0 ? timings.first_tl : timings.tl)));
+    first_tone = false;
     steps.push_back(write(Opl2::key_block_frequency(0), table.aus1[tt]));
     steps.push_back({.kind = Kind::kIndex, .reg = Opl2::key_block_frequency(1)});
     steps.push_back(wait(FmChip::kAccessWaitMs));
@@ -114,7 +141,8 @@ std::vector<PlayStep> play_schedule(const std::array<std::uint8_t, ConfigTables:
     steps.push_back(step(Kind::kToneEnds));
     // Told while the silence after the last tone runs: the worker unkeys on the moment.
     if (keyed && g == span.last) steps.push_back({.kind = Kind::kUnkeyAt, .ms = ptt->tail_ms});
-    steps.push_back(wait(timings.tp));
+    if (counted && g == span.last) steps.push_back(step(Kind::kTimeOutTo));
+    steps.push_back(wait(silence_wait_ms));
     // A tone that a stall broke off before a receiver must have taken it goes again, whole (its
     // echo stands), after its silence.
     steps.push_back({.kind = Kind::kAgainIfBroken, .to = tone_from});

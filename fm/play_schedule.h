@@ -7,6 +7,7 @@
 
 #include "config/tables.h"
 #include "fm/dtmf_table.h"
+#include "fm/play_options.h"
 
 namespace taston {
 
@@ -35,6 +36,8 @@ struct PlayStep {
     kUnkeyAt,        // PTT off, `ms` from now, when the tone before counts as sent
     kAgainIfBroken,  // back to step `to` when the tone before broke off too soon
     kUntilUnkeyed,   // wait until the PTT off has passed
+    kTimeOutFrom,    // the transmit time-out counts from `ms` from now
+    kTimeOutTo,      // the span the time-out counts ends here (a PTT off asked for before it)
   };
   Kind kind;
   std::uint8_t reg = 0;
@@ -50,7 +53,16 @@ struct PlayTimings {
   int tl = 0;  // tone length (ms)
   int tp = 0;  // silence after each tone (ms)
   int zp = 0;  // length of the pause symbol (ms)
+  // A tone symbol lasts exactly tl + tp: each channel sounds tl and rests tp, the register
+  // accesses' waits inside. Otherwise they come on top, as the configuration file's timings
+  // have always been played.
+  bool exact = false;
+  int first_tl = 0;  // exact: the first tone's length; 0: tl
 };
+
+// The file's tl, tp and zp with the overrides over them; a tone or gap given (the first tone's
+// included) makes the tone symbols' timing exact.
+PlayTimings play_timings(int tl, int tp, int zp, const TimingOverrides& overrides);
 
 // When a keyed sequence switches the transmitter: lead_ms before its first tone, tail_ms after
 // its last tone is released.
@@ -62,9 +74,11 @@ struct PttTiming {
 // The steps that play `row` (a slot's symbols): each symbol echoed, a tone pair of tl ms
 // followed by tp ms of silence, or zp ms of silence for 'P'. Stops at a space, CR, LF or a byte
 // that is not a symbol, and after kMaxSymbols. With ptt, a sequence that holds a tone keys the
-// transmitter around its tones.
+// transmitter around its tones. With time_out, the span a transmit time-out counts is marked:
+// from the PTT on (without ptt, the first tone's first key-on) to the PTT off (the last tone's
+// last key-off).
 std::vector<PlayStep> play_schedule(const std::array<std::uint8_t, ConfigTables::kRowBytes>& row,
                                     const PlayTimings& timings, const DtmfTable& table,
-                                    std::optional<PttTiming> ptt);
+                                    std::optional<PttTiming> ptt, bool time_out = false);
 
 }  // namespace taston

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "config/tables.h"
@@ -17,8 +19,12 @@ inline constexpr std::int64_t kReceiverTakesUs = 40000;
 // Runs steps against the chip's ports and the console's clock, echoing at the cursor; PTT moments
 // go to transmitter (none: the steps hold none). A tone that a stall broke off before a receiver
 // must have taken it (less than kReceiverTakesUs sounded) is played again from its first write.
-void play_steps(FmChip& chip, const std::vector<PlayStep>& steps,
-                Transmitter* transmitter = nullptr);
+// With time_out_ms, the span the steps mark for it never lasts longer: where it would, the
+// sequence is cut as late as it can be (the channels keyed off, the PTT off at the time-out,
+// the rest not sent) and ends as one that played out does.
+PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps,
+                       Transmitter* transmitter = nullptr,
+                       std::optional<int> time_out_ms = std::nullopt);
 
 // Plays row c of the sequence table, echoing each symbol in yellow at the cursor: a tone pair of
 // tl ms followed by tp ms of silence, or zp ms of silence for 'P'. Stops at a space, CR, LF or a
@@ -26,8 +32,9 @@ void play_steps(FmChip& chip, const std::vector<PlayStep>& steps,
 // With ptt, a sequence that holds a tone keys the transmitter: on lead_ms before the first tone
 // starts (waiting first for as much of the lead as the sequence does not already hold before
 // that tone), off tail_ms after the last tone is released (waiting at the end for what is left
-// of the tail). Between the two the sequence's timing is its own.
-void tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c,
-             const PttKeying* ptt = nullptr);
+// of the tail). Between the two the sequence's timing is its own. The options' timings replace
+// the file's, and their time-out may cut the sequence.
+PlayOutcome tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c,
+                    const PttKeying* ptt = nullptr, const PlayOptions& options = {});
 
 }  // namespace taston

@@ -47,6 +47,17 @@ void note_recording_cut_short(ExitNotes& notes, const std::string& path, const s
             "); it holds the sound up to there");
 }
 
+void note_time_out_cut(ExitNotes& notes, int time_out_ms, const PlayOutcome& cut) {
+  const std::string what = "the transmit time-out of " + std::to_string(time_out_ms / 1000) +
+                           " s cut the sequence " + cut.sequence;
+  if (cut.sent.size() >= cut.sequence.size()) {
+    notes.add(what + " in its PTT tail, every symbol sent");
+  } else {
+    notes.add(what + " after " + (cut.sent.empty() ? "nothing" : cut.sent) + ": " +
+              cut.sequence.substr(cut.sent.size()) + " not sent");
+  }
+}
+
 void note_small_terminal(ExitNotes& notes, const TerminalSize& size) {
   if (size.columns >= Screen::kMaxColumns && size.rows >= Screen::kRows) return;
   notes.add("the screen needs a terminal of " + std::to_string(Screen::kMaxColumns) +

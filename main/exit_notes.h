@@ -8,6 +8,7 @@
 #include "config/config_faults.h"
 #include "config/config_locator.h"
 #include "console/terminal_size.h"
+#include "fm/play_options.h"
 
 namespace taston {
 
@@ -39,6 +40,9 @@ void note_no_device(ExitNotes& notes, const std::string& device_error);
 
 // The recording could not be written to its end.
 void note_recording_cut_short(ExitNotes& notes, const std::string& path, const std::string& why);
+
+// A sequence the transmit time-out of time_out_ms cut: what of it was sent and what not.
+void note_time_out_cut(ExitNotes& notes, int time_out_ms, const PlayOutcome& cut);
 
 // A terminal smaller than the PC screen showed only part of it: after the end one line says the
 // size the screen needs.

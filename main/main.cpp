@@ -264,16 +264,20 @@ int run(const Settings& settings, const Environment& env) {
     ptt_worker.emplace(rig, [&time] { return time.real_now_us(); });
     keying.emplace(PttKeying{*ptt_worker, settings.rig.lead_ms, settings.rig.tail_ms});
   }
-  Platform platform{console.con, *bus, fs, env, keying ? &*keying : nullptr};
+  Platform platform{console.con,   *bus,           fs, env, keying ? &*keying : nullptr,
+                    settings.play, settings.levels};
   ConfigFault config_fault = ConfigFault::kNone;
   bool card_sought = false;
-  const int status = run_program(platform, ProgramStart{&config, &config_fault, &card_sought});
+  std::vector<PlayOutcome> cuts;
+  const int status =
+      run_program(platform, ProgramStart{&config, &config_fault, &card_sought, &cuts});
 
   ExitNotes notes;
   note_config_fault(notes, config, config_fault, terminal.keys_from_terminal,
                     config_fault == ConfigFault::kFileMissing && config.path
                         ? RealFileSystem::why_not_opened(*config.path)
                         : "");
+  for (const PlayOutcome& cut : cuts) note_time_out_cut(notes, *settings.play.time_out_ms, cut);
   if (ptt_worker) {
     // The program finished it (unkeyed, whatever happened); a rig that did not answer is left to
     // itself.

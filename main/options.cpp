@@ -116,15 +116,17 @@ ParsedOptions parse_options(int argc, char* const argv[]) {
     }
     const std::string name = std::string("--") + row.long_name;
     std::string must_be;
-    if (*optarg == '\0') {
+    // A setting's flag: given without a value.
+    const char* const given = row.argument != nullptr ? optarg : "";
+    if (row.argument != nullptr && *optarg == '\0') {
       parsed.error = name + " must not be empty";
       return parsed;
     }
-    if (!row.apply(trial, optarg, must_be)) {
-      parsed.error = bad_value_text(name, must_be, optarg);
+    if (!row.apply(trial, given, must_be)) {
+      parsed.error = bad_value_text(name, must_be, given);
       return parsed;
     }
-    parsed.options.values.push_back(GivenValue{index, optarg});
+    parsed.options.values.push_back(GivenValue{index, given});
   }
   if (optind < argc) parsed.error = std::string("unexpected argument '") + argv[optind] + "'";
   return parsed;

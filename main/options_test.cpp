@@ -237,6 +237,22 @@ TEST(Settings, OneFormForABadValueFromOptionOrVariable) {
       {"set-conf", "TASTON_SET_CONF", "=1", "must be PARM=VAL[,PARM=VAL]..., not \"=1\""},
       {"rig-debug", "TASTON_RIG_DEBUG", "7",
        "must be none, bug, err, warn, verbose, trace, cache or 0 to 6, not \"7\""},
+      {"tone-ms", "TASTON_TONE_MS", "19",
+       "must be a number of milliseconds from 20 to 10000, not \"19\""},
+      {"gap-ms", "TASTON_GAP_MS", "10001",
+       "must be a number of milliseconds from 20 to 10000, not \"10001\""},
+      {"pause-ms", "TASTON_PAUSE_MS", "99",
+       "must be a number of milliseconds from 100 to 60000, not \"99\""},
+      {"first-tone-ms", "TASTON_FIRST_TONE_MS", "50ms",
+       "must be a number of milliseconds from 20 to 10000, not \"50ms\""},
+      {"level", "TASTON_LEVEL", "-17.6",
+       "must be a level in dBFS from -65.25 to -18, not \"-17.6\""},
+      {"level", "TASTON_LEVEL", "-65.7",
+       "must be a level in dBFS from -65.25 to -18, not \"-65.7\""},
+      {"level", "TASTON_LEVEL", "loud", "must be a level in dBFS from -65.25 to -18, not \"loud\""},
+      {"twist", "TASTON_TWIST", "48", "must be a number of dB from -47.25 to 47.25, not \"48\""},
+      {"tot", "TASTON_TOT", "0", "must be a number of seconds from 1 to 3600, not \"0\""},
+      {"tot", "TASTON_TOT", "1.5", "must be a number of seconds from 1 to 3600, not \"1.5\""},
   };
   for (const Case& c : cases) {
     CommandLine line({std::string("--") + c.option + "=" + c.value});
@@ -248,6 +264,66 @@ TEST(Settings, OneFormForABadValueFromOptionOrVariable) {
     EXPECT_EQ(fault.message, std::string(c.variable) + " " + c.rest);
     EXPECT_FALSE(fault.from_option) << c.variable;
   }
+}
+
+// The settings of sending: timings, levels (each group at its nearest step), the time-out and
+// the PTT on the data port, from their options or variables.
+TEST(Settings, LevelTimingAndTimeOut) {
+  CommandLine line({"--tone-ms=50", "--gap-ms", "70", "--first-tone-ms=300", "--level=-30",
+                    "--twist", "2", "--tot=30", "--ptt-data"});
+  const ParsedOptions parsed = line.parse();
+  ASSERT_EQ(parsed.error, "");
+  Settings settings;
+  SettingFault fault;
+  const MapEnvironment env(std::map<std::string, std::string>{{"TASTON_PAUSE_MS", "60000"}});
+  ASSERT_TRUE(resolve_settings(parsed.options, env, settings, fault)) << fault.message;
+  EXPECT_EQ(settings.play.timing, (TimingOverrides{50, 70, 60000, 300}));
+  EXPECT_EQ(settings.play.time_out_ms, 30000);
+  EXPECT_EQ(settings.levels, (ToneLevels{16, 13}));
+  EXPECT_TRUE(settings.rig.ptt_data);
+  EXPECT_FALSE(settings.rig.wanted);  // nor does the kind of PTT ask for a rig
+
+  // None given: nothing changes.
+  Settings plain;
+  ASSERT_TRUE(resolve_settings(Options{}, MapEnvironment{}, plain, fault));
+  EXPECT_EQ(plain.play.timing, TimingOverrides{});
+  EXPECT_FALSE(plain.play.time_out_ms);
+  EXPECT_EQ(plain.levels, ToneLevels{});
+  EXPECT_FALSE(plain.rig.ptt_data);
+
+  // The variable of the flag: 1 or 0.
+  for (const auto& [value, on] : {std::pair{"1", true}, std::pair{"0", false}}) {
+    Settings from_env;
+    const MapEnvironment flag(std::map<std::string, std::string>{{"TASTON_PTT_DATA", value}});
+    ASSERT_TRUE(resolve_settings(Options{}, flag, from_env, fault));
+    EXPECT_EQ(from_env.rig.ptt_data, on);
+  }
+  Settings bad;
+  const MapEnvironment yes(std::map<std::string, std::string>{{"TASTON_PTT_DATA", "yes"}});
+  EXPECT_FALSE(resolve_settings(Options{}, yes, bad, fault));
+  EXPECT_EQ(fault.message, "TASTON_PTT_DATA must be 1 (on) or 0 (off), not \"yes\"");
+  EXPECT_EQ(CommandLine({"--ptt-data=1"}).parse().error,
+            "option '--ptt-data' doesn't allow an argument");
+}
+
+// A twist that puts the high group beyond the chip's levels, named as the two were given.
+TEST(Settings, ATwistBeyondTheChipIsRefused) {
+  Settings settings;
+  SettingFault fault;
+  const ParsedOptions parsed = CommandLine({"--twist=1"}).parse();
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_FALSE(resolve_settings(parsed.options, MapEnvironment{}, settings, fault));
+  EXPECT_TRUE(fault.from_option);
+  EXPECT_EQ(fault.message,
+            "level (the default) with --twist 1: a high group at -17 dBFS is beyond the chip, "
+            "which gives -65.25 to -18 dBFS");
+  const MapEnvironment env(
+      std::map<std::string, std::string>{{"TASTON_LEVEL", "-60"}, {"TASTON_TWIST", "-6"}});
+  EXPECT_FALSE(resolve_settings(Options{}, env, settings, fault));
+  EXPECT_FALSE(fault.from_option);
+  EXPECT_EQ(fault.message,
+            "TASTON_LEVEL -60 with TASTON_TWIST -6: a high group at -66 dBFS is beyond the chip, "
+            "which gives -65.25 to -18 dBFS");
 }
 
 // Options made by hand, past the parser's check: the fault is still the option's.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "config/config_faults.h"
 #include "config/config_file_reader.h"
@@ -32,12 +34,19 @@ std::uint8_t slot_for_key(int key) {
   return 0;
 }
 
-void key_loop(Console& con, FmChip& chip, const ConfigTables& tables, const PttKeying* ptt) {
+// Returns how many sequences the time-out cut.
+int key_loop(Console& con, FmChip& chip, const ConfigTables& tables, const Platform& platform,
+             std::vector<PlayOutcome>* cuts) {
   std::uint8_t c = 0;
+  int cut = 0;
   for (;;) {
     if (c != 0) {
       anzeig2(con);
-      tonausg(chip, tables, c, ptt);
+      PlayOutcome outcome = tonausg(chip, tables, c, platform.ptt, platform.play);
+      if (outcome.cut) {
+        ++cut;
+        if (cuts != nullptr) cuts->push_back(std::move(outcome));
+      }
     }
     anzeig1(con);
     c = 0;
@@ -46,7 +55,7 @@ void key_loop(Console& con, FmChip& chip, const ConfigTables& tables, const PttK
       con.getch();  // the second code of a function or cursor key
       continue;
     }
-    if (e == kEscKey) return;
+    if (e == kEscKey) return cut;
     c = slot_for_key(e);
   }
 }
@@ -65,17 +74,18 @@ int run_flow(Console& con, FmChip& chip, Platform& platform, const ProgramStart&
     config_fault_screen(con, fault);
   } else {
     vor(chip.table);
+    status = 0;
     if (start.card_sought != nullptr) *start.card_sought = true;
     if (initon(chip, platform.env) != kEscKey) {
       con.clrscr();
       title_box(con);
       menue(con, *tables);
       con._setcursortype(0);
-      key_loop(con, chip, *tables, platform.ptt);
+      const int cut = key_loop(con, chip, *tables, platform, start.cuts);
       tonaus(chip);
       unkey(platform.ptt);
+      if (cut > 0) status = kTimeOutStatus;
     }
-    status = 0;
   }
   exit_screen(con);
   con.present();
@@ -86,6 +96,7 @@ int run_flow(Console& con, FmChip& chip, Platform& platform, const ProgramStart&
 
 int run_program(Platform& platform, const ProgramStart& start) {
   FmChip chip(platform.bus, platform.con);
+  chip.levels = platform.levels;
   // Whatever an earlier run or another program left it at.
   unkey(platform.ptt);
   int status = 0;

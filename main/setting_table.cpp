@@ -1,11 +1,14 @@
 #include "main/setting_table.h"
 
+#include <charconv>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "audio/chip_path.h"
 #include "audio/resampling_sink.h"
 #include "chip/rate.h"
+#include "fm/tone_levels.h"
 #include "rig/rig_settings.h"
 
 namespace taston {
@@ -71,6 +74,75 @@ const char* ptt_timing_help(const char* what) {
   static const std::string text =
       std::string(what) + " (" + std::to_string(RigSettings{}.*kTiming) + ")";
   return text.c_str();
+}
+
+// value is left as it was when text is not a whole number from low to high.
+bool parse_whole(std::string_view text, int low, int high, int& value) {
+  int parsed = 0;
+  const auto [stop, failure] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (failure != std::errc() || stop != text.data() + text.size() || parsed < low ||
+      parsed > high) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+// A decimal number from low to high ("-26.5"); value is left as it was otherwise.
+bool parse_decimal(std::string_view text, double low, double high, double& value) {
+  double parsed = 0;
+  const auto [stop, failure] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (failure != std::errc() || stop != text.data() + text.size() || !(parsed >= low) ||
+      !(parsed <= high)) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+// A timing in milliseconds from low to high, over the configuration file's.
+template <int kLow, int kHigh, std::optional<int> TimingOverrides::*kTiming>
+bool set_ms(Settings& s, std::string_view value, std::string& must_be) {
+  int ms = 0;
+  if (!parse_whole(value, kLow, kHigh, ms)) {
+    must_be =
+        "a number of milliseconds from " + std::to_string(kLow) + " to " + std::to_string(kHigh);
+    return false;
+  }
+  s.play.timing.*kTiming = ms;
+  return true;
+}
+constexpr int kShortestToneMs = 20;
+constexpr int kLongestToneMs = 10000;
+
+bool set_level(Settings& s, std::string_view value, std::string& must_be) {
+  // Within half a step of the chip's range: the nearest step is one it has.
+  if (parse_decimal(value, kQuietestToneDbfs - kLevelStepDb / 2,
+                    kLoudestToneDbfs + kLevelStepDb / 2, s.level_dbfs)) {
+    return true;
+  }
+  must_be = "a level in dBFS from -65.25 to -18";
+  return false;
+}
+
+bool set_twist(Settings& s, std::string_view value, std::string& must_be) {
+  constexpr double kWidest = kLoudestToneDbfs - kQuietestToneDbfs;
+  if (parse_decimal(value, -kWidest, kWidest, s.twist_db)) return true;
+  must_be = "a number of dB from -47.25 to 47.25";
+  return false;
+}
+
+// The longest transmit time-out: an hour.
+constexpr int kLongestTimeOutS = 3600;
+
+bool set_time_out(Settings& s, std::string_view value, std::string& must_be) {
+  int seconds = 0;
+  if (!parse_whole(value, 1, kLongestTimeOutS, seconds)) {
+    must_be = "a number of seconds from 1 to " + std::to_string(kLongestTimeOutS);
+    return false;
+  }
+  s.play.time_out_ms = seconds * 1000;
+  return true;
 }
 
 template <RigSetting kSetting>
@@ -207,6 +279,46 @@ const SettingRow kRows[] = {
      .variable = "TASTON_PTT_TAIL",
      .help = ptt_timing_help<&RigSettings::tail_ms>("PTT off this long after the last tone"),
      .apply = set_rig<RigSetting::kPttTail>},
+    // Level, timing, time-out: how each sequence goes out.
+    {.long_name = "tone-ms",
+     .argument = "MS",
+     .variable = "TASTON_TONE_MS",
+     .help = "each tone this long (20-10000), over the file's TL",
+     .apply = set_ms<kShortestToneMs, kLongestToneMs, &TimingOverrides::tone_ms>},
+    {.long_name = "gap-ms",
+     .argument = "MS",
+     .variable = "TASTON_GAP_MS",
+     .help = "the silence after each tone (20-10000), over TP",
+     .apply = set_ms<kShortestToneMs, kLongestToneMs, &TimingOverrides::gap_ms>},
+    {.long_name = "pause-ms",
+     .argument = "MS",
+     .variable = "TASTON_PAUSE_MS",
+     .help = "the pause P this long (100-60000), over ZP",
+     .apply = set_ms<100, 60000, &TimingOverrides::pause_ms>},
+    {.long_name = "first-tone-ms",
+     .argument = "MS",
+     .variable = "TASTON_FIRST_TONE_MS",
+     .help = "a sequence's first tone this long (20-10000)",
+     .apply = set_ms<kShortestToneMs, kLongestToneMs, &TimingOverrides::first_tone_ms>},
+    {.long_name = "level",
+     .argument = "DBFS",
+     .variable = "TASTON_LEVEL",
+     .help = "each tone's level, -65.25 to -18 (the loudest, the default)",
+     .apply = set_level},
+    {.long_name = "twist",
+     .argument = "DB",
+     .variable = "TASTON_TWIST",
+     .help = "the high group's level over the low group's (0)",
+     .apply = set_twist},
+    {.long_name = "tot",
+     .argument = "SECONDS",
+     .variable = "TASTON_TOT",
+     .help = "transmit time-out: never keyed (without a rig, sounding) longer",
+     .apply = set_time_out},
+    {.long_name = "ptt-data",
+     .variable = "TASTON_PTT_DATA",
+     .help = "PTT on the data port (Hamlib's ON_DATA; the variable: 1 or 0)",
+     .apply = set_rig<RigSetting::kPttData>},
 };
 
 }  // namespace

@@ -21,8 +21,9 @@ struct SettingRow {
   const char* argument = nullptr;  // the argument's name in the usage; nullptr: a flag
   const char* variable = nullptr;  // the environment variable it stands for, if any
   const char* help = "";
-  bool Options::*flag = nullptr;  // a flag: what it sets
+  bool Options::*flag = nullptr;  // a flag that answers and ends: what it sets
   // A value: takes it into the settings; false, and what it must be in must_be, when it cannot.
+  // A setting without an argument is a flag of the settings: given, it takes "".
   bool (*apply)(Settings& settings, std::string_view value, std::string& must_be) = nullptr;
   Completion completion = Completion::kNothing;
   std::span<const char* const> words{};  // Completion::kWord: the values it takes

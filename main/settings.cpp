@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fm/blaster.h"
@@ -19,6 +20,20 @@ int escape_delay_ms(const char* value, int fallback) {
   const auto [stop, failure] = std::from_chars(value, end, ms);
   if (failure != std::errc() || stop != end || ms < 0 || ms > kLongest) return fallback;
   return ms;
+}
+
+// A setting as it was given: "--level -30", "TASTON_TWIST 3", or its default "level -18".
+std::string given_as(const Options& options, const Environment& env, std::string_view long_name) {
+  for (const SettingRow& row : setting_rows()) {
+    if (row.long_name != long_name) continue;
+    if (const std::vector<std::string> given = options.given(long_name); !given.empty()) {
+      return "--" + std::string(long_name) + " " + given.back();
+    }
+    if (const char* value = row.variable ? env.get(row.variable) : nullptr) {
+      return std::string(row.variable) + " " + value;
+    }
+  }
+  return std::string(long_name) + " (the default)";
 }
 
 }  // namespace
@@ -48,6 +63,13 @@ bool resolve_settings(const Options& options, const Environment& env, Settings& 
           value);
       return false;
     }
+  }
+  // Each was in range alone; together they may put a group beyond the chip.
+  if (std::string why; !tone_levels(settings.level_dbfs, settings.twist_db, settings.levels, why)) {
+    fault.from_option = !options.given("level").empty() || !options.given("twist").empty();
+    fault.message =
+        given_as(options, env, "level") + " with " + given_as(options, env, "twist") + ": " + why;
+    return false;
   }
   if (const std::uint16_t port = blaster_address(env.get("BLASTER")); port != 0) {
     settings.blaster_port = port;

@@ -8,6 +8,8 @@
 #include "audio/sound_output.h"
 #include "config/environment.h"
 #include "console/terminal_keys.h"
+#include "fm/play_options.h"
+#include "fm/tone_levels.h"
 #include "main/options.h"
 #include "rig/rig_settings.h"
 
@@ -28,7 +30,12 @@ struct Settings {
   ChipPath chip_path = ChipPath::core;
   // How long the rest of an escape sequence may take before a lone ESC counts as the ESC key.
   int escape_delay_ms = TerminalKeys::kEscapeTimeoutMs;
-  RigSettings rig;  // the transmitter keyed around each sequence, if any
+  RigSettings rig;   // the transmitter keyed around each sequence, if any
+  PlayOptions play;  // timings over the file's, the transmit time-out
+  // Each tone's level (the low group's) and the high group's over it; resolved into levels.
+  double level_dbfs = kLoudestToneDbfs;
+  double twist_db = 0;
+  ToneLevels levels;
 };
 
 // A value that cannot be used, and whether the command line or a variable gave it.

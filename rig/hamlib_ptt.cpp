@@ -91,7 +91,7 @@ std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::str
     rig_cleanup(rig);
     return nullptr;
   }
-  return std::unique_ptr<HamlibPtt>(new HamlibPtt(rig));
+  return std::unique_ptr<HamlibPtt>(new HamlibPtt(rig, settings.ptt_data));
 }
 
 HamlibPtt::~HamlibPtt() {
@@ -100,7 +100,7 @@ HamlibPtt::~HamlibPtt() {
 }
 
 bool HamlibPtt::set(bool on, std::string& error) {
-  const ptt_t ptt = on ? RIG_PTT_ON : RIG_PTT_OFF;
+  const ptt_t ptt = on ? (data_ ? RIG_PTT_ON_DATA : RIG_PTT_ON) : RIG_PTT_OFF;
   int code = open_ ? rig_set_ptt(rig_, RIG_VFO_CURR, ptt) : -RIG_EIO;
   // The connection or the port is gone (a rigctld restarted, a USB serial adapter plugged in
   // again): Hamlib does not open it anew by itself, and every later command would fail.

@@ -26,8 +26,9 @@ class HamlibPtt final : public Ptt {
   bool set(bool on, std::string& error) override;
 
  private:
-  explicit HamlibPtt(s_rig* rig) : rig_(rig) {}
+  HamlibPtt(s_rig* rig, bool data) : rig_(rig), data_(data) {}
   s_rig* rig_;
+  bool data_;         // keyed as "on, data port"
   bool open_ = true;  // false after an open anew that failed: the next command tries again
 };
 

@@ -33,20 +33,24 @@ class StderrCapture {
 };
 
 // Hamlib's own dummy rig (model 1), PTT by CAT command: the library as the program uses it.
+// Keyed as "on" or as "on, data port".
 TEST(HamlibPtt, KeysAndUnkeysHamlibsDummyRigAndWritesNothingOnStderr) {
-  RigSettings settings;
-  settings.wanted = true;
-  settings.model = 1;
-  settings.ptt_type = "RIG";
-  StderrCapture capture;
-  std::string error;
-  {
-    std::unique_ptr<HamlibPtt> ptt = HamlibPtt::open(settings, error);
-    ASSERT_NE(ptt, nullptr) << error;
-    EXPECT_TRUE(ptt->set(true, error)) << error;
-    EXPECT_TRUE(ptt->set(false, error)) << error;
+  for (const bool data : {false, true}) {
+    RigSettings settings;
+    settings.wanted = true;
+    settings.model = 1;
+    settings.ptt_type = "RIG";
+    settings.ptt_data = data;
+    StderrCapture capture;
+    std::string error;
+    {
+      std::unique_ptr<HamlibPtt> ptt = HamlibPtt::open(settings, error);
+      ASSERT_NE(ptt, nullptr) << error;
+      EXPECT_TRUE(ptt->set(true, error)) << error;
+      EXPECT_TRUE(ptt->set(false, error)) << error;
+    }
+    EXPECT_EQ(capture.stop(), "");
   }
-  EXPECT_EQ(capture.stop(), "");
 }
 
 TEST(HamlibPtt, WhatCannotBeOpenedSaysWhy) {

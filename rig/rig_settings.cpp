@@ -126,6 +126,10 @@ bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_vi
       }
       return true;  // timing alone asks for no rig
     }
+    case RigSetting::kPttData:
+      if (value != "" && value != "1" && value != "0") return refuse("1 (on) or 0 (off)");
+      settings.ptt_data = value != "0";
+      return true;  // nor does the kind of PTT
   }
   settings.wanted = true;
   return true;

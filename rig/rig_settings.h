@@ -24,6 +24,9 @@ struct RigSettings {
   int debug_level = 0;  // Hamlib's own messages on stderr: 0 (none) to 6 (cache)
   int lead_ms = 200;    // keyed this long before the first tone
   int tail_ms = 100;    // and this long after the last tone's release
+  // PTT "on, data port": the rig transmits the audio of its data (rear) input, not the
+  // microphone's.
+  bool ptt_data = false;
 };
 
 enum class RigSetting {
@@ -35,7 +38,8 @@ enum class RigSetting {
   kSetConf,
   kDebugLevel,
   kPttLead,
-  kPttTail
+  kPttTail,
+  kPttData
 };
 
 // The PTT types as Hamlib's programs take them (-P), in either letter case.
@@ -47,7 +51,8 @@ inline constexpr const char* kRigDebugWords[] = {"none",    "bug",   "err",  "wa
 
 // Takes one setting's value (an option's argument or a variable's value); false when it is not
 // one the setting can have, with what it must be in must_be ("a Hamlib rig model number").
-// The settings keep what they had then. -C's values add to those given before.
+// The settings keep what they had then. -C's values add to those given before. kPttData takes
+// "" (the option, a flag) or "1" for on, "0" for off.
 bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_view value,
                        std::string& must_be);
 

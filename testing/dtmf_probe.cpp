@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "fm/dtmf_table.h"
+
 namespace taston::test {
 namespace {
 
@@ -116,6 +118,28 @@ double measure_frequency_hz(std::span<const std::int16_t> samples, int rate_hz, 
     }
   }
   return (a + b) / 2.0;
+}
+
+GroupLevels measure_group_levels(std::span<const std::int16_t> samples, int rate_hz) {
+  DtmfTable table;
+  vor(table);
+  double window_sum = 0.0;
+  const double n = static_cast<double>(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    window_sum += 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / (n - 1.0));
+  }
+  double strongest[2] = {0.0, 0.0};
+  for (int k = 0; k < 16; ++k) {
+    const double low_hz = channel_frequency_hz(table.byte1[k], table.byte2[k]);
+    const double high_hz = channel_frequency_hz(table.byte3[k], table.byte4[k]);
+    strongest[0] = std::max(strongest[0], windowed_magnitude(samples, rate_hz, low_hz));
+    strongest[1] = std::max(strongest[1], windowed_magnitude(samples, rate_hz, high_hz));
+  }
+  // A sine of amplitude a gives a peak of a * window_sum / 2.
+  const auto dbfs = [&](double magnitude) {
+    return 20.0 * std::log10(2.0 * magnitude / window_sum / 32768.0);
+  };
+  return {dbfs(strongest[0]), dbfs(strongest[1])};
 }
 
 }  // namespace taston::test

@@ -27,4 +27,13 @@ std::string decode_dtmf(std::span<const std::int16_t> samples, int rate_hz);
 double measure_frequency_hz(std::span<const std::int16_t> samples, int rate_hz, double low_hz,
                             double high_hz);
 
+// The levels of a tone pair's two tones in dBFS (a sine whose peak is full scale being 0 dBFS):
+// of each group the strongest of its four frequencies as the chip sounds them, measured by a
+// Hann-windowed Goertzel filter over the samples (some tens of ms inside the tone).
+struct GroupLevels {
+  double low_dbfs;
+  double high_dbfs;
+};
+GroupLevels measure_group_levels(std::span<const std::int16_t> samples, int rate_hz);
+
 }  // namespace taston::test

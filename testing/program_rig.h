@@ -78,7 +78,7 @@ struct ProgramRig {
   }
   // Runs the program on the files as they are.
   int run() {
-    Platform platform{console, bus, fs, env, ptt};
+    Platform platform{console, bus, fs, env, ptt, play, levels};
     return run_program(platform, start);
   }
 
@@ -115,6 +115,8 @@ struct ProgramRig {
   MemoryFileSystem fs;
   MapEnvironment env;
   const PttKeying* ptt = nullptr;
+  PlayOptions play;
+  ToneLevels levels;
   ProgramStart start;
 };
 

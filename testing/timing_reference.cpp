@@ -137,6 +137,7 @@ std::int64_t append_sequence(std::vector<TimedWrite>& writes, std::int64_t start
                              std::string_view row, const Timings& timings, const DtmfTable& table,
                              std::vector<std::int64_t>* key_on_us) {
   std::int64_t t = start_us;
+  bool first_tone = true;
   for (std::size_t g = 0; g < row.size() && g < kMaxSymbols; ++g) {
     // The symbols and the table row each sounds are the playback's; the times are laid out here.
     const int k = tone_index(static_cast<std::uint8_t>(row[g]));
@@ -152,6 +153,15 @@ std::int64_t append_sequence(std::vector<TimedWrite>& writes, std::int64_t start
     writes.push_back({t + 5 * kMs, Opl2::key_block_frequency(0), table.byte2[at]});
     if (key_on_us != nullptr) key_on_us->push_back(t + 5 * kMs);
     writes.push_back({t + 7 * kMs, Opl2::key_block_frequency(1), table.byte4[at]});
+    if (timings.exact) {
+      // Each channel keyed off as long after its key-on as the tone lasts.
+      const int tl_ms = first_tone && timings.first_tl_ms > 0 ? timings.first_tl_ms : timings.tl_ms;
+      writes.push_back({t + (5 + tl_ms) * kMs, Opl2::key_block_frequency(0), table.aus1[at]});
+      writes.push_back({t + (7 + tl_ms) * kMs, Opl2::key_block_frequency(1), table.aus2[at]});
+      t += (tl_ms + timings.tp_ms) * kMs;
+      first_tone = false;
+      continue;
+    }
     t += 7 * kMs + timings.tl_ms * kMs;
     // B0h: a full register write; B1h: index, 1 ms, data, then the silence.
     writes.push_back({t + 1 * kMs, Opl2::key_block_frequency(0), table.aus1[at]});

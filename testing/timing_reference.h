@@ -27,6 +27,11 @@ struct Timings {
   int tl_ms = 100;
   int tp_ms = 100;
   int zp_ms = 1000;
+  // Timings given in milliseconds: each channel of a tone sounds exactly tl and rests exactly
+  // tp (a tone symbol lasts tl + tp, its writes inside); the first tone lasts first_tl_ms (0:
+  // tl).
+  bool exact = false;
+  int first_tl_ms = 0;
 };
 
 // Register writes one after the other from start_us; returns when the last one's wait ends.

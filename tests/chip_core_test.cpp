@@ -574,6 +574,23 @@ TEST(ChipCore, RandomRegisterStreams) {
   }
 }
 
+// The tones at the levels the program can set, with twist either way: the core gives the
+// library's samples, and each level step's.
+TEST(ChipCore, EverySymbolAtTheTonesLevelsAndTwists) {
+  const DtmfTable table = dtmf_table();
+  const ToneLevels levels[] = {{1, 1}, {16, 13}, {11, 15}, {0, 40}, {63, 63}, {30, 0}};
+  for (const ToneLevels& level : levels) {
+    ChipPair pair;
+    for (const RegisterValue& w : chip_set_up(level)) pair.write(w.reg, w.value);
+    const std::string what =
+        "levels " + std::to_string(level.low) + "/" + std::to_string(level.high);
+    for (int symbol = 0; symbol < 16; ++symbol) {
+      play_symbol(pair, table, symbol, 2486, 2486, what + ", symbol " + std::to_string(symbol));
+    }
+    run_until_silent(pair, 20000, what);
+  }
+}
+
 // Both paths tell when the chip has fallen silent: the device is closed and a muted tone ends
 // by it.
 TEST(ChipCore, BothPathsTellSilence) {

@@ -150,6 +150,27 @@ TEST(Program, TheTransmitterIsKeyedForEachSequenceAndOffOtherwise) {
   for (std::size_t i = 1; i < 10; ++i) EXPECT_EQ(on[i] - on[i - 1], 210'000) << i;
 }
 
+// The tones' levels are the carriers' total levels the set-up writes; nothing else moves.
+TEST(Program, TheTonesLevelsAreTheCarriersTotalLevels) {
+  std::vector<TimedWrite> writes[2];
+  for (int quiet = 0; quiet < 2; ++quiet) {
+    ProgramRig rig;
+    if (quiet) rig.levels = {16, 13};
+    ASSERT_EQ(rig.run(sample_config(), {' ', '1', kEscKey}), 0);
+    writes[quiet] = rig.bus.register_writes();
+  }
+  ASSERT_EQ(writes[0].size(), writes[1].size());
+  int changed = 0;
+  for (std::size_t i = 0; i < writes[0].size(); ++i) {
+    TimedWrite expected = writes[0][i];
+    if (expected.reg == Opl2::kLevels + Opl2::carrier(0)) expected.value = 16;
+    if (expected.reg == Opl2::kLevels + Opl2::carrier(1)) expected.value = 13;
+    changed += !(expected == writes[0][i]);
+    EXPECT_EQ(writes[1][i], expected) << i;
+  }
+  EXPECT_EQ(changed, 2);
+}
+
 TEST(Program, TheTransmitterIsUnkeyedBeforeAFaultScreen) {
   ProgramRig rig;
   FakeTransmitter transmitter(rig.time);

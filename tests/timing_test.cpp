@@ -105,6 +105,57 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
+// Timings given in milliseconds: the same exactness, each tone symbol tone + gap long.
+struct ExactCase {
+  const char* name;
+  TimingOverrides given;
+  timing::Timings reference;  // exact
+  const char* row;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
+
+class ExactTiming : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(ExactTiming, EveryWriteLandsOnTheSampleOfItsTime) {
+  const ExactCase& c = GetParam();
+  PlaybackRig rig;
+  const std::vector<TimedWrite> setup = rig.bus.register_writes();
+  // The file's own timings, which the given ones replace.
+  const ConfigTables tables = tables_with_row(3, c.row, {300, 400, 2000});
+  const std::int64_t start_us = rig.time.now_us() + 37;
+  rig.clock.advance_us(37);
+  rig.time.resync();
+  tonausg(rig.chip, tables, 3, nullptr, PlayOptions{.timing = c.given});
+  const std::int64_t end_us = rig.time.now_us();
+  rig.renderer.render_until_us(end_us + 300000);
+
+  std::vector<TimedWrite> expected = setup;
+  EXPECT_EQ(end_us,
+            timing::append_sequence(expected, start_us, c.row, c.reference, rig.chip.table));
+  const std::vector<std::int16_t>& recorded = rig.sound.samples();
+  EXPECT_EQ(timing::first_difference(recorded, timing::render(expected, recorded.size())),
+            recorded.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExactTiming,
+    ::testing::Values(
+        ExactCase{
+            "FastDialling", {.tone_ms = 50, .gap_ms = 50}, {50, 50, 2000, true}, "0301234567"},
+        ExactCase{"Shortest",
+                  {.tone_ms = 20, .gap_ms = 20, .pause_ms = 100},
+                  {20, 20, 100, true},
+                  "1P2#"},
+        ExactCase{"GapAloneKeepsTheFilesTone", {.gap_ms = 70}, {300, 70, 2000, true}, "*9"},
+        ExactCase{"LongFirstTone",
+                  {.tone_ms = 70, .gap_ms = 70, .first_tone_ms = 500},
+                  {70, 70, 2000, true, 500},
+                  "P#123"},
+        ExactCase{"LongToneAlone", {.tone_ms = 3000}, {3000, 400, 2000, true}, "5"},
+        ExactCase{"PauseAloneChangesNothingElse", {.pause_ms = 60000}, {300, 400, 60000}, "1P2"}),
+    [](const ::testing::TestParamInfo<ExactCase>& param) { return std::string(param.param.name); });
+
 // The reference itself: key-ons (tl + tp + 10) ms apart, a pause adding zp, and a sequence of
 // nothing but pauses writing nothing.
 TEST(TimingReference, KeyOnsFollowTheSequenceTiming) {
@@ -125,6 +176,37 @@ TEST(TimingReference, KeyOnsFollowTheSequenceTiming) {
   std::vector<TimedWrite> none;
   EXPECT_EQ(timing::append_sequence(none, 0, "PP", timings, table), 2 * 1700 * 1000 + 10000);
   EXPECT_TRUE(none.empty());
+}
+
+// With timings in milliseconds: key-ons tl + tp apart, each channel keyed tl, the first tone
+// first_tl.
+TEST(TimingReference, ExactTimingsKeepEachChannelsToneAndSilence) {
+  DtmfTable table;
+  vor(table);
+  std::vector<TimedWrite> writes;
+  std::vector<std::int64_t> key_on_us;
+  const timing::Timings timings{
+      .tl_ms = 50, .tp_ms = 40, .zp_ms = 700, .exact = true, .first_tl_ms = 200};
+  const std::int64_t end_us =
+      timing::append_sequence(writes, 1000, "1P23", timings, table, &key_on_us);
+  ASSERT_EQ(key_on_us.size(), 3u);
+  EXPECT_EQ(key_on_us[1] - key_on_us[0], (200 + 40 + 700) * 1000);
+  EXPECT_EQ(key_on_us[2] - key_on_us[1], (50 + 40) * 1000);
+  EXPECT_EQ(end_us, 1000 + (200 + 40 + 700 + 2 * (50 + 40) + 10) * 1000);
+  // Each channel keyed off as long after its key-on as its tone lasts.
+  std::vector<std::int64_t> on[2], off[2];
+  for (const TimedWrite& w : writes) {
+    for (int ch = 0; ch < 2; ++ch) {
+      if (w.reg != Opl2::key_block_frequency(ch)) continue;
+      ((w.value & Opl2::kKeyOn) ? on : off)[ch].push_back(w.time_us);
+    }
+  }
+  for (int ch = 0; ch < 2; ++ch) {
+    ASSERT_EQ(off[ch].size(), 3u);
+    EXPECT_EQ(off[ch][0] - on[ch][0], 200000);
+    EXPECT_EQ(off[ch][2] - on[ch][2], 50000);
+    EXPECT_EQ(on[ch][2] - off[ch][1], 40000);
+  }
 }
 
 // A whole run of the program, keys typed ahead, recorded without a device.

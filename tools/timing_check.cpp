@@ -1,6 +1,8 @@
 // timing_check: is a recording of the built program, made without a device, exactly the timing
 // reference?
-//   timing_check RECORDING_WAV TL_MS TP_MS ZP_MS ROW...
+//   timing_check [--exact=FIRST_TL_MS] RECORDING_WAV TL_MS TP_MS ZP_MS ROW...
+// --exact: the timings were given in milliseconds (--tone-ms, --gap-ms, --first-tone-ms), a
+// first tone of FIRST_TL_MS (0: TL_MS).
 // The run must have been: the card screen's key, then the slots of ROW... typed ahead (each
 // sequence starting where the one before ended). Finds the key times that reproduce the
 // recording sample for sample up to the end of the last sequence; exits 1 if none does.
@@ -14,8 +16,17 @@
 #include "time/sample_time.h"
 
 int main(int argc, char** argv) {
+  taston::test::timing::Session session;
+  if (argc > 1 && std::string(argv[1]).rfind("--exact=", 0) == 0) {
+    session.timings.exact = true;
+    session.timings.first_tl_ms = std::atoi(argv[1] + 8);
+    --argc;
+    ++argv;
+  }
   if (argc < 6) {
-    std::fprintf(stderr, "usage: timing_check RECORDING_WAV TL_MS TP_MS ZP_MS ROW...\n");
+    std::fprintf(
+        stderr,
+        "usage: timing_check [--exact=FIRST_TL_MS] RECORDING_WAV TL_MS TP_MS ZP_MS ROW...\n");
     return 2;
   }
   std::vector<std::int16_t> recording;
@@ -24,8 +35,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "timing_check: %s is not a mono recording at the chip rate\n", argv[1]);
     return 2;
   }
-  taston::test::timing::Session session;
-  session.timings = {std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
+  session.timings.tl_ms = std::atoi(argv[2]);
+  session.timings.tp_ms = std::atoi(argv[3]);
+  session.timings.zp_ms = std::atoi(argv[4]);
   for (int i = 5; i < argc; ++i) session.rows.emplace_back(argv[i]);
   taston::vor(session.table);
 

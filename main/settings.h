@@ -9,6 +9,7 @@
 #include "config/environment.h"
 #include "console/terminal_keys.h"
 #include "main/options.h"
+#include "main/sent_log.h"
 #include "rig/rig_settings.h"
 
 namespace taston {
@@ -29,6 +30,12 @@ struct Settings {
   // How long the rest of an escape sequence may take before a lone ESC counts as the ESC key.
   int escape_delay_ms = TerminalKeys::kEscapeTimeoutMs;
   RigSettings rig;  // the transmitter keyed around each sequence, if any
+  // One sequence sent from the command line, after which the program ends: these symbols (in
+  // upper case), or the stored slot of a key. Neither: the menu and its keys.
+  std::optional<std::string> send;
+  std::optional<std::uint8_t> slot;
+  std::optional<std::string> log_path;  // a line for each sequence sent; "-": standard error
+  LogFormat log_format = LogFormat::kText;
 };
 
 // A value that cannot be used, and whether the command line or a variable gave it.

@@ -74,7 +74,9 @@ bool search_card(FmChip& chip) {
 }  // namespace
 
 bool set_up_card(FmChip& chip, const Environment& env) {
-  if (!blaster_card(chip, env) && !search_card(chip)) return false;
+  // Nobody sees a card screen here: BLASTER's address too must answer the probe, or a sequence
+  // would be sent to no card and counted as sent.
+  if (blaster_card(chip, env) ? !probe_chip(chip) : !search_card(chip)) return false;
   set_up_chip(chip);
   return true;
 }

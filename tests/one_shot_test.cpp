@@ -106,6 +106,7 @@ TEST(OneShot, WhatEndsItBeforeAnythingIsSent) {
     bool with_card;
     int status;
     ConfigFault fault;
+    const char* blaster = nullptr;
   };
   const Case cases[] = {
       {"a slot without a configuration", std::nullopt, 1, std::nullopt, true, 1,
@@ -117,10 +118,16 @@ TEST(OneShot, WhatEndsItBeforeAnythingIsSent) {
       {"no card for symbols", "1", 0, std::nullopt, false, kNoCardStatus, ConfigFault::kNone},
       {"no card for a slot", std::nullopt, 1, sample_config(), false, kNoCardStatus,
        ConfigFault::kNone},
+      // No screen shows the address BLASTER names: a chip must answer there.
+      {"no card where BLASTER says", "1", 0, std::nullopt, false, kNoCardStatus,
+       ConfigFault::kNone, "A220"},
+      {"the card elsewhere than BLASTER says", "1", 0, std::nullopt, true, kNoCardStatus,
+       ConfigFault::kNone, "A240"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramRig rig({.with_card = c.with_card});
+    if (c.blaster) rig.env.set("BLASTER", c.blaster);
     if (c.config) rig.fs.add_file(std::string(ProgramRig::kProgramDir) + "/TASTON.cfg", *c.config);
     const OneShot one_shot{.symbols = c.symbols, .slot = c.slot};
     rig.start.one_shot = &one_shot;

@@ -54,6 +54,15 @@ decodes send '0301234567*#ABCD9'
 lengths send 100 110
 echo "--send without a configuration: $(tone_lengths "$work/send.wav" | cut -d' ' -f1) ms tones"
 
+# The card at the address BLASTER names, and no terminal even where one is: a pseudo-terminal as
+# standard input and output, untouched and written nothing.
+status=0
+BLASTER=A220 script -qec "$work/alone/taston --send 0# -d none -o $work/blaster.wav" /dev/null \
+  >"$work/blaster.out" 2>"$work/blaster.err" || status=$?
+[ "$status" = 0 ] || fail "BLASTER=A220: status $status: $(cat "$work/blaster.err")"
+quiet blaster
+decodes blaster '0#'
+
 # The timings of a configuration named: TL:3 TP:2, the tones 300 ms long.
 sed 's/^TL:1/TL:3/; s/^TP:1/TP:2/' "$build/TASTON.cfg" >"$work/slow.cfg"
 alone --send 4711 -c "$work/slow.cfg" -d none -o "$work/slow.wav" --log "$work/sent.log" \

@@ -3,7 +3,8 @@
 # input /dev/null, output to files, as from cron): --send without any configuration (100 ms,
 # 100 ms, 1 s) and with the timings of one, --slot from the configuration beside the program;
 # each recording decoded by multimon-ng and by spandsp, the tones' lengths measured; nothing on
-# standard output or error; the log of each sequence in text and JSON, read back by python3;
+# standard output or error; the log of each sequence in text and JSON (keys from a pipe too),
+# read back by python3;
 # the exit statuses of what ends a run before anything is sent; and through a real rigctld the
 # log's PTT against the commands rigctld took.
 # Usage: one_shot_test.sh DIR   (DIR holds the built taston, TASTON.cfg and tools/dtmf_heard)
@@ -81,6 +82,11 @@ decodes slot "${slot5//P/}"
   -d none -o "$work/slot.wav" </dev/null >"$work/slot.out" 2>"$work/slot.err")
 quiet slot
 
+# Keys from a pipe log the same way: key 5, then ESC.
+(cd "$build" && printf ' 5\033' | TZ=UTC0 ./taston -d none -o "$work/pipe.wav" \
+  --log "$work/sent.json" --log-format json >/dev/null 2>"$work/pipe.err")
+[ ! -s "$work/pipe.err" ] || fail "keys from a pipe: $(cat "$work/pipe.err")"
+
 # The logs read back: text lines appended in order, JSON one object a line.
 python3 - "$work/sent.log" "$work/sent.json" "$slot5" \
   "$(grep -aoE '^13=[^[:space:]]*' "$build/TASTON.cfg" | cut -d= -f2)" <<'PY'
@@ -96,7 +102,7 @@ for r in rows:
 assert [r[3] for r in rows] == [f"{17 * 210 + 1000 + 10}ms", f"{4 * 510 + 10}ms"], rows
 objects = [json.loads(line) for line in open(js)]
 assert [(o["key"], o["sequence"], o["ptt"]) for o in objects] == [
-    ("5", slot5, "none"), ("A", slot13, "none")], objects
+    ("5", slot5, "none"), ("A", slot13, "none"), ("5", slot5, "none")], objects
 for o in objects:
     assert datetime.datetime.fromisoformat(o["time"]).utcoffset() == datetime.timedelta(0), o
     assert isinstance(o["duration_ms"], int) and o["duration_ms"] > 0, o

@@ -100,8 +100,8 @@ bool plan_terminal(TerminalPlan& plan, std::string& error) {
 // Whether the screen is drawn on the terminal standard error writes to: a line written there
 // would land in the middle of it.
 bool draws_on_standard_error(const TerminalPlan& plan) {
-  struct stat drawn {
-  }, error{};
+  struct stat drawn {};
+  struct stat error {};
   return plan.draw_fd >= 0 && isatty(STDERR_FILENO) && fstat(plan.draw_fd, &drawn) == 0 &&
          fstat(STDERR_FILENO, &error) == 0 && drawn.st_rdev == error.st_rdev;
 }

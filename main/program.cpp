@@ -154,13 +154,15 @@ int run_one_shot(Console& con, FmChip& chip, Platform& platform, const ProgramSt
   if (start.card_sought != nullptr) *start.card_sought = true;
   if (!set_up_card(chip, platform.env)) return kNoCardStatus;
   std::uint8_t c = one_shot.slot;
-  std::string key(1, key_for_slot(c));
+  std::string key;
   if (one_shot.symbols) {
     c = kSendRow;
     key = "send";
     auto& row = tables->t[c];
     row.fill(' ');
     std::copy(one_shot.symbols->begin(), one_shot.symbols->end(), row.begin());
+  } else {
+    key = std::string(1, key_for_slot(c));
   }
   if (start.slot_empty != nullptr) *start.slot_empty = played_symbols(*tables, c).empty();
   play_row(con, chip, *tables, c, key, platform.ptt, start.log);

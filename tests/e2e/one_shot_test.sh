@@ -126,6 +126,10 @@ ends 1 "taston: cannot open the configuration file $work/none.cfg: No such file 
   --send 1 -c "$work/none.cfg" -d none -o "$work/x.wav"
 ends 2 "taston: will not write the log to $work/slow.cfg: it is the configuration file" \
   --send 1 -c "$work/slow.cfg" -d none -o "$work/x.wav" --log "$work/slow.cfg"
+ends 2 "taston: will not write the recording and the log to the same file $work/x.wav" \
+  --send 1 -d none -o "$work/x.wav" --log "$work/x.wav"
+ends 2 "taston: will not write the log to $work/alone/taston: it is the program file" \
+  --send 1 -d none -o "$work/x.wav" --log "$work/alone/taston"
 ends 2 "taston: the log /dev/full could not be written (No space left on device); it holds the sequences sent up to there" \
   --send 1 -d none -o "$work/x.wav" --log /dev/full
 status=0

@@ -47,7 +47,40 @@ std::uint8_t no_card_screen(Console& con) {
   return wait_for_key(con) == kEscKey ? kEscKey : 0;
 }
 
+// The port pair BLASTER gives, taken without a test; false when it gives none.
+bool blaster_card(FmChip& chip, const Environment& env) {
+  chip.ioadr = blaster_address(env.get("BLASTER"));
+  if (chip.ioadr == 0) return false;
+  chip.datadr = ChipPorts::data_port(chip.ioadr);
+  return true;
+}
+
+// The timer probe of 388h, then 200h-270h; false when no chip answered.
+bool search_card(FmChip& chip) {
+  chip.ioadr = ChipPorts::kAdlibIndex;
+  chip.datadr = ChipPorts::data_port(chip.ioadr);
+  while (!probe_chip(chip)) {
+    if (chip.ioadr >= ChipPorts::kAdlibIndex) {
+      chip.ioadr = ChipPorts::kFirstSearched;
+    } else if (chip.ioadr < ChipPorts::kLastSearched) {
+      chip.ioadr = static_cast<std::uint16_t>(chip.ioadr + ChipPorts::kSearchStep);
+    } else {
+      return false;
+    }
+    chip.datadr = ChipPorts::data_port(chip.ioadr);
+  }
+  return true;
+}
+
 }  // namespace
+
+bool set_up_card(FmChip& chip, const Environment& env) {
+  // Nobody sees a card screen here: BLASTER's address too must answer the probe, or a sequence
+  // would be sent to no card and counted as sent.
+  if (blaster_card(chip, env) ? !probe_chip(chip) : !search_card(chip)) return false;
+  set_up_chip(chip);
+  return true;
+}
 
 bool probe_chip(FmChip& chip) {
   constexpr int kFlags = Opl2::kStatusTimerFlags;
@@ -62,27 +95,13 @@ bool probe_chip(FmChip& chip) {
 }
 
 std::uint8_t initon(FmChip& chip, const Environment& env) {
-  chip.ioadr = blaster_address(env.get("BLASTER"));
-  if (chip.ioadr != 0) {
-    chip.datadr = ChipPorts::data_port(chip.ioadr);
+  if (blaster_card(chip, env)) {
     show_card_found(chip,
                     "\n\n\n\n\n\n\n                Soundkarte gefunden und initialisiert !!!");
     set_up_chip(chip);
     return 0;
   }
-
-  chip.ioadr = ChipPorts::kAdlibIndex;
-  chip.datadr = ChipPorts::data_port(chip.ioadr);
-  while (!probe_chip(chip)) {
-    if (chip.ioadr >= ChipPorts::kAdlibIndex) {
-      chip.ioadr = ChipPorts::kFirstSearched;
-    } else if (chip.ioadr < ChipPorts::kLastSearched) {
-      chip.ioadr = static_cast<std::uint16_t>(chip.ioadr + ChipPorts::kSearchStep);
-    } else {
-      return no_card_screen(chip.con);
-    }
-    chip.datadr = ChipPorts::data_port(chip.ioadr);
-  }
+  if (!search_card(chip)) return no_card_screen(chip.con);
   show_card_found(chip,
                   "\n\n\n\n\n\n\n                Eine funktionierende Soundkarte gefunden und "
                   "initialisiert !!!");

@@ -12,6 +12,10 @@ namespace taston {
 // chose to end at the no-card screen, else 0.
 std::uint8_t initon(FmChip& chip, const Environment& env);
 
+// The same search without a screen or a key, BLASTER's address probed too: true when a chip
+// answered and was set up.
+bool set_up_card(FmChip& chip, const Environment& env);
+
 // The timer test: true when a chip answers at the pair set in chip.
 bool probe_chip(FmChip& chip);
 

@@ -32,10 +32,12 @@
 #include "console/terminal_writer.h"
 #include "fm/chip.h"
 #include "main/exit_notes.h"
+#include "main/log_file.h"
 #include "main/options.h"
 #include "main/output_paths.h"
 #include "main/program.h"
 #include "main/screen_file.h"
+#include "main/sent_log.h"
 #include "main/settings.h"
 #include "main/standard_streams.h"
 #include "ports/emulated_card.h"
@@ -46,6 +48,7 @@
 #include "time/clock.h"
 #include "time/resize_request.h"
 #include "time/stop_request.h"
+#include "time/wall_clock.h"
 
 namespace taston {
 namespace {
@@ -64,6 +67,9 @@ struct TerminalPlan {
   int draw_fd = -1;  // -1: nothing to draw on
   TerminalCaps caps;
   TerminalSize size{Screen::kMaxColumns, Screen::kRows};
+  // A sequence from the command line: no key is read, nothing drawn or printed, the terminal
+  // (if any) left as it is.
+  bool quiet = false;
 };
 
 // Keys can come from a pipe or a file as well as from the terminal.
@@ -76,6 +82,7 @@ bool stdin_is_batch_input() {
 // The screen goes to standard output when it is a terminal, else to the controlling terminal
 // when the keys come from it. Without either nothing is drawn.
 bool plan_terminal(TerminalPlan& plan, std::string& error) {
+  if (plan.quiet) return true;
   plan.keys_from_terminal = isatty(STDIN_FILENO);
   if (isatty(STDOUT_FILENO)) {
     plan.draw_fd = STDOUT_FILENO;
@@ -88,6 +95,15 @@ bool plan_terminal(TerminalPlan& plan, std::string& error) {
   if (!load_terminal_caps(nullptr, plan.draw_fd, plan.caps, error)) return false;
   read_terminal_size(plan.draw_fd, plan.size);
   return true;
+}
+
+// Whether the screen is drawn on the terminal standard error writes to: a line written there
+// would land in the middle of it.
+bool draws_on_standard_error(const TerminalPlan& plan) {
+  struct stat drawn {};
+  struct stat error {};
+  return plan.draw_fd >= 0 && isatty(STDERR_FILENO) && fstat(plan.draw_fd, &drawn) == 0 &&
+         fstat(STDERR_FILENO, &error) == 0 && drawn.st_rdev == error.st_rdev;
 }
 
 // How far the line may run ahead of the real clock with the emulated card: the register writes
@@ -129,6 +145,7 @@ std::unique_ptr<PortBus> open_bus(const Settings& settings, TimeLine& time, Soun
 // Keys from the terminal, a pipe or a file; anything else is empty input.
 std::unique_ptr<KeySource> open_keys(const TerminalPlan& plan, int escape_delay_ms,
                                      const Charset& charset) {
+  if (plan.quiet) return std::make_unique<NoKeys>();
   if (plan.keys_from_terminal) {
     return std::make_unique<TerminalKeys>(STDIN_FILENO, KeyDecoder(plan.caps.keys, charset),
                                           escape_delay_ms);
@@ -143,14 +160,14 @@ struct ConsoleParts {
   ConsoleParts(const TerminalPlan& plan, int escape_delay_ms, TimeLine& time,
                const Charset& charset)
       : screen(std::clamp(plan.size.columns, 1, Screen::kMaxColumns)),
-        mode(STDIN_FILENO, plan.draw_fd, plan.caps),
+        mode(plan.quiet ? -1 : STDIN_FILENO, plan.draw_fd, plan.caps),
         display(plan.draw_fd >= 0
                     ? std::make_unique<TerminalDisplay>(mode.output_fd(), plan.caps,
                                                         plan.size.columns, plan.size.rows, charset)
                     : nullptr),
         keys(open_keys(plan, escape_delay_ms, charset)),
-        con(screen, *keys, time, display.get(), plan.draw_fd == STDOUT_FILENO ? nullptr : stdout,
-            &charset) {}
+        con(screen, *keys, time, display.get(),
+            plan.draw_fd == STDOUT_FILENO || plan.quiet ? nullptr : stdout, &charset) {}
 
   Screen screen;
   TerminalMode mode;  // before the display, which draws on its output
@@ -162,7 +179,7 @@ struct ConsoleParts {
 // After the program: the sound played out, the terminal restored, then what is left to tell.
 int finish(int status, const Settings& settings, const TerminalPlan& terminal, TimeLine& time,
            SoundOutput* sound, ConsoleParts& console, bool card_sought, const Charset& charset,
-           ExitNotes& notes) {
+           const SentLog* log, ExitNotes& notes) {
   if (sound != nullptr) sound->finish(time.now_us());
   // A terminal that does not read is waited for only so long, and hardly at all after a stop.
   OutputDeadline deadline;
@@ -185,6 +202,14 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
       note_recording_cut_short(notes, settings.sound.wav_path, why);
       if (status == 0) status = kUsageStatus;
     }
+  }
+  if (terminal.quiet && card_sought && status == kNoCardStatus) {
+    notes.add("no sound card was found: nothing was sent");
+  }
+  if (log != nullptr && !log->failure().empty()) {
+    notes.add("the log " + *settings.log_path + " could not be written (" + log->failure() +
+              "); it holds the sequences sent up to there");
+    if (status == 0) status = kUsageStatus;
   }
   if (settings.screen_path && !write_screen_file(console.screen, *settings.screen_path, charset)) {
     notes.add(screen_file_fault(*settings.screen_path, errno));
@@ -231,7 +256,17 @@ int run(const Settings& settings, const Environment& env) {
 
   std::string error;
   TerminalPlan terminal;
+  terminal.quiet = settings.send || settings.slot;
   if (!plan_terminal(terminal, error)) return fail(error);
+  if (settings.log_path == kLogToStandardError && draws_on_standard_error(terminal)) {
+    return fail(
+        "will not write the log to standard error: it is the terminal the screen is drawn on");
+  }
+  std::unique_ptr<LogFile> log_file;
+  if (settings.log_path) {
+    log_file = LogFile::open(*settings.log_path, error);
+    if (!log_file) return fail(error);
+  }
 
   std::shared_ptr<Ptt> rig;
   if (settings.rig.wanted) {
@@ -266,11 +301,22 @@ int run(const Settings& settings, const Environment& env) {
   }
   Platform platform{console.con,   *bus,           fs, env, keying ? &*keying : nullptr,
                     settings.play, settings.levels};
+  SystemWallClock wall_clock;
+  std::optional<SentLog> log;
+  if (log_file) log.emplace(wall_clock, settings.log_format, *log_file);
+  const OneShot one_shot{.symbols = settings.send, .slot = settings.slot.value_or(0)};
   ConfigFault config_fault = ConfigFault::kNone;
   bool card_sought = false;
+  bool slot_empty = false;
   std::vector<PlayOutcome> cuts;
   const int status =
-      run_program(platform, ProgramStart{&config, &config_fault, &card_sought, &cuts});
+      run_program(platform, ProgramStart{.config = &config,
+                                         .config_fault = &config_fault,
+                                         .card_sought = &card_sought,
+                                         .cuts = &cuts,
+                                         .one_shot = terminal.quiet ? &one_shot : nullptr,
+                                         .log = log ? &*log : nullptr,
+                                         .slot_empty = &slot_empty});
 
   ExitNotes notes;
   note_config_fault(notes, config, config_fault, terminal.keys_from_terminal,
@@ -284,8 +330,12 @@ int run(const Settings& settings, const Environment& env) {
     rig_left_running = !ptt_worker->stop(PttWorker::kStopLimit);
     for (std::string& failure : ptt_worker->failures()) notes.add(std::move(failure));
   }
+  if (slot_empty) {
+    notes.add(std::string("the key ") + key_for_slot(one_shot.slot) +
+              " has no sequence stored: nothing was sent");
+  }
   return finish(status, settings, terminal, time, sound.get(), console, card_sought, charset,
-                notes);
+                log ? &*log : nullptr, notes);
 }
 
 // An answer that did not reach standard output completely (a full disk, a closed pipe) is no

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Options, GoodCommandLine, ::testing::ValuesIn(kGoodCase
 struct BadCase {
   const char* name;
   std::vector<std::string> args;
-  const char* error;
+  std::string error;
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -157,6 +157,32 @@ const BadCase kBadCases[] = {
      {"-C", "timeout=1,retry"},
      "--set-conf must be PARM=VAL[,PARM=VAL]..., not \"timeout=1,retry\""},
     {"MissingSetConf", {"-C"}, "option requires an argument -- 'C'"},
+    // A sequence is refused before anything is sent, naming the byte and where it stands.
+    {"SendNotASymbol",
+     {"--send", "12x4"},
+     "--send must be DTMF symbols (0-9, *, #, A-D, P for a pause), and byte 3, 'x', is none, not "
+     "\"12x4\""},
+    {"SendSeparator",
+     {"--send=030 123"},
+     "--send must be DTMF symbols (0-9, *, #, A-D, P for a pause), and byte 4, 0x20, is none, not "
+     "\"030 123\""},
+    {"SendLetterPastD",
+     {"--send=1E"},
+     "--send must be DTMF symbols (0-9, *, #, A-D, P for a pause), and byte 2, 'E', is none, not "
+     "\"1E\""},
+    {"SendTooLong",
+     {"--send", std::string(36, '1')},
+     "--send must be at most 35 symbols, as a slot plays, not \"" + std::string(36, '1') + "\""},
+    {"SendEmpty", {"--send="}, "--send must not be empty"},
+    {"SlotUnknownKey",
+     {"--slot", "M"},
+     "--slot must be a key of the menu: 1-9, 0, #, + or A-L, not \"M\""},
+    {"SlotTwoKeys",
+     {"--slot=12"},
+     "--slot must be a key of the menu: 1-9, 0, #, + or A-L, not \"12\""},
+    {"SlotStar", {"--slot=*"}, "--slot must be a key of the menu: 1-9, 0, #, + or A-L, not \"*\""},
+    {"LogFormatUnknown", {"--log-format=csv"}, "--log-format must be text or json, not \"csv\""},
+    {"LogEmpty", {"--log="}, "--log must not be empty"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, BadCommandLine, ::testing::ValuesIn(kBadCases),
@@ -235,6 +261,7 @@ TEST(Settings, OneFormForABadValueFromOptionOrVariable) {
       {"serial-speed", "TASTON_SERIAL_SPEED", "9600bps",
        "must be a speed in baud, not \"9600bps\""},
       {"set-conf", "TASTON_SET_CONF", "=1", "must be PARM=VAL[,PARM=VAL]..., not \"=1\""},
+      {"log-format", "TASTON_LOG_FORMAT", "csv", "must be text or json, not \"csv\""},
       {"rig-debug", "TASTON_RIG_DEBUG", "7",
        "must be none, bug, err, warn, verbose, trace, cache or 0 to 6, not \"7\""},
       {"tone-ms", "TASTON_TONE_MS", "19",
@@ -324,6 +351,67 @@ TEST(Settings, ATwistBeyondTheChipIsRefused) {
   EXPECT_EQ(fault.message,
             "TASTON_LEVEL -60 with TASTON_TWIST -6: a high group at -66 dBFS is beyond the chip, "
             "which gives -65.25 to -18 dBFS");
+}
+
+TEST(Settings, ASequenceFromTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> send;
+    std::optional<std::uint8_t> slot;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, std::nullopt},
+      {{"--send", "0301234567"}, "0301234567", std::nullopt},
+      // Letters in either case, sent as the stored sequences hold them.
+      {{"--send=*#abcdP12p"}, "*#ABCDP12P", std::nullopt},
+      {{"--send", std::string(35, '9')}, std::string(35, '9'), std::nullopt},
+      {{"--slot", "1"}, std::nullopt, 1},
+      {{"--slot=0"}, std::nullopt, 10},
+      {{"--slot=#"}, std::nullopt, 11},
+      {{"--slot=+"}, std::nullopt, 12},
+      {{"--slot=a"}, std::nullopt, 13},
+      {{"--slot=L"}, std::nullopt, 24},
+      {{"--slot=1", "--slot=2"}, std::nullopt, 2},  // the last one wins
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    ASSERT_TRUE(resolve(c.args, MapEnvironment{}, settings));
+    EXPECT_EQ(settings.send, c.send);
+    EXPECT_EQ(settings.slot, c.slot);
+  }
+  Settings settings;
+  CommandLine line({"--slot=1", "--send=1"});
+  const ParsedOptions parsed = line.parse();
+  ASSERT_EQ(parsed.error, "");
+  SettingFault fault;
+  EXPECT_FALSE(resolve_settings(parsed.options, MapEnvironment{}, settings, fault));
+  EXPECT_TRUE(fault.from_option);
+  EXPECT_EQ(fault.message, "--send and --slot cannot be given together");
+}
+
+TEST(Settings, TheLogFromOptionOverVariable) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> vars;
+    std::optional<std::string> path;
+    LogFormat format;
+  };
+  const Case cases[] = {
+      {{}, {}, std::nullopt, LogFormat::kText},
+      {{"--log", "sent.log"}, {}, "sent.log", LogFormat::kText},
+      {{"--log=-", "--log-format=json"}, {}, "-", LogFormat::kJson},
+      {{}, {{"TASTON_LOG", "a.log"}, {"TASTON_LOG_FORMAT", "json"}}, "a.log", LogFormat::kJson},
+      {{"--log=b.log", "--log-format", "text"},
+       {{"TASTON_LOG", "a.log"}, {"TASTON_LOG_FORMAT", "json"}},
+       "b.log",
+       LogFormat::kText},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    ASSERT_TRUE(resolve(c.args, MapEnvironment(c.vars), settings));
+    EXPECT_EQ(settings.log_path, c.path);
+    EXPECT_EQ(settings.log_format, c.format);
+  }
 }
 
 // Options made by hand, past the parser's check: the fault is still the option's.

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "audio/wav_recorder.h"
+#include "main/log_file.h"
 #include "main/screen_file.h"
 
 namespace taston {
@@ -153,6 +154,8 @@ std::string refuse_outputs(const Settings& settings, const ConfigLocation& confi
     outputs.push_back({"the recording", settings.sound.wav_path});
   }
   if (settings.screen_path) outputs.push_back({"the screen file", *settings.screen_path});
+  const bool log_to_file = settings.log_path && *settings.log_path != kLogToStandardError;
+  if (log_to_file) outputs.push_back({"the log", *settings.log_path});
   // Standard output redirected to a file takes the program's own text: a recording or screen
   // file there would be mixed with it.
   if (is_regular_file(STDOUT_FILENO)) {
@@ -178,6 +181,12 @@ std::string refuse_outputs(const Settings& settings, const ConfigLocation& confi
   if (settings.screen_path) {
     if (const int error = why_not_writable(*settings.screen_path); error != 0) {
       return screen_file_fault(*settings.screen_path, error);
+    }
+  }
+  // Opened at the start: its fault is the open's own, told there.
+  if (log_to_file) {
+    if (const int error = why_not_writable(*settings.log_path); error != 0) {
+      return log_open_fault(*settings.log_path, std::strerror(error));
     }
   }
   // Opened with the sound, after the rig: told before a rig is looked for.

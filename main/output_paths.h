@@ -25,11 +25,12 @@ struct NamedFile {
 std::string refuse_output_paths(const std::vector<NamedFile>& outputs,
                                 const std::vector<NamedFile>& kept);
 
-// The same for a run: a recording that cannot be seekable, then its recording and screen file
-// against each other and against standard output where that is a file (it takes the program's
-// text), the files standard input reads from and standard error writes to, the configuration it
-// will read (as found or named) and the program file (the one running, and the one the search
-// for the configuration starts from); last, a screen file that could not be opened for writing.
+// The same for a run: a recording that cannot be seekable, then its recording, screen file and
+// log (a file: standard error is no output here) against each other and against standard output
+// where that is a file (it takes the program's text), the files standard input reads from and
+// standard error writes to, the configuration it will read (as found or named) and the program file
+// (the one running, and the one the search for the configuration starts from); last, a screen file,
+// a log or a recording that could not be opened for writing.
 std::string refuse_outputs(const Settings& settings, const ConfigLocation& config, FileSystem& fs,
                            const Environment& env);
 

@@ -1,6 +1,7 @@
 #include "main/setting_table.h"
 
 #include <charconv>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 #include "audio/resampling_sink.h"
 #include "chip/rate.h"
 #include "fm/tone_levels.h"
+#include "fm/play_schedule.h"
+#include "main/program.h"
 #include "rig/rig_settings.h"
 
 namespace taston {
@@ -148,6 +151,54 @@ bool set_time_out(Settings& s, std::string_view value, std::string& must_be) {
 template <RigSetting kSetting>
 bool set_rig(Settings& s, std::string_view value, std::string& must_be) {
   return apply_rig_setting(s.rig, kSetting, value, must_be);
+}
+
+// A byte of --send as the error names it: itself when it can be shown, else its value.
+std::string shown_byte(unsigned char byte) {
+  if (byte > 0x20 && byte < 0x7F) return std::string("'") + static_cast<char>(byte) + "'";
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", byte);
+  return hex;
+}
+
+// The symbols of a stored sequence, letters in either case, at most as many as a slot plays.
+bool set_send(Settings& s, std::string_view value, std::string& must_be) {
+  std::string symbols;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(value[i]);
+    const unsigned char upper = byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
+    if (tone_index(upper) < 0) {
+      must_be = "DTMF symbols (0-9, *, #, A-D, P for a pause), and byte " + std::to_string(i + 1) +
+                ", " + shown_byte(byte) + ", is none";
+      return false;
+    }
+    symbols.push_back(static_cast<char>(upper));
+  }
+  if (symbols.size() > static_cast<std::size_t>(kMaxSymbols)) {
+    must_be = "at most " + std::to_string(kMaxSymbols) + " symbols, as a slot plays";
+    return false;
+  }
+  s.send = symbols;
+  return true;
+}
+
+bool set_slot(Settings& s, std::string_view value, std::string& must_be) {
+  const std::uint8_t slot = value.size() == 1 ? slot_for_key(value[0]) : 0;
+  if (slot == 0) {
+    must_be = "a key of the menu: 1-9, 0, #, + or A-L";
+    return false;
+  }
+  s.slot = slot;
+  return true;
+}
+
+bool set_log_format(Settings& s, std::string_view value, std::string& must_be) {
+  constexpr LogFormat kFormats[] = {LogFormat::kText, LogFormat::kJson};
+  static_assert(std::size(kFormats) == std::size(kLogFormatWords));
+  std::size_t index = 0;
+  if (!choose(kLogFormatWords, value, index, must_be)) return false;
+  s.log_format = kFormats[index];
+  return true;
 }
 
 const SettingRow kRows[] = {
@@ -319,6 +370,32 @@ const SettingRow kRows[] = {
      .variable = "TASTON_PTT_DATA",
      .help = "PTT on the data port (Hamlib's ON_DATA; the variable: 1 or 0)",
      .apply = set_rig<RigSetting::kPttData>},
+    // A sequence from the command line, and the log of what was sent.
+    {.long_name = "send",
+     .argument = "SEQUENCE",
+     .help = "send these symbols (0-9, *, #, A-D, P a pause) once and exit",
+     .apply = set_send},
+    {.long_name = "slot",
+     .argument = "KEY",
+     .help = "send the sequence stored for this key (1-9, 0, #, +, A-L) once and exit",
+     .apply = set_slot},
+    {.long_name = "log",
+     .argument = "FILE",
+     .variable = "TASTON_LOG",
+     .help = "append a line for each sequence sent to this file; -: standard error",
+     .apply =
+         [](Settings& s, std::string_view v, std::string&) {
+           s.log_path = std::string(v);
+           return true;
+         },
+     .completion = Completion::kFile},
+    {.long_name = "log-format",
+     .argument = "FORMAT",
+     .variable = "TASTON_LOG_FORMAT",
+     .help = "the log's lines: text (the default) or json",
+     .apply = set_log_format,
+     .completion = Completion::kWord,
+     .words = kLogFormatWords},
 };
 
 }  // namespace

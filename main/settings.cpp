@@ -71,6 +71,11 @@ bool resolve_settings(const Options& options, const Environment& env, Settings& 
         given_as(options, env, "level") + " with " + given_as(options, env, "twist") + ": " + why;
     return false;
   }
+  if (settings.send && settings.slot) {
+    fault.from_option = true;
+    fault.message = "--send and --slot cannot be given together";
+    return false;
+  }
   if (const std::uint16_t port = blaster_address(env.get("BLASTER")); port != 0) {
     settings.blaster_port = port;
   }

@@ -11,6 +11,7 @@
 #include "fm/play_options.h"
 #include "fm/tone_levels.h"
 #include "main/options.h"
+#include "main/sent_log.h"
 #include "rig/rig_settings.h"
 
 namespace taston {
@@ -36,6 +37,12 @@ struct Settings {
   double level_dbfs = kLoudestToneDbfs;
   double twist_db = 0;
   ToneLevels levels;
+  // One sequence sent from the command line, after which the program ends: these symbols (in
+  // upper case), or the stored slot of a key. Neither: the menu and its keys.
+  std::optional<std::string> send;
+  std::optional<std::uint8_t> slot;
+  std::optional<std::string> log_path;  // a line for each sequence sent; "-": standard error
+  LogFormat log_format = LogFormat::kText;
 };
 
 // A value that cannot be used, and whether the command line or a variable gave it.

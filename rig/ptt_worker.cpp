@@ -1,5 +1,6 @@
 #include "rig/ptt_worker.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -35,8 +36,10 @@ struct PttWorker::State {
       : ptt(std::move(ptt_)), real_now_us(std::move(real_now_us_)) {}
 
   void replace_queue_with_off() {
+    settled += queue.size();  // dropped: nothing more will become of them
     queue.clear();
     queue.push_back({false, kAtOnce});
+    ++asked;
   }
 
   const std::shared_ptr<Ptt> ptt;
@@ -48,6 +51,13 @@ struct PttWorker::State {
   bool stopping = false;              // guarded by mutex
   bool done = false;                  // guarded by mutex
   std::vector<std::string> failures;  // guarded by mutex
+  // Commands queued, and those sent (taken or refused) or dropped: guarded by mutex.
+  std::uint64_t asked = 0;
+  std::uint64_t settled = 0;
+  std::condition_variable answered;  // settled has grown
+  // Where the last answers() left off: guarded by mutex.
+  std::uint64_t asked_before = 0;
+  std::size_t failures_before = 0;
 };
 
 PttWorker::PttWorker(std::shared_ptr<Ptt> ptt, std::function<std::int64_t()> real_now_us)
@@ -62,6 +72,7 @@ void PttWorker::switch_at(bool on, std::int64_t line_us) {
     std::lock_guard lock(state_->mutex);
     if (state_->stopping) return;
     state_->queue.push_back({on, line_us});
+    ++state_->asked;
   }
   state_->wake.notify_one();
 }
@@ -103,6 +114,21 @@ bool PttWorker::finish() {
   return failures().empty();
 }
 
+PttAnswers PttWorker::answers(std::chrono::milliseconds limit) {
+  std::unique_lock lock(state_->mutex);
+  State& s = *state_;
+  const std::uint64_t asked = s.asked;
+  s.answered.wait_for(lock, limit, [&] { return s.settled >= asked || s.done; });
+  PttAnswers answers;
+  answers.asked = static_cast<int>(asked - s.asked_before);
+  answers.unanswered = static_cast<int>(asked - std::min(asked, s.settled));
+  answers.refused.assign(s.failures.begin() + static_cast<std::ptrdiff_t>(s.failures_before),
+                         s.failures.end());
+  s.asked_before = asked;
+  s.failures_before = s.failures.size();
+  return answers;
+}
+
 std::vector<std::string> PttWorker::failures() const {
   std::lock_guard lock(state_->mutex);
   return state_->failures;
@@ -138,9 +164,12 @@ void PttWorker::run(const std::shared_ptr<State>& state) {
         break;
       }
     }
+    ++state->settled;
+    state->answered.notify_all();
   }
   state->done = true;
   state->ended.notify_all();
+  state->answered.notify_all();
 }
 
 }  // namespace taston

@@ -31,6 +31,7 @@ class PttWorker final : public Transmitter {
   void switch_off_now() override;
   // stop(kStopLimit); true when it ended with no failure to tell.
   bool finish() override;
+  PttAnswers answers(std::chrono::milliseconds limit) override;
 
   // Unkeys the transmitter at once and waits, at most limit, until the rig has answered (or
   // failed). True when the thread has ended; false when the rig was still busy: the thread is

@@ -83,6 +83,40 @@ TEST(PttWorker, SwitchesWhenEachChangeIsDueAndUnkeysAtTheEnd) {
   EXPECT_TRUE(worker.failures().empty());
 }
 
+// Each stretch's changes, told once the rig has answered them: taken, refused, or still waited for.
+TEST(PttWorker, AnswersTellWhatBecameOfTheChangesSinceTheLastCall) {
+  auto shared = std::make_shared<TestPtt>();
+  TestPtt& ptt = *shared;
+  PttWorker worker(shared, [] { return std::int64_t{1'000'000}; });
+  worker.switch_at(true, 0);
+  worker.switch_at(false, 0);
+  PttAnswers answers = worker.answers(PttWorker::kStopLimit);
+  EXPECT_EQ(answers.asked, 2);
+  EXPECT_EQ(answers.unanswered, 0);
+  EXPECT_TRUE(answers.refused.empty());
+
+  ptt.refusals_left = 1;
+  worker.switch_at(true, 0);
+  worker.switch_at(false, 0);
+  answers = worker.answers(PttWorker::kStopLimit);
+  EXPECT_EQ(answers.asked, 2);
+  EXPECT_EQ(answers.unanswered, 0);
+  EXPECT_EQ(answers.refused,
+            std::vector<std::string>{"the rig did not take PTT on (due at 0.000 s): IO error"});
+
+  // A rig that does not answer in time: the change is told as unanswered, once.
+  ptt.hold();
+  worker.switch_at(true, 0);
+  answers = worker.answers(std::chrono::milliseconds(20));
+  EXPECT_EQ(answers.asked, 1);
+  EXPECT_EQ(answers.unanswered, 1);
+  ptt.release();
+  answers = worker.answers(PttWorker::kStopLimit);
+  EXPECT_EQ(answers.asked, 0);
+  EXPECT_EQ(answers.unanswered, 0);
+  worker.stop(PttWorker::kStopLimit);
+}
+
 TEST(PttWorker, ARigThatHangsHoldsUpNoCaller) {
   auto shared = std::make_shared<TestPtt>();
   TestPtt& ptt = *shared;

@@ -1,8 +1,18 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace taston {
+
+// What became of the PTT changes asked for over a stretch (a sequence).
+struct PttAnswers {
+  int asked = 0;                     // changes asked for
+  int unanswered = 0;                // of them, not yet answered by the rig when asked about
+  std::vector<std::string> refused;  // one line for each the rig refused
+};
 
 // A transmitter's push-to-talk, as the playback of a key sees it. Switching never waits for the
 // rig: each change is due at a moment on the time line and happens when the real clock gets
@@ -18,6 +28,9 @@ class Transmitter {
   // False when the rig refused a command or did not confirm this last unkey: the transmitter may
   // still be keyed.
   virtual bool finish() = 0;
+  // The changes asked for since the last call, once the rig has answered them (waiting at most
+  // limit for it): a log tells from this how the transmitter went.
+  virtual PttAnswers answers(std::chrono::milliseconds limit) = 0;
 };
 
 // How the playback keys the transmitter around a sequence: on lead_ms before its first tone,

@@ -26,6 +26,14 @@ class FakeTransmitter final : public Transmitter {
     if (line_us < time_.now_us()) ++asked_late;
   }
   void switch_off_now() override { switches.push_back({false, time_.now_us(), true}); }
+  // Every change taken, unless the rig failed: then the last one refused.
+  PttAnswers answers(std::chrono::milliseconds) override {
+    PttAnswers answers;
+    answers.asked = static_cast<int>(switches.size() - answered_up_to);
+    answered_up_to = switches.size();
+    if (rig_failed && answers.asked > 0) answers.refused.push_back("the rig refused it");
+    return answers;
+  }
   bool finish() override {
     ++finishes;
     switches_at_finish = switches.size();
@@ -39,6 +47,7 @@ class FakeTransmitter final : public Transmitter {
   std::size_t switches_at_finish = 0;  // how many changes had been asked for by then
   // Changes asked for after their moment had passed on the line: a real rig switches them late.
   int asked_late = 0;
+  std::size_t answered_up_to = 0;  // the changes answers() has told of
 
  private:
   const TimeLine& time_;

@@ -35,11 +35,12 @@ cases="--op	--opl
 --chip|f	full
 -P|	RIG,DTR,RTS,CM108,GPIO,GPION,PARALLEL
 --rig-debug|tr	trace
+--log-format|	text,json
 -o|$work/files/k	$work/files/keys.wav
 --config|=|$work/files/s	$work/files/sub
 -m|	
 -C|	
---s	--screen,--serial-speed,--set-conf
+--s	--screen,--serial-speed,--set-conf,--send,--slot
 -d|	none,System audio output device
 -d|Sys	System audio output device
 -d|'Sys	System audio output device

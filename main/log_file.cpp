@@ -1,0 +1,62 @@
+#include "main/log_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace taston {
+
+bool append_locked(int fd, std::string_view text) {
+  int locked = -1;
+  while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  bool written = true;
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      written = false;
+      break;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  const int write_errno = errno;
+  if (locked == 0) flock(fd, LOCK_UN);
+  errno = write_errno;
+  return written;
+}
+
+std::string log_open_fault(const std::string& path, const std::string& why) {
+  return "cannot open the log " + path + ": " + why;
+}
+
+std::unique_ptr<LogFile> LogFile::open(const std::string& path, std::string& error) {
+  if (path == kLogToStandardError)
+    return std::unique_ptr<LogFile>(new LogFile(STDERR_FILENO, false));
+  // Without blocking: a named pipe nobody reads is refused rather than waited for.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    error = log_open_fault(
+        path, errno == ENXIO ? "it is a named pipe that nobody reads" : std::strerror(errno));
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::unique_ptr<LogFile>(new LogFile(fd, true));
+}
+
+LogFile::~LogFile() {
+  if (owned_) close(fd_);
+}
+
+bool LogFile::append(std::string_view line, std::string& error) {
+  if (append_locked(fd_, line)) return true;
+  error = std::strerror(errno);
+  return false;
+}
+
+}  // namespace taston

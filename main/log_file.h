@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "main/sent_log.h"
+
+namespace taston {
+
+// The path that logs to standard error.
+inline constexpr const char* kLogToStandardError = "-";
+
+// The log's file, or standard error: appended to, one whole line at a time.
+class LogFile final : public LogOutput {
+ public:
+  // Opens path for appending (created when missing; kLogToStandardError: standard error).
+  // nullptr and the line that says why when it cannot be.
+  static std::unique_ptr<LogFile> open(const std::string& path, std::string& error);
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+  ~LogFile() override;
+
+  bool append(std::string_view line, std::string& error) override;
+
+ private:
+  LogFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  int fd_;
+  bool owned_;
+};
+
+// Writes the whole of text at the end of fd while holding an exclusive flock on it, so that
+// programs appending to one file never mix their lines (a file that takes no lock is written
+// all the same). False, errno set, when it could not be written completely.
+bool append_locked(int fd, std::string_view text);
+
+// The one form of a log that could not be opened (errno's words in why).
+std::string log_open_fault(const std::string& path, const std::string& why);
+
+}  // namespace taston

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -19,8 +20,23 @@ constexpr int kEndOfInputKey = kEscKey;
 
 }  // namespace
 
-TerminalKeys::TerminalKeys(int fd, KeyDecoder decoder, int escape_timeout_ms)
-    : fd_(fd), decoder_(std::move(decoder)), escape_timeout_ms_(escape_timeout_ms) {}
+TerminalKeys::TerminalKeys(int fd, KeyDecoder decoder, int escape_timeout_ms, int string_gap_ms,
+                           int string_limit_ms)
+    : fd_(fd),
+      decoder_(std::move(decoder)),
+      escape_timeout_ms_(escape_timeout_ms),
+      string_gap_ms_(string_gap_ms),
+      string_limit_ms_(string_limit_ms) {}
+
+int TerminalKeys::rest_wait_ms() const {
+  if (!decoder_.in_control_string()) return escape_timeout_ms_;
+  using std::chrono::milliseconds;
+  const auto now = std::chrono::steady_clock::now();
+  const auto gap_left = string_last_part_ + milliseconds(string_gap_ms_) - now;
+  const auto limit_left = string_began_ + milliseconds(string_limit_ms_) - now;
+  const auto left = std::chrono::ceil<milliseconds>(std::min(gap_left, limit_left)).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
 
 int TerminalKeys::read_key(bool& blocked) {
   blocked = false;
@@ -40,7 +56,15 @@ int TerminalKeys::read_key(bool& blocked) {
     }
     Ready ready;
     if (decoder_.waiting()) {
-      ready = wait(escape_timeout_ms_);
+      const bool in_string = decoder_.in_control_string();
+      const int rest_ms = rest_wait_ms();
+      // A string's long wait still wakes every tick, for the recording to keep up.
+      ready =
+          rest_ms > 0 ? wait(in_string ? std::min(rest_ms, kTickMs) : rest_ms) : Ready::kTimeout;
+      if (ready == Ready::kTimeout && in_string && rest_ms > kTickMs) {
+        blocked = true;
+        return kInterrupted;
+      }
       if (ready == Ready::kTimeout) {
         decoder_.timeout();
         continue;
@@ -90,7 +114,22 @@ void TerminalKeys::read_available() {
     ended_ = true;
     return;
   }
-  for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i]);
+  const auto now = std::chrono::steady_clock::now();
+  for (ssize_t i = 0; i < n; ++i) {
+    decoder_.feed(buffer[i]);
+    if (!decoder_.in_control_string()) {
+      string_timed_ = false;
+    } else if (!string_timed_) {
+      string_timed_ = true;
+      string_began_ = now;
+    }
+  }
+  string_last_part_ = now;
+  // Keys typed on after a string that never ended.
+  if (string_timed_ && now - string_began_ > std::chrono::milliseconds(string_limit_ms_)) {
+    decoder_.timeout();
+    string_timed_ = false;
+  }
 }
 
 }  // namespace taston

@@ -52,6 +52,7 @@ class Console {
   std::FILE* redirected_stdout_;
   const Charset* redirected_charset_;
   void throw_if_stop_requested();
+  void take_typed_ahead();
   bool stop_pending() const;
 
   bool presented_ = false;  // nothing shown yet: the first present() always draws

@@ -387,6 +387,16 @@ wait_for 'READY\$' 10
 heard=$(dtmf_heard "$work/bg.wav")
 [ "$heard" = "$seq1" ] || fail "the run continued in the background decodes as '$heard'"
 check_shell_works
+# Ended by a signal while in the background: it leaves the terminal's settings to the shell (from
+# there, setting them would stop it on its way out) and ends.
+send "./taston -m 2 -r 127.0.0.1:$port -d none -o '$work/bg-term.wav'" Enter
+past_card_screen
+kill -STOP "$(taston_pid)"
+wait_for 'Stopped' 5
+send "bg; sleep 0.5; kill -TERM %1; wait %1; echo \"STATUS=\$?\"" Enter
+wait_for 'STATUS=143' 10
+[ "$(rigctl_t)" = 0 ] || fail "PTT left on after SIGTERM in the background"
+check_shell_works
 stop_rigctld
-echo "bg: the sequence played out in the background, unkeyed and drew nothing; fg drew the screen anew"
+echo "bg: the sequence played out in the background, unkeyed and drew nothing; fg drew the screen anew; SIGTERM there ended it"
 echo "rig test passed"

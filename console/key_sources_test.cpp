@@ -117,6 +117,23 @@ TEST_F(TerminalKeysTest, ControlStringInPartsIsSwallowedWithinItsBounds) {
   EXPECT_EQ(code, '4');
 }
 
+// Keys typed while the program is busy are taken in at its waits: fifteen are kept, the rest
+// counted as dropped (the console beeps for them), and an ESC typed behind them comes first.
+// Read while the program waits for a key, they come in order.
+TEST_F(TerminalKeysTest, TypedAheadKeysAreHeldAsThePcsBufferHeldThem) {
+  Pipe input;
+  TerminalKeys keys(input.reader(), KeyDecoder(), /*escape_timeout_ms=*/0);
+  input.write(std::string(18, '1') + "\x1b[A");
+  EXPECT_EQ(keys.take_typed_ahead(), 4);
+  EXPECT_EQ(keys.take_typed_ahead(), 0);
+  input.write("2\x1b");
+  EXPECT_EQ(keys.take_typed_ahead(), 1);  // the 2; the lone ESC goes ahead of the ones
+  bool blocked = false;
+  EXPECT_EQ(read_keys(keys, 1, blocked), (std::vector<int>{27}));
+  input.write("3\x1b");
+  EXPECT_EQ(read_keys(keys, 2, blocked), (std::vector<int>{'3', 27}));
+}
+
 TEST_F(TerminalKeysTest, EndOfInputGivesEscForever) {
   Pipe input;
   input.write("x\x1b");

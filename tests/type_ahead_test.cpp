@@ -18,11 +18,7 @@ constexpr std::int64_t kMs = 1000;
 
 // Slot 1 sounds a tone and a 3 s pause (3.2 s), slot 24 (L) one tone (0.2 s).
 std::string short_slots() {
-  return ConfigFileBuilder()
-      .set("TP:", "1\r\n")
-      .set("01=", "1P\r\n")
-      .set("24=", "2\r\n")
-      .build();
+  return ConfigFileBuilder().set("TP:", "1\r\n").set("01=", "1P\r\n").set("24=", "2\r\n").build();
 }
 
 struct TypeAheadRig {

@@ -74,7 +74,8 @@ std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, cons
                                                std::string& error) {
   std::unique_ptr<SoundOutput> output(new SoundOutput(line));
   if (!options.wav_path.empty()) {
-    output->recorder_ = WavRecorder::open(options.wav_path, error, options.wav_rate_hz);
+    output->recorder_ = WavRecorder::open(options.wav_path, error, options.wav_rate_hz,
+                                          WavRecorder::kMaxDataBytes, options.wav_fd);
     if (!output->recorder_) return nullptr;
     output->recording_ = output->recorder_.get();
     if (options.wav_rate_hz != kChipRateHz) {

@@ -15,6 +15,7 @@ namespace taston {
 struct SoundOptions {
   bool use_device = true;
   std::string wav_path;  // empty: no recording
+  int wav_fd = -1;       // the recording's file held open (and locked) by the caller; -1: none
   // The output device by the name the sound library lists it under (list_sound_devices);
   // empty: the default device.
   std::string device_name;

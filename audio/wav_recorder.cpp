@@ -14,6 +14,9 @@ namespace taston {
 namespace {
 
 constexpr std::int64_t kBytesPerFrame = 2;  // 16-bit mono
+// What is told when the sound library fails without the system's reason.
+constexpr const char* kHeaderNotWritten = "its WAV header could not be written";
+constexpr const char* kSamplesNotWritten = "the sound could not be written to it";
 
 // "12 h 0 min" for a number of frames at a rate.
 std::string duration_text(std::int64_t frames, int rate_hz) {
@@ -24,28 +27,36 @@ std::string duration_text(std::int64_t frames, int rate_hz) {
 }  // namespace
 
 std::unique_ptr<WavRecorder> WavRecorder::open(const std::string& path, std::string& error,
-                                               int rate_hz, std::int64_t max_data_bytes) {
+                                               int rate_hz, std::int64_t max_data_bytes,
+                                               int held_fd) {
   SF_INFO info{};
   info.samplerate = rate_hz;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   // Without blocking: a named pipe would wait in open() for a reader. Blocking again after, for
   // the writes.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = open_fault(path, std::strerror(errno));
+  // A held file is shared with its holder (its lock with it) and emptied here, as O_TRUNC would.
+  const int fd = held_fd >= 0 ? fcntl(held_fd, F_DUPFD_CLOEXEC, 0)
+                              : ::open(path.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0 || (held_fd >= 0 && ftruncate(fd, 0) != 0)) {
+    const int open_errno = errno;
+    if (fd >= 0) ::close(fd);
+    error = open_fault(path, std::strerror(open_errno));
     return nullptr;
   }
   // The header is brought up to date in place, so the file must be seekable.
-  if (lseek(fd, 0, SEEK_CUR) < 0) {
+  if (lseek(fd, 0, SEEK_SET) < 0) {
     ::close(fd);
     error = open_fault(path, "a recording must be seekable, and it is not");
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  errno = 0;
   SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
   if (file == nullptr) {
-    error = open_fault(path, sf_strerror(nullptr));
+    // The header's write failed (a full device): in the system's words, not the library's.
+    error = open_fault(path, errno != 0 ? std::strerror(errno) : kHeaderNotWritten);
     ::close(fd);
     return nullptr;
   }
@@ -88,7 +99,7 @@ void WavRecorder::fail(int error_number) {
   if (error_number != 0) {
     write_error_ = std::strerror(error_number);
   } else {
-    write_error_ = file_ != nullptr ? sf_strerror(file_) : "the file could not be finished";
+    write_error_ = file_ != nullptr ? kSamplesNotWritten : "the file could not be finished";
   }
 }
 

@@ -27,10 +27,13 @@ class WavRecorder final : public SampleSink {
     return "cannot write " + path + ": " + why;
   }
   // nullptr and a message in error when the file cannot be created. max_data_bytes: where the
-  // recording stops (smaller in tests).
+  // recording stops (smaller in tests). held_fd: the file at path, opened for writing already
+  // (and locked for the run) by the caller, who keeps it: the recording is written through a
+  // copy of it, from its start, instead of opening path anew.
   static std::unique_ptr<WavRecorder> open(const std::string& path, std::string& error,
                                            int rate_hz = kChipRateHz,
-                                           std::int64_t max_data_bytes = kMaxDataBytes);
+                                           std::int64_t max_data_bytes = kMaxDataBytes,
+                                           int held_fd = -1);
   ~WavRecorder() override;
   WavRecorder(const WavRecorder&) = delete;
   WavRecorder& operator=(const WavRecorder&) = delete;

@@ -121,6 +121,40 @@ TEST(WavRecorder, UnwritablePathIsAnError) {
   EXPECT_NE(error.find("/nonexistent-directory/x.wav"), std::string::npos) << error;
 }
 
+// A device that takes no data fails at the header: told in the system's words, none of the
+// sound library's own.
+TEST(WavRecorder, FullDeviceIsToldInTheSystemsWords) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+  std::string error;
+  EXPECT_EQ(WavRecorder::open("/dev/full", error), nullptr);
+  EXPECT_EQ(error, "cannot write /dev/full: " + std::string(std::strerror(ENOSPC)));
+}
+
+// A file its holder opened (and locked) is written from its start through a copy of the
+// descriptor: what it held before is gone, and the holder's descriptor stays open.
+TEST(WavRecorder, HeldFileIsWrittenFromItsStart) {
+  const std::string path = temp_path("held");
+  const int held = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0) << std::strerror(errno);
+  const std::string old(100000, 'x');
+  ASSERT_EQ(write(held, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+  std::string error;
+  std::unique_ptr<WavRecorder> recorder =
+      WavRecorder::open(path, error, kChipRateHz, WavRecorder::kMaxDataBytes, held);
+  ASSERT_NE(recorder, nullptr) << error;
+  const std::vector<std::int16_t> samples(300, 77);
+  recorder->write_samples(samples.data(), samples.size());
+  recorder->close();
+  const WavContents file = read_wav(path);
+  ASSERT_TRUE(file.opened);
+  EXPECT_EQ(file.samples, samples);
+  struct stat st {};
+  ASSERT_EQ(fstat(held, &st), 0) << "the holder's descriptor was closed";
+  EXPECT_LT(st.st_size, 1000);
+  ::close(held);
+  unlink(path.c_str());
+}
+
 // A named pipe is refused without waiting in open() for a reader (the test would hang there),
 // and with a reader too: the header cannot be brought up to date in a pipe.
 TEST(WavRecorder, NamedPipeIsRefusedWithOrWithoutAReader) {

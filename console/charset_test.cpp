@@ -147,9 +147,10 @@ const TypedCase kTypedCases[] = {
      "2",
      false,
      {'1', '2'}},
+    // NEL, a C1 control that is no key (ESC E, as Alt+Shift+E sends it).
     {"Latin1C1ControlDropped",
      "ISO-8859-1",
-     "\x9B"
+     "\x85"
      "A",
      false,
      {'A'}},

@@ -90,6 +90,7 @@ int Console::getch() {
     throw_if_stop_requested();
     bool blocked = false;
     const int code = keys_.read_key(blocked);
+    take_typed_ahead();
     if (blocked) time_.resync();
     time_.align_to_chip_samples();
     if (code != KeySource::kInterrupted) return code & 0xFF;
@@ -97,6 +98,7 @@ int Console::getch() {
 }
 
 void Console::delay(std::uint16_t ms) {
+  take_typed_ahead();
   present();
   throw_if_stop_requested();
   time_.begin_delay(ms);
@@ -107,6 +109,11 @@ void Console::delay(std::uint16_t ms) {
     }
     present();  // a new terminal size is drawn at once, even in the middle of a long wait
   }
+}
+
+// The keyboard beeps for each key that found its buffer full.
+void Console::take_typed_ahead() {
+  for (int dropped = keys_.take_typed_ahead(); dropped > 0; --dropped) screen_.ring_bell();
 }
 
 bool Console::stop_pending() const { return !stop_thrown_ && stop_signal() != 0; }

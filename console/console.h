@@ -31,7 +31,8 @@ class Console {
   // Shows the screen, then waits for one key code. A wait that blocked resyncs the time line.
   // The first call after a stop signal throws StopRequested instead.
   int getch();
-  // Shows the screen, then waits ms milliseconds on the time line. The first call after a stop
+  // Takes in the keys typed meanwhile (a beep for each the keyboard buffer drops), shows the
+  // screen, then waits ms milliseconds on the time line. The first call after a stop
   // signal throws StopRequested, cutting its wait short; later calls wait as usual, so that the
   // chip can still be silenced at its own pace.
   void delay(std::uint16_t ms);
@@ -52,6 +53,7 @@ class Console {
   std::FILE* redirected_stdout_;
   const Charset* redirected_charset_;
   void throw_if_stop_requested();
+  void take_typed_ahead();
   bool stop_pending() const;
 
   bool presented_ = false;  // nothing shown yet: the first present() always draws

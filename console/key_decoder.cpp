@@ -13,6 +13,14 @@ constexpr std::size_t kMaxCharacterBytes = 8;  // no character set takes more fo
 
 bool is_final_byte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool is_printable_ascii(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+// What follows ESC to begin a control string: DCS, SOS, OSC, PM, APC.
+bool begins_control_string(std::uint8_t byte) {
+  return byte == 'P' || byte == 'X' || byte == ']' || byte == '^' || byte == '_';
+}
+constexpr std::uint8_t kBelByte = 0x07;
+constexpr std::uint8_t kStringTerminator = '\\';  // ESC \ is ST
+constexpr std::uint8_t kC1StringTerminator = 0x9C;
+constexpr std::uint8_t kUtf8C1Lead = 0xC2;  // U+0080-U+00BF: the C1 controls among them
 
 }  // namespace
 
@@ -100,6 +108,10 @@ KeyDecoder::KeyDecoder(const std::vector<KeySequence>& terminal_sequences, const
 }
 
 void KeyDecoder::feed(std::uint8_t byte) {
+  if (string_ != StringPart::kNone) {
+    feed_string(byte);
+    return;
+  }
   if (!escape_.empty()) {
     feed_escape(byte);
     return;
@@ -120,8 +132,9 @@ void KeyDecoder::feed(std::uint8_t byte) {
 }
 
 void KeyDecoder::timeout() {
-  if (escape_.size() == 1) keys_.push_back(kEscKey);
+  if (escape_.size() == 1 || string_ == StringPart::kEsc) keys_.push_back(kEscKey);
   escape_.clear();
+  string_ = StringPart::kNone;
 }
 
 int KeyDecoder::take_key() {
@@ -163,8 +176,58 @@ void KeyDecoder::finish_utf8() {
       (code_point >= 0xD800 && code_point <= 0xDFFF)) {
     return;
   }
+  if (code_point >= 0x80 && code_point <= 0x9F) {
+    feed_c1(code_point);
+    return;
+  }
   int code = cp437_from_unicode(code_point);
   if (code >= 0) keys_.push_back(code);
+}
+
+void KeyDecoder::feed_c1(char32_t code_point) {
+  // A C1 control is ESC and the character 40h below it (9Bh CSI is ESC [, 90h DCS is ESC P).
+  escape_.assign(1, static_cast<char>(kEscByte));
+  feed_escape(static_cast<std::uint8_t>(code_point - 0x40));
+}
+
+void KeyDecoder::feed_string(std::uint8_t byte) {
+  switch (string_) {
+    case StringPart::kEsc:
+      string_ = StringPart::kNone;
+      // ESC \ ends the string; ESC and anything else cut it short and begin a sequence of their
+      // own.
+      if (byte != kStringTerminator) {
+        escape_.assign(1, static_cast<char>(kEscByte));
+        feed_escape(byte);
+      }
+      return;
+    case StringPart::kC2:
+      if (byte == kC1StringTerminator) {
+        string_ = StringPart::kNone;
+        return;
+      }
+      string_ = StringPart::kText;
+      break;
+    case StringPart::kText:
+    case StringPart::kNone:
+      break;
+  }
+  if (string_bytes_ == kMaxControlStringBytes) {
+    // Line noise, or a reply cut off: what comes now is keys again.
+    string_ = StringPart::kNone;
+    feed(byte);
+    return;
+  }
+  ++string_bytes_;
+  if (byte == kBelByte) {
+    string_ = StringPart::kNone;
+  } else if (byte == kEscByte) {
+    string_ = StringPart::kEsc;
+  } else if (typed_ ? byte == kC1StringTerminator : byte == kUtf8C1Lead) {
+    // A set of its own reads ST as the byte 9Ch (the 8-bit sets that have C1 controls); UTF-8
+    // as its two bytes.
+    string_ = typed_ ? StringPart::kNone : StringPart::kC2;
+  }
 }
 
 void KeyDecoder::feed_typed(std::uint8_t byte) {
@@ -177,6 +240,10 @@ void KeyDecoder::feed_typed(std::uint8_t byte) {
       return;
     case TypedDecoder::Step::kCharacter:
       typed_bytes_.clear();
+      if (code_point >= 0x80 && code_point <= 0x9F) {
+        feed_c1(code_point);
+        return;
+      }
       if (const int code = cp437_from_unicode(code_point); code >= 0) keys_.push_back(code);
       return;
     case TypedDecoder::Step::kInvalid:
@@ -209,7 +276,11 @@ void KeyDecoder::feed_escape(std::uint8_t byte) {
 
   // Not a key of ours. Follow the shape of escape sequences to drop this one whole.
   if (escape_.size() == 2) {
-    if (byte == kEscByte) {
+    if (begins_control_string(byte)) {
+      escape_.clear();
+      string_ = StringPart::kText;
+      string_bytes_ = 0;
+    } else if (byte == kEscByte) {
       keys_.push_back(kEscKey);  // the first ESC stood alone; the second may begin a sequence
       escape_.resize(1);
     } else if (!is_printable_ascii(byte)) {

@@ -134,6 +134,140 @@ std::string case_name(const ::testing::TestParamInfo<DecodeCase>& param) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTest, ::testing::ValuesIn(kDecodeCases), case_name);
 
+// A terminal's replies to queries are control strings: swallowed whole, whatever they hold, up to
+// their ST or BEL; the key after one is read as it is. Bytes are fed, then the timeout reported
+// (when asked for), then the bytes after it.
+struct ControlStringCase {
+  const char* name;
+  std::string bytes;
+  bool then_timeout;
+  std::string after;
+  std::vector<int> codes;
+  const char* codeset = "UTF-8";
+};
+
+const std::string kLongestString =
+    "\x1b]52;c;" + std::string(KeyDecoder::kMaxControlStringBytes - 6, 'A');
+
+const ControlStringCase kControlStringCases[] = {
+    {"XtversionReply", "\x1bP>|xterm(380)\x1b\\5", false, "", {'5'}},
+    {"Osc11ColourReplyEndedByBel",
+     "\x1b]11;rgb:0000/0000/0000\x07"
+     "5",
+     false,
+     "",
+     {'5'}},
+    {"Osc11ColourReplyEndedBySt", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\5", false, "", {'5'}},
+    {"DecrqssReply", "\x1bP1$r0;1;4m\x1b\\5", false, "", {'5'}},
+    {"Osc52ClipboardReply",
+     "\x1b]52;c;MTIzNDVBQkNERUZHSElKS0w=\x07"
+     "5",
+     false,
+     "",
+     {'5'}},
+    {"KittyGraphicsReply", "\x1b_Gi=31;OK\x1b\\5", false, "", {'5'}},
+    {"PrivacyMessageAndStartOfString", "\x1b^pm 1\x1b\\\x1bXsos 2\x1b\\5", false, "", {'5'}},
+    {"EmptyString", "\x1bP\x1b\\5", false, "", {'5'}},
+    // A title with characters of its own: U+041C's second byte is 9Ch, not an ST.
+    {"Utf8TextInside",
+     "\x1b]0;\xc3\xa4\xd0\x9c"
+     "1\x07"
+     "5",
+     false,
+     "",
+     {'5'}},
+    {"C1IntroducerAndStInUtf8",
+     "\xc2\x90>|xterm(380)\xc2\x9c"
+     "5",
+     false,
+     "",
+     {'5'}},
+    {"C1OscEndedByBelInUtf8",
+     "\xc2\x9d"
+     "11;rgb:0000/0000/0000\x07"
+     "5",
+     false,
+     "",
+     {'5'}},
+    {"C1CsiInUtf8",
+     "\xc2\x9b"
+     "A",
+     false,
+     "",
+     {0, 0x48}},
+    {"C1IntroducerAndStAsBytes",
+     "\x90>|xterm(380)\x9c"
+     "5",
+     false,
+     "",
+     {'5'},
+     "ISO-8859-1"},
+    {"C1CsiAsByte",
+     "\x9b"
+     "A",
+     false,
+     "",
+     {0, 0x48},
+     "ISO-8859-1"},
+    // Cut short: by a sequence of its own, by the ESC key, by the wait running out.
+    {"CutShortByAKeysSequence", "\x1b]11;rgb:00\x1b[A", false, "", {0, 0x48}},
+    {"CutShortByTheEscKey", "\x1b]11;rgb:00\x1b", true, "", {27}},
+    {"UnterminatedDroppedOnTimeout", "\x1bP>|xterm(3", true, "5", {'5'}},
+    {"AltShiftPAloneDroppedOnTimeout", "\x1bP", true, "5", {'5'}},
+    {"LongestStringSwallowed",
+     kLongestString + "\x07"
+                      "5",
+     false,
+     "",
+     {'5'}},
+    {"OverlongStringEndsAtTheBound", kLongestString + "X5", false, "", {'5'}},
+};
+
+void PrintTo(const ControlStringCase& test, std::ostream* out) { *out << test.name; }
+
+class ControlStringTest : public ::testing::TestWithParam<ControlStringCase> {};
+
+TEST_P(ControlStringTest, IsSwallowedWhole) {
+  const ControlStringCase& test = GetParam();
+  KeyDecoder decoder({}, Charset(test.codeset));
+  for (char byte : test.bytes) decoder.feed(static_cast<std::uint8_t>(byte));
+  if (test.then_timeout) decoder.timeout();
+  for (char byte : test.after) decoder.feed(static_cast<std::uint8_t>(byte));
+  std::vector<int> codes;
+  while (decoder.has_key()) codes.push_back(decoder.take_key());
+  EXPECT_EQ(codes, test.codes);
+  EXPECT_FALSE(decoder.waiting());
+}
+
+std::string string_case_name(const ::testing::TestParamInfo<ControlStringCase>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ControlStringTest, ::testing::ValuesIn(kControlStringCases),
+                         string_case_name);
+
+// The wait for the rest: a key's sequence waits the short escape timeout, a string's text the
+// longer gap its parts may leave, but not right after its introducer (Alt+Shift+P) nor after an
+// ESC in it (the ESC key).
+TEST(KeyDecoder, ControlStringTextIsWaitedForLonger) {
+  KeyDecoder decoder;
+  const auto feed = [&decoder](const std::string& bytes) {
+    for (char byte : bytes) decoder.feed(static_cast<std::uint8_t>(byte));
+  };
+  feed("\x1bP");
+  EXPECT_TRUE(decoder.waiting());
+  EXPECT_FALSE(decoder.in_control_string());
+  feed(">|xte");
+  EXPECT_TRUE(decoder.in_control_string());
+  feed("\x1b");
+  EXPECT_FALSE(decoder.in_control_string());
+  feed("\\");
+  EXPECT_FALSE(decoder.waiting());
+  feed("\x1b[1");
+  EXPECT_TRUE(decoder.waiting());
+  EXPECT_FALSE(decoder.in_control_string());
+}
+
 TEST(KeyDecoder, TerminalSequencesWinOverCommonOnes) {
   // A terminal whose F5 is what others send for Up.
   KeyDecoder decoder({{"\x1b[A", scan::kF1 + 4}});

@@ -17,6 +17,11 @@ class KeySource {
   // Blocks until a code is there. Sets `blocked` when it had to wait for the user.
   // At the end of input it returns kEscKey (console/pc_keys.h) on every call.
   virtual int read_key(bool& blocked) = 0;
+  // Takes in, without waiting, the keys typed while the program is busy, where they are typed
+  // ahead into the PC's keyboard buffer (a terminal's keys; a pipe's wait where they are). Called
+  // at every wait. Returns how many keys found the buffer full since the last call, here or in
+  // read_key: dropped, one beep each.
+  virtual int take_typed_ahead() { return 0; }
 };
 
 }  // namespace taston

@@ -78,6 +78,62 @@ TEST_F(TerminalKeysTest, LoneEscIsTheEscKeyOnceTheRestDoesNotCome) {
   EXPECT_EQ(read_keys(keys, 2, blocked), (std::vector<int>{27, 27}));
 }
 
+// A reply that comes in parts further apart than a key's escape timeout is still swallowed
+// whole; one cut off for longer than the string's gap, or one that never ends however its bytes
+// keep coming, gives the keys after it back. (Bounds made small: escape 20 ms, gap 400 ms,
+// limit 600 ms.)
+TEST_F(TerminalKeysTest, ControlStringInPartsIsSwallowedWithinItsBounds) {
+  using std::chrono::milliseconds;
+  Pipe input;
+  TerminalKeys keys(input.reader(), KeyDecoder(), 20, 400, 600);
+  bool blocked = false;
+  const auto next_key = [&keys, &blocked] {
+    int code = KeySource::kInterrupted;
+    while (code == KeySource::kInterrupted) code = keys.read_key(blocked);
+    return code;
+  };
+  std::thread typist([&input] {
+    input.write("\x1b]11;rgb:00");
+    std::this_thread::sleep_for(milliseconds(150));
+    input.write(
+        "00/0000/0000\x07"
+        "1");
+    input.write("\x1bP>|xte");
+    std::this_thread::sleep_for(milliseconds(500));  // cut off: past the gap
+    input.write("2");
+    input.write("\x1b]52;c;");
+    for (int i = 0; i < 8; ++i) {  // typed on into a string that never ends
+      std::this_thread::sleep_for(milliseconds(100));
+      input.write("3");
+    }
+    input.write("4");
+  });
+  EXPECT_EQ(next_key(), '1');
+  EXPECT_EQ(next_key(), '2');
+  EXPECT_EQ(next_key(), '3');  // the limit passed while the threes came
+  typist.join();
+  int code = next_key();
+  while (code == '3') code = next_key();
+  EXPECT_EQ(code, '4');
+}
+
+// Keys typed while the program is busy are taken in at its waits: fifteen are kept, the rest
+// counted as dropped (the console beeps for them), and an ESC typed behind them comes first.
+// Read while the program waits for a key, they come in order.
+TEST_F(TerminalKeysTest, TypedAheadKeysAreHeldAsThePcsBufferHeldThem) {
+  Pipe input;
+  TerminalKeys keys(input.reader(), KeyDecoder(), /*escape_timeout_ms=*/0);
+  input.write(std::string(18, '1') + "\x1b[A");
+  EXPECT_EQ(keys.take_typed_ahead(), 4);
+  EXPECT_EQ(keys.take_typed_ahead(), 0);
+  input.write("2\x1b");
+  EXPECT_EQ(keys.take_typed_ahead(), 1);  // the 2; the lone ESC goes ahead of the ones
+  bool blocked = false;
+  EXPECT_EQ(read_keys(keys, 1, blocked), (std::vector<int>{27}));
+  input.write("3\x1b");
+  EXPECT_EQ(read_keys(keys, 2, blocked), (std::vector<int>{'3', 27}));
+}
+
 TEST_F(TerminalKeysTest, EndOfInputGivesEscForever) {
   Pipe input;
   input.write("x\x1b");

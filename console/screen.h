@@ -61,6 +61,11 @@ class Screen {
 
   // Bells sounded since the last call.
   int take_bells();
+  // A bell of the PC's own (the keyboard's beep), beside those the program's text rings.
+  void ring_bell() {
+    ++bells_;
+    ++change_count_;
+  }
 
   // Grows whenever something a display shows changes (a cell, the cursor, a bell), so an
   // unchanged screen need not be drawn again.

@@ -1,5 +1,7 @@
 #include "console/terminal_display.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -70,9 +72,21 @@ void TerminalDisplay::build_attribute_sequences() {
   }
 }
 
+bool TerminalDisplay::in_background() const {
+  const pid_t foreground = tcgetpgrp(fd_);
+  return foreground > 0 && foreground != getpgrp();
+}
+
 void TerminalDisplay::present(Screen& screen) {
   if (failed_) {
     screen.take_bells();
+    return;
+  }
+  // The shell's lines are on the terminal meanwhile: the picture is drawn whole once in front.
+  hidden_ = in_background();
+  if (hidden_) {
+    screen.take_bells();
+    picture_known_ = false;
     return;
   }
   // What the terminal shows is reckoned as sent: the next frame follows the last one whole.
@@ -105,6 +119,7 @@ bool TerminalDisplay::finish(Screen& screen, OutputDeadline& deadline) {
   for (;;) {
     present(screen);
     if (failed_) return false;
+    if (hidden_) return true;  // ended in the background: the terminal is not the program's
     if (up_to_date()) break;
     if (!wait_writable(fd_, deadline)) return false;
   }

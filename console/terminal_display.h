@@ -22,13 +22,18 @@ namespace taston {
 // A terminal with fewer than 25 rows shows model rows 1 to R-1 and the model's last row on its
 // own last row; the rows between are not shown. A terminal with fewer columns than the model
 // shows the columns that fit. The model keeps its size whatever the terminal does.
+// While the program is not the terminal's foreground job (continued in the background with bg),
+// the terminal is the shell's: nothing is written to it, and once the program is in front again
+// the whole picture is drawn anew.
 class TerminalDisplay final : public Display {
  public:
   TerminalDisplay(int fd, TerminalCaps caps, int terminal_columns, int terminal_rows,
                   const Charset& charset = Charset());
 
   void present(Screen& screen) override;
-  bool up_to_date() const override { return failed_ || (!held_back_ && !writer_.pending()); }
+  bool up_to_date() const override {
+    return failed_ || (!hidden_ && !held_back_ && !writer_.pending());
+  }
   // The last picture and a line end below it, so that the shell's prompt comes there: waits for
   // the terminal within the deadline. True when all of it went.
   bool finish(Screen& screen, OutputDeadline& deadline);
@@ -50,6 +55,8 @@ class TerminalDisplay final : public Display {
   void build_attribute_sequences();
   void draw_cells(const Screen& screen);
   void place_cursor(const Screen& screen);
+  // Another process group has the terminal in the foreground.
+  bool in_background() const;
 
   int fd_;
   TerminalCaps caps_;
@@ -67,6 +74,7 @@ class TerminalDisplay final : public Display {
 
   bool failed_ = false;
   bool held_back_ = false;  // the model changed while the terminal had not taken the last frame
+  bool hidden_ = false;     // the last present found the program in the background
   std::string frame_;
   TerminalWriter writer_;
 };

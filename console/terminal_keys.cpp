@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -19,13 +20,56 @@ constexpr int kEndOfInputKey = kEscKey;
 
 }  // namespace
 
-TerminalKeys::TerminalKeys(int fd, KeyDecoder decoder, int escape_timeout_ms)
-    : fd_(fd), decoder_(std::move(decoder)), escape_timeout_ms_(escape_timeout_ms) {}
+TerminalKeys::TerminalKeys(int fd, KeyDecoder decoder, int escape_timeout_ms, int string_gap_ms,
+                           int string_limit_ms)
+    : fd_(fd),
+      decoder_(std::move(decoder)),
+      escape_timeout_ms_(escape_timeout_ms),
+      string_gap_ms_(string_gap_ms),
+      string_limit_ms_(string_limit_ms) {}
+
+int TerminalKeys::rest_wait_ms() const {
+  if (!decoder_.in_control_string()) return escape_timeout_ms_;
+  using std::chrono::milliseconds;
+  const auto now = std::chrono::steady_clock::now();
+  const auto gap_left = last_read_ + milliseconds(string_gap_ms_) - now;
+  const auto limit_left = string_began_ + milliseconds(string_limit_ms_) - now;
+  const auto left = std::chrono::ceil<milliseconds>(std::min(gap_left, limit_left)).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void TerminalKeys::buffer_decoded(bool typed_ahead) {
+  while (decoder_.has_key()) {
+    const int code = decoder_.take_key();
+    if (!(typed_ahead ? buffer_.put_typed_ahead(code) : buffer_.put(code))) ++dropped_;
+  }
+}
+
+int TerminalKeys::take_typed_ahead() {
+  // Only from the terminal's own foreground: a read from the background would stop the program.
+  if (!ended_ && resume_when_in_front() && in_foreground()) {
+    // A few reads at the most: a terminal that floods the program is read on at the next wait.
+    for (int reads = 0; reads < 16 && !ended_ && input_ready(); ++reads) read_available();
+  }
+  // A sequence or string whose rest is overdue is given up now, so that a lone ESC is seen while
+  // the sequence plays. An escape sequence counts from its last bytes here.
+  if (decoder_.waiting()) {
+    const auto since_read = std::chrono::steady_clock::now() - last_read_;
+    if (decoder_.in_control_string()
+            ? rest_wait_ms() == 0
+            : since_read >= std::chrono::milliseconds(escape_timeout_ms_)) {
+      decoder_.timeout();
+    }
+  }
+  buffer_decoded(/*typed_ahead=*/true);
+  return std::exchange(dropped_, 0);
+}
 
 int TerminalKeys::read_key(bool& blocked) {
   blocked = false;
   for (;;) {
-    if (decoder_.has_key()) return decoder_.take_key();
+    buffer_decoded(/*typed_ahead=*/false);
+    if (!buffer_.empty()) return buffer_.take();
     // Continued in the background: what is typed now is the shell's, and a read would stop the
     // program (SIGTTIN).
     if (!resume_when_in_front()) {
@@ -40,7 +84,15 @@ int TerminalKeys::read_key(bool& blocked) {
     }
     Ready ready;
     if (decoder_.waiting()) {
-      ready = wait(escape_timeout_ms_);
+      const bool in_string = decoder_.in_control_string();
+      const int rest_ms = rest_wait_ms();
+      // A string's long wait still wakes every tick, for the recording to keep up.
+      ready =
+          rest_ms > 0 ? wait(in_string ? std::min(rest_ms, kTickMs) : rest_ms) : Ready::kTimeout;
+      if (ready == Ready::kTimeout && in_string && rest_ms > kTickMs) {
+        blocked = true;
+        return kInterrupted;
+      }
       if (ready == Ready::kTimeout) {
         decoder_.timeout();
         continue;
@@ -60,6 +112,16 @@ int TerminalKeys::read_key(bool& blocked) {
       read_available();
     }
   }
+}
+
+bool TerminalKeys::in_foreground() const {
+  const pid_t owner = tcgetpgrp(fd_);
+  return owner < 0 || owner == getpgrp();  // not a terminal: nobody else reads it
+}
+
+bool TerminalKeys::input_ready() const {
+  pollfd input = {fd_, POLLIN, 0};
+  return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
 }
 
 TerminalKeys::Ready TerminalKeys::wait(int timeout_ms) {
@@ -90,7 +152,22 @@ void TerminalKeys::read_available() {
     ended_ = true;
     return;
   }
-  for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i]);
+  const auto now = std::chrono::steady_clock::now();
+  last_read_ = now;
+  for (ssize_t i = 0; i < n; ++i) {
+    decoder_.feed(buffer[i]);
+    if (!decoder_.in_control_string()) {
+      string_timed_ = false;
+    } else if (!string_timed_) {
+      string_timed_ = true;
+      string_began_ = now;
+    }
+  }
+  // Keys typed on after a string that never ended.
+  if (string_timed_ && now - string_began_ > std::chrono::milliseconds(string_limit_ms_)) {
+    decoder_.timeout();
+    string_timed_ = false;
+  }
 }
 
 }  // namespace taston

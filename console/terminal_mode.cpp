@@ -1,7 +1,9 @@
 #include "console/terminal_mode.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,26 @@
 namespace taston {
 
 namespace {
+
+// In the background, SIGTTOU blocked while the restore bytes go out: a terminal with TOSTOP set
+// then takes them instead of stopping the program on its way out. A plain system call each way,
+// so signal handlers may use it too.
+struct TtouHeld {
+  explicit TtouHeld(bool background) : in_background(background) {
+    if (!in_background) return;
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  }
+  ~TtouHeld() {
+    if (in_background) pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  TtouHeld(const TtouHeld&) = delete;
+  TtouHeld& operator=(const TtouHeld&) = delete;
+  const bool in_background;
+  sigset_t before{};
+};
 
 std::atomic<TerminalMode*> current_mode{nullptr};
 
@@ -76,17 +98,28 @@ void TerminalMode::restore(OutputDeadline& deadline) {
   if (!active_.exchange(false)) return;
   // A continue handled on another thread meanwhile may still be setting the program's mode.
   while (resuming_.load() != 0) sched_yield();
+  // Ended in the background: the terminal's settings are the shell's by now, and setting them
+  // from there would stop the program on its way out (SIGTTOU). The cursor, keypad and colours
+  // are still put back (a stop the program could not see, SIGSTOP, left them as it had them).
+  const TtouHeld held(terminal_taken());
   // TCSANOW: the output settings are the terminal's own throughout, so nothing need wait for the
   // picture to drain; typed-ahead keys stay.
-  while (raw_set_ && tcsetattr(input_fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
+  while (!held.in_background && raw_set_ && tcsetattr(input_fd_, TCSANOW, &saved_) != 0 &&
+         errno == EINTR) {
   }
   if (drawing_) write_within(writer_fd_, restore_bytes_, deadline);
   output_flags_back();
   restored_.store(true);
 }
 
+bool TerminalMode::terminal_taken() const {
+  const pid_t foreground = tcgetpgrp(raw_set_ ? input_fd_ : writer_fd_);
+  return foreground > 0 && foreground != getpgrp();
+}
+
 void TerminalMode::put_back_at_once() const {
-  if (raw_set_) tcsetattr(input_fd_, TCSANOW, &saved_);
+  const TtouHeld held(terminal_taken());
+  if (!held.in_background && raw_set_) tcsetattr(input_fd_, TCSANOW, &saved_);
   if (drawing_) {
     OutputDeadline deadline(OutputDeadline::kAfterStopMs);
     write_within(writer_fd_, restore_bytes_, deadline);

@@ -70,8 +70,10 @@ class TerminalMode {
   std::atomic<int> resuming_{0};
   TerminalMode* previous_ = nullptr;
 
+  // Another job has the terminal in the foreground (the program runs in the background).
+  bool terminal_taken() const;
   // The terminal's own settings and the restore bytes, without waiting for the terminal: for
-  // signal handlers.
+  // signal handlers. Left to the shell while the program runs in the background.
   void put_back_at_once() const;
   void open_writer(int output_fd);
   void output_flags_back() const;

@@ -1,6 +1,6 @@
 // Terminal bytes fed to the key decoder in chunks of any size, with the "nothing more came in
-// time" timeout after any chunk. Among the raw chunks come whole known key sequences and typed
-// characters, whose keys are known in advance.
+// time" timeout after any chunk. Among the raw chunks come whole known key sequences, typed
+// characters and a terminal's reply strings, whose keys (none, for a reply) are known in advance.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<KeySequence> known = known_sequences(terminal);
   KeyDecoder decoder(terminal);
 
-  enum class Step { kRawBytes, kKnownKey, kTypedCharacter, kMaxValue = kTypedCharacter };
+  enum class Step { kRawBytes, kKnownKey, kTypedCharacter, kReplyString, kMaxValue = kReplyString };
   while (input.remaining_bytes() > 0) {
     switch (input.ConsumeEnum<Step>()) {
       case Step::kRawBytes: {
@@ -110,6 +110,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         feed(decoder, utf8);
         require(take_keys(decoder) == std::vector<int>{byte},
                 "a typed glyph gives its code page 437 byte");
+        break;
+      }
+      case Step::kReplyString: {
+        // DCS, SOS, OSC, PM or APC, as ESC and its letter or as the UTF-8 C1 control; text of
+        // printable ASCII; ST or BEL, ST likewise in either form.
+        static const char kIntroducers[] = {'P', 'X', ']', '^', '_'};
+        const char letter = kIntroducers[input.ConsumeIntegralInRange<std::size_t>(0, 4)];
+        std::string reply = input.ConsumeBool()
+                                ? std::string{'\x1b', letter}
+                                : std::string{'\xc2', static_cast<char>(letter + 0x40)};
+        const auto length = input.ConsumeIntegralInRange<std::size_t>(0, 64);
+        for (std::size_t i = 0; i < length; ++i) {
+          reply += static_cast<char>(input.ConsumeIntegralInRange<int>(0x20, 0x7E));
+        }
+        const char* kTerminators[] = {"\x07", "\x1b\\", "\xc2\x9c"};
+        reply += kTerminators[input.ConsumeIntegralInRange<std::size_t>(0, 2)];
+        if (decoder.waiting()) break;
+        feed(decoder, reply);
+        require(take_keys(decoder).empty(), "a reply string gives no key");
+        require(!decoder.waiting(), "a reply string ends at its terminator");
         break;
       }
     }

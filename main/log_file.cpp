@@ -9,25 +9,17 @@
 
 namespace taston {
 
-bool append_locked(int fd, std::string_view text) {
-  int locked = -1;
-  while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  bool written = true;
+bool append_whole(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
-      written = false;
-      break;
+      return false;
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
-  const int write_errno = errno;
-  if (locked == 0) flock(fd, LOCK_UN);
-  errno = write_errno;
-  return written;
+  return true;
 }
 
 std::string log_open_fault(const std::string& path, const std::string& why) {
@@ -45,6 +37,13 @@ std::unique_ptr<LogFile> LogFile::open(const std::string& path, std::string& err
         path, errno == ENXIO ? "it is a named pipe that nobody reads" : std::strerror(errno));
     return nullptr;
   }
+  // A file system without locks (some network ones) is written unlocked.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    close(fd);
+    error =
+        "will not write the log to " + path + ": another run is writing it (the file is locked)";
+    return nullptr;
+  }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::unique_ptr<LogFile>(new LogFile(fd, true));
 }
@@ -54,7 +53,7 @@ LogFile::~LogFile() {
 }
 
 bool LogFile::append(std::string_view line, std::string& error) {
-  if (append_locked(fd_, line)) return true;
+  if (append_whole(fd_, line)) return true;
   error = std::strerror(errno);
   return false;
 }

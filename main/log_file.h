@@ -14,8 +14,9 @@ inline constexpr const char* kLogToStandardError = "-";
 // The log's file, or standard error: appended to, one whole line at a time.
 class LogFile final : public LogOutput {
  public:
-  // Opens path for appending (created when missing; kLogToStandardError: standard error).
-  // nullptr and the line that says why when it cannot be.
+  // Opens path for appending (created when missing; kLogToStandardError: standard error) and
+  // holds it for the run with an exclusive flock, as every output file is held, so that a second
+  // run on the log is refused. nullptr and the line that says why when it cannot be.
   static std::unique_ptr<LogFile> open(const std::string& path, std::string& error);
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
@@ -29,10 +30,9 @@ class LogFile final : public LogOutput {
   bool owned_;
 };
 
-// Writes the whole of text at the end of fd while holding an exclusive flock on it, so that
-// programs appending to one file never mix their lines (a file that takes no lock is written
-// all the same). False, errno set, when it could not be written completely.
-bool append_locked(int fd, std::string_view text);
+// Writes the whole of text to fd (at its end: the log is opened for appending). False, errno
+// set, when it could not be written completely.
+bool append_whole(int fd, std::string_view text);
 
 // The one form of a log that could not be opened (errno's words in why).
 std::string log_open_fault(const std::string& path, const std::string& why);

@@ -6,14 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "testing/temp_file.h"
 
@@ -43,27 +40,23 @@ TEST(LogFile, AppendsToWhatTheFileHolds) {
   std::remove(path.c_str());
 }
 
-// Another program holding the file's lock: the line waits for it, whole.
-TEST(LogFile, ALineWaitsForTheLockAnotherHolds) {
+// The log is held for the run: a second run on it is refused, and what the first holds stays.
+TEST(LogFile, ASecondRunOnTheLogIsRefused) {
   const std::string path = temp_path("log_locked", ".log");
-  const int holder = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
   std::string error;
-  const auto log = LogFile::open(path, error);
-  ASSERT_NE(log, nullptr) << error;
-  std::atomic<bool> written = false;
-  std::thread writer([&] {
-    std::string why;
-    written = log->append("line\n", why);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(contents(path), "");
-  flock(holder, LOCK_UN);
-  writer.join();
-  EXPECT_TRUE(written);
-  EXPECT_EQ(contents(path), "line\n");
+  const auto first = LogFile::open(path, error);
+  ASSERT_NE(first, nullptr) << error;
+  ASSERT_TRUE(first->append("first\n", error));
+  EXPECT_EQ(LogFile::open(path, error), nullptr);
+  EXPECT_EQ(error, "will not write the log to " + path +
+                       ": another run is writing it (the file is locked)");
+  // Another program's lock on it is as another run's.
+  const int holder = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(holder, 0);
+  EXPECT_NE(flock(holder, LOCK_EX | LOCK_NB), 0);
   close(holder);
+  EXPECT_TRUE(first->append("second\n", error));
+  EXPECT_EQ(contents(path), "first\nsecond\n");
   std::remove(path.c_str());
 }
 

@@ -34,6 +34,7 @@
 #include "main/exit_notes.h"
 #include "main/log_file.h"
 #include "main/options.h"
+#include "main/output_lock.h"
 #include "main/output_paths.h"
 #include "main/program.h"
 #include "main/screen_file.h"
@@ -112,10 +113,12 @@ bool draws_on_standard_error(const TerminalPlan& plan) {
 constexpr std::int64_t kStampedWritesLeadUs = (FmChip::kToneWritesMs + 1) * std::int64_t{1000};
 
 // The emulated card's sound: the device and the recording. Null when the card is not wanted.
-bool open_sound(const Settings& settings, const TerminalPlan& terminal, TimeLine& time,
-                std::unique_ptr<SoundOutput>& sound, std::string& error) {
+bool open_sound(const Settings& settings, const TerminalPlan& terminal, int recording_fd,
+                TimeLine& time, std::unique_ptr<SoundOutput>& sound, std::string& error) {
   if (settings.opl != OplChoice::kEmulated) return true;
-  sound = SoundOutput::open(settings.sound, time, error);
+  SoundOptions options = settings.sound;
+  options.wav_fd = recording_fd;
+  sound = SoundOutput::open(options, time, error);
   if (!sound) return false;
   // Keys from a pipe and nobody listening: the recording need not take real time. A
   // transmitter, though, is keyed in real time.
@@ -179,7 +182,7 @@ struct ConsoleParts {
 // After the program: the sound played out, the terminal restored, then what is left to tell.
 int finish(int status, const Settings& settings, const TerminalPlan& terminal, TimeLine& time,
            SoundOutput* sound, ConsoleParts& console, bool card_sought, const Charset& charset,
-           const SentLog* log, ExitNotes& notes) {
+           const SentLog* log, const OutputLock& screen_lock, ExitNotes& notes) {
   if (sound != nullptr) sound->finish(time.now_us());
   // A terminal that does not read is waited for only so long, and hardly at all after a stop.
   OutputDeadline deadline;
@@ -211,7 +214,8 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
               "); it holds the sequences sent up to there");
     if (status == 0) status = kUsageStatus;
   }
-  if (settings.screen_path && !write_screen_file(console.screen, *settings.screen_path, charset)) {
+  if (settings.screen_path &&
+      !write_screen_file(console.screen, *settings.screen_path, charset, screen_lock.fd())) {
     notes.add(screen_file_fault(*settings.screen_path, errno));
     if (status == 0) status = kUsageStatus;
   }
@@ -253,6 +257,16 @@ int run(const Settings& settings, const Environment& env) {
   if (const std::string refusal = refuse_outputs(settings, config, fs, env); !refusal.empty()) {
     return fail(refusal);
   }
+  // Held for the run: a second run on one of them is refused before it writes anything.
+  std::string refusal;
+  OutputLock recording_lock;
+  OutputLock screen_lock;
+  if ((!settings.sound.wav_path.empty() &&
+       !recording_lock.take({"the recording", settings.sound.wav_path}, refusal)) ||
+      (settings.screen_path &&
+       !screen_lock.take({"the screen file", *settings.screen_path}, refusal))) {
+    return fail(refusal);
+  }
 
   std::string error;
   TerminalPlan terminal;
@@ -281,7 +295,9 @@ int run(const Settings& settings, const Environment& env) {
   SteadyClock clock;
   TimeLine time(clock, /*real_waits=*/true);
   std::unique_ptr<SoundOutput> sound;
-  if (!open_sound(settings, terminal, time, sound, error)) return fail(error);
+  if (!open_sound(settings, terminal, recording_lock.fd(), time, sound, error)) {
+    return fail(error);
+  }
   // Stopped while the device opened: nothing is drawn yet.
   if (const int signal_number = stop_signal(); signal_number != 0) {
     return kSignalStatusBase + signal_number;
@@ -335,7 +351,7 @@ int run(const Settings& settings, const Environment& env) {
               " has no sequence stored: nothing was sent");
   }
   return finish(status, settings, terminal, time, sound.get(), console, card_sought, charset,
-                log ? &*log : nullptr, notes);
+                log ? &*log : nullptr, screen_lock, notes);
 }
 
 // An answer that did not reach standard output completely (a full disk, a closed pipe) is no

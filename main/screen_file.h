@@ -15,6 +15,9 @@ std::string screen_as_text(const Screen& screen, const Charset& charset);
 std::string screen_file_fault(const std::string& path, int error_number);
 
 // Writes screen_as_text to path; false (errno saying why) when the file cannot be written.
-bool write_screen_file(const Screen& screen, const std::string& path, const Charset& charset);
+// held_fd: the file at path held open (and locked) by the caller, written from its start
+// instead of opening path anew.
+bool write_screen_file(const Screen& screen, const std::string& path, const Charset& charset,
+                       int held_fd = -1);
 
 }  // namespace taston

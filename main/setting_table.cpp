@@ -9,8 +9,8 @@
 #include "audio/chip_path.h"
 #include "audio/resampling_sink.h"
 #include "chip/rate.h"
-#include "fm/tone_levels.h"
 #include "fm/play_schedule.h"
+#include "fm/tone_levels.h"
 #include "main/program.h"
 #include "rig/rig_settings.h"
 

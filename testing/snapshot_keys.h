@@ -15,6 +15,7 @@ class SnapshotKeys final : public KeySource {
     shots.push_back(screen_);
     return inner_.read_key(blocked);
   }
+  int take_typed_ahead() override { return inner_.take_typed_ahead(); }
   std::vector<Screen> shots;
 
  private:

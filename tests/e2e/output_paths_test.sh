@@ -8,7 +8,7 @@
 # Usage: output_paths_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -uo pipefail
 build=$(cd "$1" && pwd)
-source "$(dirname "$0")/work_lib.sh"
+source "$(dirname "$0")/dtmf_lib.sh"
 e2e_work
 failures=0
 
@@ -132,6 +132,33 @@ if [ "$status" = 2 ] && grep -q "cannot write the screen to $work/pipe" "$work/e
   echo "ok   screen file on a pipe nobody reads: $(cat "$work/err")"
 else
   echo "FAIL screen file on a pipe nobody reads: status $status, $(cat "$work/err")" >&2
+  failures=$((failures + 1))
+fi
+
+# A recording on a full device is told in the program's words, none of the sound library's own.
+if [ -w /dev/full ]; then
+  refused "recording on a full device" "$app" '^taston: cannot write /dev/full: No space left on device$' ./taston --device none -o /dev/full
+fi
+
+# Two runs on one output: the second is refused before it writes anything (its screen file would
+# be written at its end, its recording at once), and the first's files hold its session alone.
+held="$work/held"
+mkdir "$held"
+{ printf ' 1'; sleep 1; printf '2\033'; } |
+  "$app/taston" --device none -o "$held/run.wav" --screen "$held/screen.txt" >/dev/null 2>"$work/first.err" &
+first=$!
+e2e_until 10 test -s "$held/run.wav" || echo "FAIL the first run made no recording" >&2
+refused "a second run on a held recording" "$app" 'will not write the recording to .*run.wav: another run is writing it' ./taston --device none -o "$held/run.wav"
+refused "a second run on a held screen file" "$app" 'will not write the screen file to .*screen.txt: another run is writing it' ./taston --device none --screen "$held/screen.txt"
+[ -s "$held/screen.txt" ] && { echo "FAIL the second run wrote the first's screen file" >&2; failures=$((failures + 1)); }
+status=0
+wait "$first" || status=$?
+heard=$(dtmf_heard "$held/run.wav")
+slots=$(grep -aoE '^0[12]=[^[:space:]]*' "$app/TASTON.cfg" | cut -d= -f2 | tr -d 'P\n')
+if [ "$status" = 0 ] && [ "$heard" = "$slots" ] && [ -s "$held/screen.txt" ]; then
+  echo "ok   the first run's files hold its session alone: heard $heard"
+else
+  echo "FAIL the first run: status $status, heard '$heard' (expected '$slots'), $(cat "$work/first.err")" >&2
   failures=$((failures + 1))
 fi
 

@@ -18,7 +18,7 @@ def fail(message):
 
 class PtySession:
     def __init__(self, build, wav, stderr_path, sound_driver, stderr_on_terminal=False,
-                 read_step_s=0.05):
+                 read_step_s=0.05, args=()):
         self.master, self.slave = os.openpty()
         self.set_size(80, 25)
         self.seen = b""
@@ -30,7 +30,7 @@ class PtySession:
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        self.process = subprocess.Popen(["./taston"], cwd=build, env=env, stdin=self.slave,
+        self.process = subprocess.Popen(["./taston", *args], cwd=build, env=env, stdin=self.slave,
                                         stdout=self.slave,
                                         stderr=self.slave if stderr_on_terminal else self.stderr,
                                         preexec_fn=own_terminal)

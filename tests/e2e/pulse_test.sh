@@ -4,8 +4,9 @@
 #   short: keys pressed as soon as the program lets them (the first one right after the card
 #          screen) must come out as exactly their sequences (multimon-ng decodes the recording);
 #          no sound driver named (SDL_AUDIODRIVER unset): the program finds the server itself;
-#   long:  eight keys typed ahead play a minute of tones without a pause; the recording must
-#          decode as their sequences; the driver named (SDL_AUDIODRIVER=pulseaudio).
+#   long:  eight keys typed ahead play a minute of tones without a pause (ESC typed while the
+#          last plays); the recording must decode as their sequences; the driver named
+#          (SDL_AUDIODRIVER=pulseaudio).
 # Either way the server must have played exactly what the program handed to the device (its own
 # recording, TASTON_WAV): every tone edge the same time later, no dropout inside a tone.
 # Usage: pulse_test.sh DIR [short|long]   (DIR is the build directory: taston, TASTON.cfg and
@@ -52,8 +53,11 @@ start_shell
 send "cd '$dir' && env $driver TASTON_WAV='$work/device.wav' ./taston; echo \"STATUS=\$?\"" Enter
 past_card_screen
 if [ "$mode" = long ]; then
-  # Typed ahead: each key waits until the sequence before it has ended.
-  send "${keys[@]}" Escape
+  # Typed ahead: each key waits until the sequence before it has ended. ESC typed ahead would
+  # go ahead of them, so it comes while the last one plays, ending the run after it.
+  send "${keys[@]}"
+  wait_for "ausgegeben ==>${rows[7]:0:5}" "$play_s"
+  send Escape
 else
   play_slot 5 089987654
   play_slot J ABCD

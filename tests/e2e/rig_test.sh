@@ -7,7 +7,8 @@
 # and after ESC; a rigctld that dies or freezes in the middle of a sequence must not stop the
 # program, which tells each failed command once the terminal is restored and ends with status 3;
 # one restarted between two sequences is found again by the second; and a program stopped while
-# keyed and continued in the background plays its sequence out and unkeys.
+# keyed and continued in the background plays its sequence out and unkeys, writing nothing to the
+# terminal until it is in front again, when it draws the whole screen anew.
 # Usage: rig_test.sh DIR   (DIR holds the built taston and TASTON.cfg)
 set -euo pipefail
 TASTON_DIR=$(cd "$1" && pwd)
@@ -361,12 +362,24 @@ send 1
 wait_for_commands bg '^01$' 10
 sleep 0.5
 kill -STOP "$(taston_pid)"
+wait_for 'Stopped' 5
+# What reaches the terminal while the program is in the background: the shell's lines alone.
+tmux_cmd pipe-pane -t e2e -o "cat >'$work/bg.terminal'"
 send bg Enter
 # Setting the terminal's mode from the background would stop it again at once, keyed; it plays
-# the sequence out and unkeys.
+# the sequence out and unkeys, and draws nothing meanwhile (its echo and the prompt after it
+# would come as cursor moves and colours, which the shell's lines have none of).
 wait_for_commands bg '^010$' 10
+sleep 0.5
+tmux_cmd pipe-pane -t e2e
+grep -q 'bg' "$work/bg.terminal" || fail "the pane's output was not captured"
+if grep -qaP '\e\[[0-9]+;[0-9]+H|\e\[[0-9;]*m' "$work/bg.terminal"; then
+  fail "the program wrote to the terminal in the background: $(cat -v "$work/bg.terminal")"
+fi
 send fg Enter
 wait_for "$prompt_row" 10
+# Drawn anew, whole: the title box is back over the shell's lines.
+wait_for 'WAHLTAST-SENDUNG' 5
 send Escape
 wait_for 'READY\$' 10
 [ "$(rigctl_t)" = 0 ] || fail "PTT left on after bg, fg and ESC"
@@ -374,6 +387,16 @@ wait_for 'READY\$' 10
 heard=$(dtmf_heard "$work/bg.wav")
 [ "$heard" = "$seq1" ] || fail "the run continued in the background decodes as '$heard'"
 check_shell_works
+# Ended by a signal while in the background: it leaves the terminal's settings to the shell (from
+# there, setting them would stop it on its way out) and ends.
+send "./taston -m 2 -r 127.0.0.1:$port -d none -o '$work/bg-term.wav'" Enter
+past_card_screen
+kill -STOP "$(taston_pid)"
+wait_for 'Stopped' 5
+send "bg; sleep 0.5; kill -TERM %1; wait %1; echo \"STATUS=\$?\"" Enter
+wait_for 'STATUS=143' 10
+[ "$(rigctl_t)" = 0 ] || fail "PTT left on after SIGTERM in the background"
+check_shell_works
 stop_rigctld
-echo "bg: the sequence played out in the background and unkeyed; fg took the terminal again"
+echo "bg: the sequence played out in the background, unkeyed and drew nothing; fg drew the screen anew; SIGTERM there ended it"
 echo "rig test passed"

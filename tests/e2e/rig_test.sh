@@ -23,7 +23,7 @@ silent_pid=
 front_pid=
 slow_pid=
 radio_pid=
-e2e_at_exit 'for pid in $poller_pid $watcher_pid $rigctld_pid $silent_pid $front_pid $slow_pid $radio_pid; do kill "$pid" 2>/dev/null; done'
+e2e_at_exit 'for pid in $poller_pid $watcher_pid $rigctld_pid $silent_pid $front_pid $slow_pid $radio_pid; do kill "$pid" 2>/dev/null; kill -CONT "$pid" 2>/dev/null; done'
 
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
@@ -151,16 +151,28 @@ status=0
 wait "$pid" || status=$?
 exec 4>&-
 [ "$status" = 143 ] || { echo "FAIL: SIGTERM while the rig opened gave status $status" >&2; exit 1; }
-# Left alone, the open gives up with a start-up error.
-status=0
-(cd "$TASTON_DIR" && printf ' ' | ./taston -d none -m 2 -r "127.0.0.1:$port" >/dev/null \
-  2>"$work/silent.stderr") || status=$?
 kill "$silent_pid"
 wait "$silent_pid" 2>/dev/null || true
 silent_pid=
-[ "$status" = 2 ] && grep -q '^taston: the rig did not answer within [0-9]* s' "$work/silent.stderr" ||
-  { echo "FAIL: a rig that never answers: status $status," >&2; cat "$work/silent.stderr" >&2; exit 1; }
-echo "start-up: $(cat "$work/silent.stderr")"
+# Left alone, the open gives up with a start-up error. On a terminal the start-up message is
+# drawn at once and, after a second, where the rig is awaited; here a rigctld that has stopped.
+start_rigctld stopped
+kill -STOP "$rigctld_pid"
+start_shell
+send "cd '$TASTON_DIR' && ./taston -d none -m 2 -r 127.0.0.1:$port 2>'$work/silent.stderr'; echo \"status \$?\"" Enter
+started_at=$(date +%s%N)
+wait_for 'Bitte etwas Geduld' 2
+wait_for "waiting for the rig at 127.0.0.1:$port \.\.\." 3
+awaited_ms=$((($(date +%s%N) - started_at) / 1000000))
+wait_for '^status 2' 15
+kill -CONT "$rigctld_pid"
+stop_rigctld
+tmux_cmd kill-session -t e2e
+((awaited_ms < 2000)) || fail "the rig was said to be awaited only after $awaited_ms ms"
+[ "$(wc -l <"$work/silent.stderr")" = 1 ] &&
+  grep -q '^taston: the rig did not answer within [0-9]* s' "$work/silent.stderr" ||
+  { echo "FAIL: a rig that never answers:" >&2; cat "$work/silent.stderr" >&2; exit 1; }
+echo "start-up: the rig said to be awaited after $awaited_ms ms; $(cat "$work/silent.stderr")"
 
 # ---- keys from a pipe: two slots, then ESC ----
 start_rigctld pipe

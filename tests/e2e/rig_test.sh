@@ -399,7 +399,7 @@ stop_rigctld
 heard=$(dtmf_heard "$work/slow.wav")
 [ "$heard" = "$seq1" ] || fail "over the slow link the run decodes as '$heard'"
 python3 "$here/ptt_timing.py" check --wav "$work/slow.wav" --growth "$work/slow.growth" \
-  --rigctld-log "$work/slow.rigctld.log" --tones "${#seq1}" --first-off --lead 600
+  --rigctld-log "$work/slow.rigctld.log" --tones "${#seq1}" --first-off --lead-at-least 600
 echo "slow link: no tone before the rig confirmed PTT on"
 
 # ---- rigctld frozen in the middle of a sequence: the program ends all the same ----

@@ -271,6 +271,8 @@ int run(const Settings& settings, const Environment& env) {
       return finish(kUsageStatus, settings, terminal, time, sound.get(), console, false, charset,
                     notes);
     }
+    // As after the sound device's open: the line goes on from where the clock stands.
+    time.resync();
   }
   // The rig's own thread switches its PTT when the real clock reaches each moment the playback
   // asks for.

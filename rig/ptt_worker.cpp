@@ -74,6 +74,9 @@ struct PttWorker::State {
   // no longer asks the real clock (whose owner may be gone).
   bool abandoned = false;
   bool in_call = false;  // the worker is inside the rig's library
+  // The rig confirmed an unkey, and no key has been sent since: a later unkey finds the
+  // transmitter off, however late it comes.
+  bool known_off = false;
   bool done = false;
   std::vector<std::string> failures;
   // The last PTT on asked for, and what the rig answered.
@@ -196,6 +199,8 @@ void PttWorker::send(State& state, std::unique_lock<std::mutex>& lock, const Com
       command.due_us == kAtOnce
           ? command.queued_at
           : Steady::now() - std::chrono::microseconds(state.real_now_us() - command.due_us);
+  const bool was_off = state.known_off;
+  if (command.on) state.known_off = false;
   std::string error;
   for (int tries = 1;; ++tries) {
     std::string answer;
@@ -222,7 +227,8 @@ void PttWorker::send(State& state, std::unique_lock<std::mutex>& lock, const Com
       return;
     }
     if (taken) {
-      if (const Steady::duration late = Steady::now() - due_at; late > kLateUnkey) {
+      state.known_off = true;
+      if (const Steady::duration late = Steady::now() - due_at; !was_off && late > kLateUnkey) {
         state.failures.push_back(describe_late(command.due_us, late, tries, error));
       }
       return;

@@ -33,6 +33,11 @@ class TestPtt final : public Ptt {
     calls.push_back({on, steady_us()});
     changed.notify_all();
     changed.wait(lock, [this] { return !held; });
+    if (answer_after.count() > 0) {
+      lock.unlock();
+      std::this_thread::sleep_for(answer_after);
+      lock.lock();
+    }
     const bool refused = refuse || refusals_left > 0;
     if (refusals_left > 0) --refusals_left;
     if (refused) error = "IO error";
@@ -57,8 +62,9 @@ class TestPtt final : public Ptt {
   std::condition_variable changed;
   std::vector<Call> calls;
   bool held = false;
-  bool refuse = false;    // every command
-  int refusals_left = 0;  // the next commands, this many
+  std::chrono::milliseconds answer_after{0};  // a slow link: each answer this late
+  bool refuse = false;                        // every command
+  int refusals_left = 0;                      // the next commands, this many
 };
 
 std::vector<bool> states(const TestPtt& ptt) {
@@ -185,6 +191,22 @@ TEST(PttWorker, AnUnkeyIsSentUntilTakenAndToldWhenItCameLate) {
                                 " s late, sent 6 times (before: IO error)"))
         << failures[0];
   }
+}
+
+// Over a slow link the end's unkey waits behind the one before it: the transmitter is off by
+// then, and nothing came late.
+TEST(PttWorker, AnUnkeyBehindAConfirmedOneIsNeverLate) {
+  auto shared = std::make_shared<TestPtt>();
+  TestPtt& ptt = *shared;
+  ptt.answer_after = std::chrono::milliseconds(700);
+  PttWorker worker(shared, steady_us);
+  worker.switch_off_now();
+  ptt.wait_for_calls(1);
+  worker.switch_off_now();
+  EXPECT_TRUE(worker.finish());
+  EXPECT_EQ(states(ptt), (std::vector<bool>{false, false}));
+  EXPECT_GE(ptt.calls[1].at_us - ptt.calls[0].at_us, 700'000);
+  EXPECT_TRUE(worker.failures().empty());
 }
 
 TEST(PttWorker, ARefusedUnkeyGivesWayToANewerCommand) {

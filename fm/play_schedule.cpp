@@ -96,20 +96,25 @@ std::vector<PlayStep> play_schedule(const std::array<std::uint8_t, ConfigTables:
   std::vector<PlayStep> steps;
 
   steps.push_back({.kind = Kind::kColour, .value = kYellow});
+  // PTT on is asked for the lead before the first tone sounds, but no later than its first write
+  // and no sooner than the sequence: the wait for the rig's confirmation comes before anything of
+  // the tone, and the lead is counted from that confirmation.
+  const int lead_before_writes_ms = keyed ? std::max(0, ptt->lead_ms - FmChip::kToneStartMs) : 0;
   if (keyed) {
-    // Asked for before the wait, so that the worker keys on the moment.
-    const int lead_left_ms =
-        std::max(0, ptt->lead_ms - span.before_first_ms - FmChip::kToneStartMs);
     steps.push_back(
-        {.kind = Kind::kKeyAt,
-         .ms = lead_left_ms + span.before_first_ms + FmChip::kToneStartMs - ptt->lead_ms});
+        {.kind = Kind::kKeyAt, .ms = std::max(0, span.before_first_ms - lead_before_writes_ms)});
+    // The transmitter may key as soon as it is asked: the time-out counts from there.
     if (counted) steps.push_back({.kind = Kind::kTimeOutFrom, .ms = steps.back().ms});
-    if (lead_left_ms > 0) steps.push_back(wait(lead_left_ms));
   }
+  std::size_t until_keyed = 0;  // its step, once the first tone is reached
   for (int g = 0; g < kMaxSymbols; ++g) {
     const std::uint8_t t1 = row[g];
     if (ends_row(t1)) break;
     const int tt = tone_index(t1);
+    if (keyed && tt != kPauseSymbol && until_keyed == 0) {
+      until_keyed = steps.size();
+      steps.push_back({.kind = Kind::kUntilKeyed, .ms = ptt->lead_ms - FmChip::kToneStartMs});
+    }
     steps.push_back({.kind = Kind::kEcho, .value = t1});
     if (tt == kPauseSymbol) {
       steps.push_back(wait(timings.zp));
@@ -147,6 +152,8 @@ std::vector<PlayStep> play_schedule(const std::array<std::uint8_t, ConfigTables:
     // echo stands), after its silence.
     steps.push_back({.kind = Kind::kAgainIfBroken, .to = tone_from});
   }
+  // A sequence dropped for want of the rig's PTT goes on here.
+  if (keyed) steps[until_keyed].to = static_cast<int>(steps.size());
   steps.push_back({.kind = Kind::kColour, .value = kLightRed});
   steps.push_back(wait(10));
   // The next key is not read before the transmitter is off.

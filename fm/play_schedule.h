@@ -32,7 +32,9 @@ struct PlayStep {
     kToneBegins,     // the tone's first key-on is next
     kBothSound,      // both channels are keyed on: the tone sounds from here
     kToneEnds,       // both channels are keyed off: did the tone sound long enough?
-    kKeyAt,          // PTT on, `ms` from now (may lie before now)
+    kKeyAt,          // PTT on, `ms` from now
+    kUntilKeyed,     // wait for the rig to confirm the PTT on, then until `ms` past that (may be
+                     // negative); on to step `to` when it refuses or does not confirm in time
     kUnkeyAt,        // PTT off, `ms` from now, when the tone before counts as sent
     kAgainIfBroken,  // back to step `to` when the tone before broke off too soon
     kUntilUnkeyed,   // wait until the PTT off has passed

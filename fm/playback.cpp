@@ -68,6 +68,28 @@ class TimeOutGuard {
   bool counting_ = false;
 };
 
+// Waits until the rig has confirmed the PTT on due at key_us, then until after_ms past that
+// confirmation. False when the rig refused it, or had not confirmed it kKeyConfirmLimitMs after
+// its moment.
+bool wait_until_keyed(Console& con, Transmitter& transmitter, std::int64_t key_us, int after_ms) {
+  TimeLine& time = con.time();
+  for (;;) {
+    const KeyAnswer answer = transmitter.key_answer();
+    if (answer.kind == KeyAnswer::Kind::kConfirmed) {
+      const std::int64_t from_us = answer.at_us + after_ms * std::int64_t{1000};
+      // Whole milliseconds: the writes keep their places between the chip's samples.
+      if (time.now_us() < from_us)
+        con.delay(static_cast<std::uint16_t>((from_us - time.now_us() + 999) / 1000));
+      return true;
+    }
+    if (answer.kind == KeyAnswer::Kind::kRefused ||
+        time.now_us() >= key_us + kKeyConfirmLimitMs * std::int64_t{1000}) {
+      return false;
+    }
+    con.delay(1);
+  }
+}
+
 }  // namespace
 
 PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmitter* transmitter,
@@ -83,6 +105,7 @@ PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmi
   // Channel 0's and channel 1's key-on values, for a key-off written by a cut.
   std::uint8_t keyed_on[2] = {0, 0};
   std::int64_t both_sound_us = 0;
+  std::int64_t key_at_us = 0;
   std::int64_t unkey_at_us = 0;
   bool sent = true;
   bool in_tone = false;
@@ -155,7 +178,17 @@ PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmi
         break;
       }
       case Kind::kKeyAt:
-        if (transmitter) transmitter->switch_at(true, time.now_us() + s.ms * std::int64_t{1000});
+        if (transmitter) {
+          key_at_us = time.now_us() + s.ms * std::int64_t{1000};
+          transmitter->switch_at(true, key_at_us);
+        }
+        break;
+      case Kind::kUntilKeyed:
+        if (transmitter && !wait_until_keyed(con, *transmitter, key_at_us, s.ms)) {
+          transmitter->key_dropped(key_at_us);
+          guard.stop();  // nothing of it was sent: no time-out to tell
+          i = static_cast<std::size_t>(s.to) - 1;
+        }
         break;
       case Kind::kUnkeyAt:
         if (sent && transmitter) {

@@ -29,11 +29,14 @@ PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps,
 // Plays row c of the sequence table, echoing each symbol in yellow at the cursor: a tone pair of
 // tl ms followed by tp ms of silence, or zp ms of silence for 'P'. Stops at a space, CR, LF or a
 // byte that is not a symbol, and after 35 symbols.
-// With ptt, a sequence that holds a tone keys the transmitter: on lead_ms before the first tone
-// starts (waiting first for as much of the lead as the sequence does not already hold before
-// that tone), off tail_ms after the last tone is released (waiting at the end for what is left
-// of the tail). Between the two the sequence's timing is its own. The options' timings replace
-// the file's, and their time-out may cut the sequence.
+// With ptt, a sequence that holds a tone keys the transmitter: PTT on is asked for lead_ms
+// before the first tone starts (no later than its first write, no sooner than the sequence), and
+// the first tone waits until lead_ms after the rig confirmed it (waiting first for as much of the
+// lead as the sequence does not already hold before that tone); off tail_ms after the last tone
+// is released (waiting at the end for what is left of the tail). Between the two the sequence's
+// timing is its own. A PTT on that the rig refuses, or does not confirm within
+// kKeyConfirmLimitMs, sends no tone of the sequence. The options' timings replace the file's, and
+// their time-out may cut the sequence.
 PlayOutcome tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c,
                     const PttKeying* ptt = nullptr, const PlayOptions& options = {});
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,8 @@ TEST_F(PlaybackTest, EmptyRowPlaysNothingButStillRestoresTheColour) {
 
 // The writes of a row with the transmitter keyed around it are the writes without, moved on by
 // the part of the lead the row does not hold itself; PTT goes on lead ms before the first key-on
-// and off tail ms after the last tone's channel 1 key-off; the next key waits for that.
+// (no later than the tone's first write) and off tail ms after the last tone's channel 1
+// key-off; the next key waits for that.
 TEST_F(PlaybackTest, KeyingWrapsTheSequenceAndLeavesItsTimingAsItIs) {
   struct Case {
     const char* row;
@@ -139,8 +141,8 @@ TEST_F(PlaybackTest, KeyingWrapsTheSequenceAndLeavesItsTimingAsItIs) {
   } cases[] = {
       // tl 100, tp 200, zp 1000: a tone symbol takes 310 ms, its channel 1 is off after 110 ms.
       {"12", 200, 100, 195, 0, 195 + 310 + 110 + 100, 195 + 620 + 10},
-      {"1", 0, 0, 0, 5, 110, 320},
-      {"1", 3, 0, 0, 2, 110, 320},
+      {"1", 0, 0, 0, 0, 110, 320},
+      {"1", 3, 0, 0, 0, 110, 320},
       {"1", 50, 500, 45, 0, 45 + 110 + 500, 45 + 110 + 500},
       {"P1", 200, 100, 0, 805, 1000 + 110 + 100, 1000 + 310 + 10},
       {"P1", 1500, 100, 495, 0, 1495 + 110 + 100, 1495 + 310 + 10},
@@ -171,6 +173,64 @@ TEST_F(PlaybackTest, KeyingWrapsTheSequenceAndLeavesItsTimingAsItIs) {
               (std::vector<PttSwitch>{{true, start + c.on_ms * kMs, false},
                                       {false, start + c.off_ms * kMs, false}}));
     EXPECT_EQ(transmitter.asked_late, 0);
+    EXPECT_EQ(rig.time.now_us() - start, c.duration_ms * kMs);
+    bus.ops.clear();
+  }
+}
+
+// The lead is counted from the rig's confirmation of PTT on: a slow rig moves the whole sequence
+// on by its delay, and inside the sequence nothing moves. A PTT on the rig refuses, or does not
+// confirm within 2 s, sends none of the sequence's tones and unkeys at once.
+TEST_F(PlaybackTest, TheFirstToneWaitsForTheRigsConfirmationOfPttOn) {
+  struct Case {
+    const char* row;
+    std::optional<std::int64_t> confirmed_after_ms;  // nullopt: never
+    bool refused;
+    std::int64_t shift_ms;  // every write against the same row with an instant rig; -1: none
+    std::int64_t duration_ms;
+  } cases[] = {
+      {"12", 400, false, 400, 400 + 195 + 620 + 10},
+      {"12", 1999, false, 1999, 1999 + 195 + 620 + 10},
+      // The leading pause holds the lead and the key's moment: 805 ms in.
+      {"P1", 400, false, 400, 1000 + 400 + 310 + 10},
+      {"12", std::nullopt, false, -1, 2000 + 10},
+      {"P1", std::nullopt, false, -1, 805 + 2000 + 10},
+      {"12", 0, true, -1, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + " after " +
+                 std::to_string(c.confirmed_after_ms.value_or(-1)) + (c.refused ? " refused" : ""));
+    const ConfigTables row_tables = with_row(3, c.row);
+    FakeTransmitter instant(rig.time);
+    const PttKeying instant_keying{instant, 200, 100};
+    const std::int64_t instant_start = rig.time.now_us();
+    tonausg(chip, row_tables, 3, &instant_keying);
+    std::vector<PortOp> expected = bus.ops;
+    bus.ops.clear();
+
+    FakeTransmitter transmitter(rig.time);
+    transmitter.key_confirmed_after_us =
+        c.confirmed_after_ms ? std::optional(*c.confirmed_after_ms * kMs) : std::nullopt;
+    transmitter.key_refused = c.refused;
+    const PttKeying keying{transmitter, 200, 100};
+    const std::int64_t start = rig.time.now_us();
+    tonausg(chip, row_tables, 3, &keying);
+    const std::int64_t key_us = instant.switches.at(0).line_us - instant_start + start;
+    if (c.shift_ms < 0) {
+      EXPECT_TRUE(bus.ops.empty());
+      EXPECT_EQ(transmitter.dropped_keys, std::vector<std::int64_t>{key_us});
+      EXPECT_EQ(transmitter.switches,
+                (std::vector<PttSwitch>{{true, key_us, false},
+                                        {false, rig.time.now_us() - 10 * kMs, true}}));
+    } else {
+      ASSERT_EQ(bus.ops.size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        expected[i].time_us += start - instant_start + c.shift_ms * kMs;
+        EXPECT_EQ(bus.ops[i], expected[i]) << i;
+      }
+      EXPECT_TRUE(transmitter.dropped_keys.empty());
+      EXPECT_EQ(transmitter.switches.at(0), (PttSwitch{true, key_us, false}));
+    }
     EXPECT_EQ(rig.time.now_us() - start, c.duration_ms * kMs);
     bus.ops.clear();
   }

@@ -38,6 +38,7 @@
 #include "main/output_paths.h"
 #include "main/program.h"
 #include "main/screen_file.h"
+#include "main/screens.h"
 #include "main/sent_log.h"
 #include "main/settings.h"
 #include "main/standard_streams.h"
@@ -237,6 +238,20 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
   return status;
 }
 
+// A rig that takes long to answer (a rigctld that does not) is opened with the start-up message
+// on the screen, and after a while the place it is awaited at.
+std::shared_ptr<Ptt> open_rig_on_screen(const Settings& settings, const TerminalPlan& terminal,
+                                        ConsoleParts& console, std::string& error) {
+  if (!console.display) return open_rig(settings.rig, kRigOpenLimit, error);
+  // Its text goes to the screen only where the screen is standard output.
+  if (terminal.draw_fd == STDOUT_FILENO) startup_message(console.con);
+  console.con.present();
+  return open_rig(settings.rig, kRigOpenLimit, error, [&] {
+    rig_awaited(console.con, rig_place(settings.rig));
+    console.con.present();
+  });
+}
+
 int run(const Settings& settings, const Environment& env) {
   // First of all, so that no library takes these signals over and a stop that comes during the
   // start-up is seen at the first wait.
@@ -282,15 +297,6 @@ int run(const Settings& settings, const Environment& env) {
     if (!log_file) return fail(error);
   }
 
-  std::shared_ptr<Ptt> rig;
-  if (settings.rig.wanted) {
-    rig = open_rig(settings.rig, kRigOpenLimit, error);
-    if (const int signal_number = stop_signal(); signal_number != 0) {
-      return kSignalStatusBase + signal_number;
-    }
-    if (!rig) return fail(error);
-  }
-
   OplCore::set_default_path(settings.chip_path);
   SteadyClock clock;
   TimeLine time(clock, /*real_waits=*/true);
@@ -307,6 +313,18 @@ int run(const Settings& settings, const Environment& env) {
   if (!bus) return fail(error);
 
   ConsoleParts console(terminal, settings.escape_delay_ms, time, charset);
+  ExitNotes notes;
+  std::shared_ptr<Ptt> rig;
+  if (settings.rig.wanted) {
+    rig = open_rig_on_screen(settings, terminal, console, error);
+    if (!rig) {
+      if (stop_signal() == 0) notes.add(error);
+      return finish(kUsageStatus, settings, terminal, time, sound.get(), console, false, charset,
+                    nullptr, screen_lock, notes);
+    }
+    // As after the sound device's open: the line goes on from where the clock stands.
+    time.resync();
+  }
   // The rig's own thread switches its PTT when the real clock reaches each moment the playback
   // asks for.
   std::optional<PttWorker> ptt_worker;
@@ -334,7 +352,6 @@ int run(const Settings& settings, const Environment& env) {
                                          .log = log ? &*log : nullptr,
                                          .slot_empty = &slot_empty});
 
-  ExitNotes notes;
   note_config_fault(notes, config, config_fault, terminal.keys_from_terminal,
                     config_fault == ConfigFault::kFileMissing && config.path
                         ? RealFileSystem::why_not_opened(*config.path)

@@ -26,6 +26,10 @@ void startup_message(Console& con) {
   con.printf("                      \n                Bitte etwas Geduld !");
 }
 
+void rig_awaited(Console& con, const std::string& place) {
+  con.cprintf("\r\n\r\n                waiting for the rig at %s ...", place.c_str());
+}
+
 void title_box(Console& con) {
   clear_area(con, 1, 1, 80, 3, kWhite, kBlue);
   con.cprintf(" ******************************************************************************");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "config/config_faults.h"
 #include "config/tables.h"
 #include "console/console.h"
@@ -7,6 +9,8 @@
 namespace taston {
 
 void startup_message(Console& con);
+// Below the start-up message: the rig has not answered yet.
+void rig_awaited(Console& con, const std::string& place);
 void title_box(Console& con);
 // The menu text up to its '*' (or the end of the text, when it holds none).
 void menue(Console& con, const ConfigTables& tables);

@@ -2,6 +2,8 @@
 
 #include <hamlib/rig.h>
 
+#include "rig/device_access.h"
+
 namespace taston {
 
 namespace {
@@ -63,6 +65,28 @@ bool serial_ptt_has_port(RIG* rig, std::string& error) {
   return false;
 }
 
+// The devices the rig opens, looked at first: a device it may not open Hamlib tells as
+// "IO error" alone. A path without a '/' is no device (a host:port, a GPIO number).
+bool devices_open(RIG* rig, std::string& error) {
+  const std::string type = get_conf(rig, "ptt_type");
+  const std::string ptt_path = get_conf(rig, "ptt_pathname");
+  const std::string rig_path = get_conf(rig, "rig_pathname");
+  struct Device {
+    std::string path;
+    std::string what;
+  } devices[] = {
+      {rig->caps->port_type == RIG_PORT_SERIAL ? rig_path : "", "the rig's serial port"},
+      {type == "RTS" || type == "DTR" ? ptt_path : "", "the PTT's serial port"},
+      {type == "CM108" || type == "Parallel" ? ptt_path : "", "the PTT's device"},
+  };
+  for (const Device& device : devices) {
+    if (device.path.find('/') == std::string::npos) continue;
+    error = device_access_fault(device.path, device.what + " " + device.path);
+    if (!error.empty()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::string& error) {
@@ -73,7 +97,7 @@ std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::str
             " (rigctl --list shows the models)";
     return nullptr;
   }
-  if (!configure(rig, settings, error)) {
+  if (!configure(rig, settings, error) || !devices_open(rig, error)) {
     rig_cleanup(rig);
     return nullptr;
   }

@@ -56,29 +56,41 @@ TEST(HamlibPtt, KeysAndUnkeysHamlibsDummyRigAndWritesNothingOnStderr) {
 TEST(HamlibPtt, WhatCannotBeOpenedSaysWhy) {
   struct Case {
     int model;
+    const char* rig_file;
     const char* ptt_type;
     const char* ptt_file;
     int serial_speed;
     const char* message;
   } cases[] = {
-      {999999, "", "", 0, "Hamlib knows no rig model 999999 (rigctl --list shows the models)"},
-      {1, "RTS", "/nonexistent/ttyUSB9", 0,
-       "cannot open the rig (Hamlib model 1, PTT RTS on /nonexistent/ttyUSB9): "},
+      {999999, "", "", "", 0, "Hamlib knows no rig model 999999 (rigctl --list shows the models)"},
+      // Looked at before Hamlib opens it, which would say "IO error" alone.
+      {1, "", "RTS", "/nonexistent/ttyUSB9", 0,
+       "cannot open the PTT's serial port /nonexistent/ttyUSB9: no such device (is it plugged "
+       "in?)"},
+      {1, "", "CM108", "/nonexistent/hidraw9", 0,
+       "cannot open the PTT's device /nonexistent/hidraw9: no such device (is it plugged in?)"},
+      // Hamlib takes the path; the kernel has no such device.
+      {1, "", "CM108", "/dev/null", 0,
+       "cannot open the rig (Hamlib model 1, PTT CM108 on /dev/null): "},
+      {3073, "/nonexistent/ttyUSB9", "", "", 0,
+       "cannot open the rig's serial port /nonexistent/ttyUSB9: no such device (is it plugged "
+       "in?)"},
       // Hamlib takes the word; the pin is none the kernel knows.
-      {1, "GPION", "nonexistent", 0,
+      {1, "", "GPION", "nonexistent", 0,
        "cannot open the rig (Hamlib model 1, PTT GPION on nonexistent): "},
       // Hamlib opens these and then switches nothing, every command answered as done.
-      {1, "RTS", "", 0,
+      {1, "", "RTS", "", 0,
        "the PTT RTS has no serial port: name it with -p (--ptt-file), or the rig's with -r"},
-      {1, "DTR", "", 0,
+      {1, "", "DTR", "", 0,
        "the PTT DTR has no serial port: name it with -p (--ptt-file), or the rig's with -r"},
-      {1, "RTS", "/dev/null", 9600,
+      {1, "", "RTS", "/dev/null", 9600,
        "Hamlib model 1 has no serial port: -s (--serial-speed) does not apply to it"},
   };
   for (const Case& c : cases) {
     RigSettings settings;
     settings.wanted = true;
     settings.model = c.model;
+    settings.rig_file = c.rig_file;
     settings.ptt_type = c.ptt_type;
     settings.ptt_file = c.ptt_file;
     settings.serial_speed = c.serial_speed;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,31 +30,39 @@ class PttWorker final : public Transmitter {
 
   void switch_at(bool on, std::int64_t line_us) override;
   void switch_off_now() override;
+  KeyAnswer key_answer() override;
+  void key_dropped(std::int64_t line_us) override;
   // stop(kStopLimit); true when it ended with no failure to tell.
   bool finish() override;
   PttAnswers answers(std::chrono::milliseconds limit) override;
 
-  // Unkeys the transmitter at once and waits, at most limit, until the rig has answered (or
-  // failed). True when the thread has ended; false when the rig was still busy: the thread is
-  // left to it, and the process must end with _exit (the thread may be inside the rig's
-  // library). Idempotent; the destructor calls it with a limit of a few seconds.
+  // Unkeys the transmitter at once and waits, at most limit, until the rig has confirmed it (sent
+  // again meanwhile as often as it is refused) or the limit has passed. True when the thread has
+  // ended; false when the rig was still busy with a command: the thread is left to it, and the
+  // process must end with _exit (the thread may be inside the rig's library). Idempotent; the
+  // destructor calls it with a limit of a few seconds.
   bool stop(std::chrono::milliseconds limit);
 
-  // One line for each command the rig did not take, and one when the rig did not answer the
-  // last unkey in time. Complete once stop() has returned.
+  // One line for each command the rig did not take, each unkey it took late, each PTT on whose
+  // sequence was dropped, and one when the rig did not answer the last unkey in time. Complete
+  // once stop() has returned.
   std::vector<std::string> failures() const;
 
   // What a healthy rig needs at most to answer, with Hamlib's own pause after an unkey.
   static constexpr std::chrono::milliseconds kStopLimit{2000};
-  // An unkey the rig refuses is sent again, this many times in all and this far apart, unless a
-  // newer command has come meanwhile (it takes the place of the rest). A key command is not: the
-  // moment for it passes, and the next sequence keys anew.
-  static constexpr int kUnkeyTries = 3;
-  static constexpr std::chrono::milliseconds kUnkeyRetryPause{100};
+  // An unkey the rig refuses (its connection gone, say) is sent again this far apart, opening the
+  // rig anew each time, until the rig takes it, a newer command comes due (another unkey merges
+  // into it), or the stop's limit passes. A key command is not: its moment passes, and its
+  // sequence is dropped.
+  static constexpr std::chrono::milliseconds kUnkeyRetryPause{250};
+  // An unkey confirmed later than this after its moment is told.
+  static constexpr std::chrono::milliseconds kLateUnkey{1000};
 
  private:
   struct State;
   static void run(const std::shared_ptr<State>& state);
+  struct Command;
+  static void send(State& state, std::unique_lock<std::mutex>& lock, const Command& command);
 
   std::shared_ptr<State> state_;
   std::thread thread_;  // joinable until stop(); the stopping thread only

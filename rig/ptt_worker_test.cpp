@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace taston {
@@ -32,6 +33,11 @@ class TestPtt final : public Ptt {
     calls.push_back({on, steady_us()});
     changed.notify_all();
     changed.wait(lock, [this] { return !held; });
+    if (answer_after.count() > 0) {
+      lock.unlock();
+      std::this_thread::sleep_for(answer_after);
+      lock.lock();
+    }
     const bool refused = refuse || refusals_left > 0;
     if (refusals_left > 0) --refusals_left;
     if (refused) error = "IO error";
@@ -56,8 +62,9 @@ class TestPtt final : public Ptt {
   std::condition_variable changed;
   std::vector<Call> calls;
   bool held = false;
-  bool refuse = false;    // every command
-  int refusals_left = 0;  // the next commands, this many
+  std::chrono::milliseconds answer_after{0};  // a slow link: each answer this late
+  bool refuse = false;                        // every command
+  int refusals_left = 0;                      // the next commands, this many
 };
 
 std::vector<bool> states(const TestPtt& ptt) {
@@ -87,26 +94,29 @@ TEST(PttWorker, SwitchesWhenEachChangeIsDueAndUnkeysAtTheEnd) {
 TEST(PttWorker, AnswersTellWhatBecameOfTheChangesSinceTheLastCall) {
   auto shared = std::make_shared<TestPtt>();
   TestPtt& ptt = *shared;
-  PttWorker worker(shared, [] { return std::int64_t{1'000'000}; });
-  worker.switch_at(true, 0);
-  worker.switch_at(false, 0);
+  // Every change due at the clock's moment: none of them is late.
+  constexpr std::int64_t kNowUs = 1'000'000;
+  PttWorker worker(shared, [] { return kNowUs; });
+  worker.switch_at(true, kNowUs);
+  worker.switch_at(false, kNowUs);
   PttAnswers answers = worker.answers(PttWorker::kStopLimit);
   EXPECT_EQ(answers.asked, 2);
   EXPECT_EQ(answers.unanswered, 0);
   EXPECT_TRUE(answers.refused.empty());
 
   ptt.refusals_left = 1;
-  worker.switch_at(true, 0);
-  worker.switch_at(false, 0);
+  worker.switch_at(true, kNowUs);
+  worker.switch_at(false, kNowUs);
   answers = worker.answers(PttWorker::kStopLimit);
   EXPECT_EQ(answers.asked, 2);
   EXPECT_EQ(answers.unanswered, 0);
   EXPECT_EQ(answers.refused,
-            std::vector<std::string>{"the rig did not take PTT on (due at 0.000 s): IO error"});
+            std::vector<std::string>{
+                "the rig did not take PTT on (due at 1.000 s): IO error: its sequence was not sent"});
 
   // A rig that does not answer in time: the change is told as unanswered, once.
   ptt.hold();
-  worker.switch_at(true, 0);
+  worker.switch_at(true, kNowUs);
   answers = worker.answers(std::chrono::milliseconds(20));
   EXPECT_EQ(answers.asked, 1);
   EXPECT_EQ(answers.unanswered, 1);
@@ -146,42 +156,93 @@ TEST(PttWorker, UnkeyAtOnceDropsWhatIsStillDue) {
   EXPECT_EQ(states(ptt), (std::vector<bool>{false, false}));
 }
 
-TEST(PttWorker, EveryRefusedCommandIsReportedAndTheWorkGoesOn) {
-  auto shared = std::make_shared<TestPtt>();
-  TestPtt& ptt = *shared;
-  ptt.refuse = true;
-  PttWorker worker(shared, [] { return std::int64_t{5'000'000}; });
-  worker.switch_at(true, 1'250'000);
-  worker.switch_at(false, 1'500'000);
-  // The key once, each unkey as often as it may be sent.
-  ptt.wait_for_calls(1 + PttWorker::kUnkeyTries);
-  EXPECT_FALSE(worker.finish());
-  std::vector<bool> expected = {true};
-  expected.insert(expected.end(), 2 * PttWorker::kUnkeyTries, false);
-  EXPECT_EQ(states(ptt), expected);
-  EXPECT_EQ(worker.failures(),
-            (std::vector<std::string>{
-                "the rig did not take PTT on (due at 1.250 s): IO error",
-                "the rig did not take PTT off (due at 1.500 s): IO error (sent 3 times)",
-                "the rig did not take PTT off (at once): IO error (sent 3 times)",
-            }));
-  // Sent again after a pause, not in a burst the rig has no time to recover from.
-  for (std::size_t i = 2; i <= static_cast<std::size_t>(PttWorker::kUnkeyTries); ++i) {
+bool starts_and_ends(const std::string& text, const std::string& start, const std::string& end) {
+  return text.starts_with(start) && text.ends_with(end);
+}
+
+// The pauses between the tries of a refused unkey, calls first to last.
+void expect_retry_pauses(const TestPtt& ptt, std::size_t first, std::size_t last) {
+  for (std::size_t i = first + 1; i <= last; ++i) {
     EXPECT_GE(ptt.calls[i].at_us - ptt.calls[i - 1].at_us,
               std::chrono::microseconds(PttWorker::kUnkeyRetryPause).count())
         << i;
   }
 }
 
-TEST(PttWorker, AnUnkeyTakenWhenSentAgainIsNoFailure) {
+TEST(PttWorker, EveryRefusedCommandIsReportedAndARefusedUnkeyIsSentUntilTheStopsLimit) {
   auto shared = std::make_shared<TestPtt>();
   TestPtt& ptt = *shared;
-  ptt.refusals_left = PttWorker::kUnkeyTries - 1;
+  ptt.refuse = true;
+  PttWorker worker(shared, [] { return std::int64_t{5'000'000}; });
+  worker.switch_at(true, 1'250'000);
+  worker.switch_at(false, 1'500'000);
+  ptt.wait_for_calls(1 + 3);  // the key once, the unkey again and again
+  EXPECT_EQ(worker.key_answer().kind, KeyAnswer::Kind::kRefused);
+  const auto stop_from = std::chrono::steady_clock::now();
+  EXPECT_TRUE(worker.stop(std::chrono::milliseconds(600)));
+  const auto stopped_in = std::chrono::steady_clock::now() - stop_from;
+  // Sent until the limit, and no longer: the stop's own unkey is the same one, merged into it.
+  EXPECT_GE(stopped_in, std::chrono::milliseconds(600));
+  EXPECT_LT(stopped_in, std::chrono::milliseconds(600) + PttWorker::kUnkeyRetryPause);
+  std::lock_guard lock(ptt.mutex);
+  ASSERT_GE(ptt.calls.size(), 6u);
+  EXPECT_TRUE(ptt.calls[0].on);
+  for (std::size_t i = 1; i < ptt.calls.size(); ++i) EXPECT_FALSE(ptt.calls[i].on) << i;
+  expect_retry_pauses(ptt, 1, ptt.calls.size() - 1);
+  const std::vector<std::string> failures = worker.failures();
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[0],
+            "the rig did not take PTT on (due at 1.250 s): IO error: its sequence was not sent");
+  EXPECT_EQ(failures[1], "the rig did not take PTT off (due at 1.500 s): IO error (sent " +
+                             std::to_string(ptt.calls.size() - 1) +
+                             " times): the transmitter may still be keyed");
+}
+
+TEST(PttWorker, AnUnkeyIsSentUntilTakenAndToldWhenItCameLate) {
+  struct Case {
+    int refusals;
+    bool told;
+  } cases[] = {
+      {2, false},  // taken half a second late: within the rule
+      {5, true},   // a rigctld back after more than a second
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusals);
+    auto shared = std::make_shared<TestPtt>();
+    TestPtt& ptt = *shared;
+    ptt.refusals_left = c.refusals;
+    PttWorker worker(shared, steady_us);
+    worker.switch_off_now();
+    ptt.wait_for_calls(static_cast<std::size_t>(c.refusals) + 1);
+    EXPECT_EQ(worker.finish(), !c.told);
+    // Taken at last: the stop's unkey is sent once more, and taken at once.
+    EXPECT_EQ(states(ptt), std::vector<bool>(static_cast<std::size_t>(c.refusals) + 2, false));
+    expect_retry_pauses(ptt, 0, static_cast<std::size_t>(c.refusals));
+    const std::vector<std::string> failures = worker.failures();
+    if (!c.told) {
+      EXPECT_TRUE(failures.empty());
+      continue;
+    }
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(starts_and_ends(failures[0], "the rig took PTT off (at once) 1.",
+                                " s late, sent 6 times (before: IO error)"))
+        << failures[0];
+  }
+}
+
+// Over a slow link the end's unkey waits behind the one before it: the transmitter is off by
+// then, and nothing came late.
+TEST(PttWorker, AnUnkeyBehindAConfirmedOneIsNeverLate) {
+  auto shared = std::make_shared<TestPtt>();
+  TestPtt& ptt = *shared;
+  ptt.answer_after = std::chrono::milliseconds(700);
   PttWorker worker(shared, steady_us);
   worker.switch_off_now();
-  ptt.wait_for_calls(PttWorker::kUnkeyTries);
+  ptt.wait_for_calls(1);
+  worker.switch_off_now();
   EXPECT_TRUE(worker.finish());
-  EXPECT_EQ(states(ptt), std::vector<bool>(PttWorker::kUnkeyTries + 1, false));
+  EXPECT_EQ(states(ptt), (std::vector<bool>{false, false}));
+  EXPECT_GE(ptt.calls[1].at_us - ptt.calls[0].at_us, 700'000);
   EXPECT_TRUE(worker.failures().empty());
 }
 
@@ -201,6 +262,45 @@ TEST(PttWorker, ARefusedUnkeyGivesWayToANewerCommand) {
   EXPECT_EQ(states(ptt), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(worker.failures(),
             (std::vector<std::string>{"the rig did not take PTT off (at once): IO error"}));
+}
+
+TEST(PttWorker, TellsWhenTheRigConfirmedTheLastKey) {
+  auto shared = std::make_shared<TestPtt>();
+  TestPtt& ptt = *shared;
+  const std::int64_t origin_us = steady_us();
+  PttWorker worker(shared, [origin_us] { return steady_us() - origin_us; });
+  EXPECT_EQ(worker.key_answer().kind, KeyAnswer::Kind::kPending);
+  ptt.hold();
+  worker.switch_at(true, 10'000);
+  ptt.wait_for_calls(1);
+  EXPECT_EQ(worker.key_answer().kind, KeyAnswer::Kind::kPending);  // the rig has not answered
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const std::int64_t released_us = steady_us() - origin_us;
+  ptt.release();
+  for (int i = 0; i < 1000 && worker.key_answer().kind == KeyAnswer::Kind::kPending; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const KeyAnswer answer = worker.key_answer();
+  EXPECT_EQ(answer.kind, KeyAnswer::Kind::kConfirmed);
+  // From the answer, not from the command.
+  EXPECT_GE(answer.at_us, released_us);
+  // A new key is awaited anew.
+  ptt.hold();
+  worker.switch_at(true, 0);
+  EXPECT_EQ(worker.key_answer().kind, KeyAnswer::Kind::kPending);
+  // Given up by the program: told once, and not again when the rig refuses it after all.
+  worker.key_dropped(0);
+  ptt.refuse = true;
+  ptt.release();
+  worker.stop(std::chrono::milliseconds(100));
+  const std::vector<std::string> failures = worker.failures();
+  ASSERT_GE(failures.size(), 1u);
+  EXPECT_EQ(
+      failures[0],
+      "the rig did not confirm PTT on (due at 0.000 s) within 2 s: its sequence was not sent");
+  for (std::size_t i = 1; i < failures.size(); ++i) {
+    EXPECT_TRUE(failures[i].starts_with("the rig did not take PTT off")) << failures[i];
+  }
 }
 
 TEST(PttWorker, ARigThatNeverAnswersIsLeftToItselfAndTold) {

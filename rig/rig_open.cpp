@@ -18,8 +18,14 @@ struct RigOpening {
 
 }  // namespace
 
+std::string rig_place(const RigSettings& settings) {
+  return settings.rig_file.empty() ? "Hamlib model " + std::to_string(settings.model)
+                                   : settings.rig_file;
+}
+
 std::shared_ptr<Ptt> open_rig(const RigSettings& settings, std::chrono::milliseconds limit,
-                              std::string& error) {
+                              std::string& error, const std::function<void()>& awaited) {
+  const WaitNotice notice{kRigAwaitedToldAfter, awaited};
   auto opening = std::make_shared<RigOpening>();
   const BoundedCallEnd end = call_within(
       [opening, settings] {
@@ -29,7 +35,7 @@ std::shared_ptr<Ptt> open_rig(const RigSettings& settings, std::chrono::millisec
         opening->ptt = std::move(ptt);
         opening->error = std::move(open_error);
       },
-      limit);
+      limit, StopsHeeded::kAny, awaited ? &notice : nullptr);
   if (end == BoundedCallEnd::kStopped) return nullptr;
   if (end == BoundedCallEnd::kTimedOut) {
     error = "the rig did not answer within " +

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "rig/transmitter.h"
@@ -34,6 +36,20 @@ class FakeTransmitter final : public Transmitter {
     if (rig_failed && answers.asked > 0) answers.refused.push_back("the rig refused it");
     return answers;
   }
+  // The last PTT on, answered as a test set it up, on the line's time.
+  KeyAnswer key_answer() override {
+    auto key = std::find_if(switches.rbegin(), switches.rend(),
+                            [](const PttSwitch& change) { return change.on; });
+    if (key == switches.rend()) return {};
+    if (key_refused) return {KeyAnswer::Kind::kRefused, 0};
+    if (!key_confirmed_after_us || time_.now_us() < key->line_us + *key_confirmed_after_us)
+      return {};
+    return {KeyAnswer::Kind::kConfirmed, key->line_us + *key_confirmed_after_us};
+  }
+  void key_dropped(std::int64_t line_us) override {
+    dropped_keys.push_back(line_us);
+    switch_off_now();
+  }
   bool finish() override {
     ++finishes;
     switches_at_finish = switches.size();
@@ -43,6 +59,11 @@ class FakeTransmitter final : public Transmitter {
   std::vector<PttSwitch> switches;
   // Set by a test: the rig refused a command or did not confirm the last unkey.
   bool rig_failed = false;
+  // Set by a test: how long after its moment the rig confirms a PTT on (never: nullopt), or that
+  // it refuses it.
+  std::optional<std::int64_t> key_confirmed_after_us = 0;
+  bool key_refused = false;
+  std::vector<std::int64_t> dropped_keys;  // the moments of the PTT ons whose sequence was dropped
   int finishes = 0;
   std::size_t switches_at_finish = 0;  // how many changes had been asked for by then
   // Changes asked for after their moment had passed on the line: a real rig switches them late.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -38,13 +39,21 @@ struct DonePipe {
 
 // woken: whether the signal wake pipe was drained (a resize, say, that a later wait must see).
 BoundedCallEnd wait_for(const DonePipe& done, std::chrono::milliseconds limit, bool stop_ends,
-                        bool& woken) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
+                        const WaitNotice* notice, bool& woken) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto give_up = start + limit;
+  bool noticed = notice == nullptr;
   for (;;) {
     if (stop_ends && stop_signal() != 0) return BoundedCallEnd::kStopped;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return BoundedCallEnd::kTimedOut;
+    const auto now = std::chrono::steady_clock::now();
+    if (!noticed && now >= start + notice->after) {
+      noticed = true;
+      notice->meanwhile();
+    }
+    const auto until = noticed ? give_up : std::min(give_up, start + notice->after);
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+    if (now >= give_up) return BoundedCallEnd::kTimedOut;
+    left = std::max(left, std::chrono::milliseconds(1));
     pollfd fds[2] = {{done.read_fd, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
     const int ready = poll(fds, 2, static_cast<int>(left.count()));
     if (ready < 0 && errno != EINTR) return BoundedCallEnd::kTimedOut;
@@ -59,7 +68,7 @@ BoundedCallEnd wait_for(const DonePipe& done, std::chrono::milliseconds limit, b
 }  // namespace
 
 BoundedCallEnd call_within(std::function<void()> work, std::chrono::milliseconds limit,
-                           StopsHeeded stops) {
+                           StopsHeeded stops, const WaitNotice* notice) {
   // The first stop signal is the only one recorded: with one already there, a later one ends the
   // program from its handler, and the wait need only be bounded.
   const bool stop_ends = stops == StopsHeeded::kAny || stop_signal() == 0;
@@ -76,7 +85,7 @@ BoundedCallEnd call_within(std::function<void()> work, std::chrono::milliseconds
     [[maybe_unused]] const ssize_t written = write(done->write_fd, &byte, 1);
   });
   bool woken = false;
-  const BoundedCallEnd end = wait_for(*done, limit, stop_ends, woken);
+  const BoundedCallEnd end = wait_for(*done, limit, stop_ends, notice, woken);
   // The flags a signal set are still to be acted on by the program's next wait.
   if (woken) notify_signal_wake();
   if (end == BoundedCallEnd::kReturned) {

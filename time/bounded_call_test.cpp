@@ -41,6 +41,30 @@ TEST_F(BoundedCallTest, CallThatReturnsIsWaitedFor) {
   EXPECT_FALSE(call_left_running());
 }
 
+// A long wait says what it waits for, once, after the while it was given; a short one says
+// nothing.
+TEST_F(BoundedCallTest, ALongWaitIsToldOnceAndGoesOn) {
+  for (const auto call_takes : {20ms, 300ms}) {
+    SCOPED_TRACE(call_takes.count());
+    int told = 0;
+    std::chrono::steady_clock::duration told_after{};
+    const auto start = std::chrono::steady_clock::now();
+    const WaitNotice notice{100ms, [&] {
+                              ++told;
+                              told_after = std::chrono::steady_clock::now() - start;
+                            }};
+    EXPECT_EQ(call_within([call_takes] { std::this_thread::sleep_for(call_takes); }, 10s,
+                          StopsHeeded::kAny, &notice),
+              BoundedCallEnd::kReturned);
+    EXPECT_EQ(told, call_takes > 100ms ? 1 : 0);
+    if (told > 0) {
+      EXPECT_GE(told_after, 100ms);
+      EXPECT_LT(told_after, 250ms);
+    }
+  }
+  EXPECT_FALSE(call_left_running());
+}
+
 // The wait empties the wake pipe to go on waiting; the program's next wait must still wake for
 // what the signal asked.
 TEST_F(BoundedCallTest, OtherSignalsDoNotEndTheWaitAndStillWakeTheNextOne) {

@@ -156,8 +156,9 @@ lines = open(sys.argv[1]).read().splitlines()
 assert len(lines) == 1, lines
 o = json.loads(lines[0])
 assert (o["key"], o["sequence"], o["ptt"]) == ("send", "12", "on-off confirmed"), o
-# The 200 ms lead (less the first tone's writes), two tones of 210 ms and the 10 ms after.
-assert 600 <= o["duration_ms"] <= 640, o
+# The 200 ms lead (less the first tone's writes) from the rig's confirmation of PTT on (behind
+# Hamlib's pause after the start's unkey), two tones of 210 ms and the 10 ms after.
+assert 600 <= o["duration_ms"] <= 750, o
 PY
 echo "with the rig: $(cat "$work/rig.err")"
 echo "one-shot test passed"

@@ -161,7 +161,11 @@ def check(args):
         tail_ms = (off - inside[-1][1]) * 1000
         print(f"stretch {n + 1}: PTT on {lead_ms:.1f} ms before the first tone, off "
               f"{tail_ms:.1f} ms after the last ({count} tones)")
-        if abs(lead_ms - args.lead) > args.tolerance:
+        if args.lead_at_least is not None:
+            if lead_ms < args.lead_at_least - args.tolerance:
+                failures.append(f"stretch {n + 1}: lead {lead_ms:.1f} ms, expected at least "
+                                f"{args.lead_at_least}")
+        elif abs(lead_ms - args.lead) > args.tolerance:
             failures.append(f"stretch {n + 1}: lead {lead_ms:.1f} ms, expected {args.lead}")
         if abs(tail_ms - args.tail) > args.tolerance:
             failures.append(f"stretch {n + 1}: tail {tail_ms:.1f} ms, expected {args.tail}")
@@ -204,6 +208,9 @@ def main():
     parser.add_argument("--polls")
     parser.add_argument("--tones", required=True, help="tones of each keyed stretch: 10,10")
     parser.add_argument("--lead", type=float, default=200)
+    # A slow link: the lead counts from the rig's answer, which comes this long after the command
+    # at the least.
+    parser.add_argument("--lead-at-least", type=float)
     parser.add_argument("--tail", type=float, default=100)
     # Alone, the lead and tail rigctld sees are within 3 ms of what was asked for; a loaded
     # machine and rigctl's own connections (rigctld serves one command at a time) delay a change

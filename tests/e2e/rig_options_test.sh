@@ -78,3 +78,39 @@ for case in "4800:-s 4800" "9600:-C serial_speed=9600" "4800:-C serial_speed=960
     fail "${case#*:}: the port was set to '$(speed_set speed)'"
   echo "ok   ${case#*:}: the port at $expected baud"
 done
+
+# A PTT device that is missing, or that the user may not open: looked at before Hamlib opens it
+# (which says only "IO error"), one line that says what to do, status 2. The device is a file of
+# the test's, opened by a normal user (nobody) where the test runs as root.
+# refused_device NAME PATTERN [COMMAND...] -- OPTION...: taston run by COMMAND (none: as it is).
+refused_device() {
+  local name=$1 pattern=$2 runner=()
+  shift 2
+  while [ "$1" != -- ]; do runner+=("$1") && shift; done
+  shift
+  status=0
+  (cd "$TASTON_DIR" && "${runner[@]}" ./taston -d none "$@" <"$work/no_slot" >/dev/null \
+    2>"$work/$name.err") || status=$?
+  [ "$status" = 2 ] && [ "$(wc -l <"$work/$name.err")" = 1 ] && grep -q -- "$pattern" "$work/$name.err" ||
+    fail "$name: status $status, stderr: $(cat "$work/$name.err")"
+  echo "ok   $name: $(cat "$work/$name.err")"
+}
+refused_device "missing CM108 device" "^taston: cannot open the PTT's device $work/hidraw9: no such device" \
+  -- -m 1 -P CM108 -p "$work/hidraw9"
+refused_device "missing serial port" "^taston: cannot open the PTT's serial port $work/ttyUSB9: no such device" \
+  -- -m 1 -P RTS -p "$work/ttyUSB9"
+if [ "$(id -u)" = 0 ]; then
+  chmod 711 "$work"
+  mkdir -m 755 "$work/dev"
+  install -m 600 /dev/null "$work/dev/hidraw0"
+  install -m 660 -g dialout /dev/null "$work/dev/ttyS0"
+  as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  refused_device "CM108 device not permitted" \
+    "^taston: cannot open the PTT's device $work/dev/hidraw0: not permitted to user nobody (owner root, group root, mode 0600): give the device a udev rule (README: .Access to the PTT.s device.)$" \
+    "${as_nobody[@]}" -- -m 1 -P CM108 -p "$work/dev/hidraw0"
+  refused_device "serial port not permitted" \
+    "^taston: cannot open the PTT's serial port $work/dev/ttyS0: not permitted to user nobody (the group dialout may open it): add the user to that group (sudo usermod -aG dialout nobody, then log in again) or give the device a udev rule (README: .Access to the PTT.s device.)$" \
+    "${as_nobody[@]}" -- -m 1 -P RTS -p "$work/dev/ttyS0"
+else
+  echo "skip PTT devices not permitted: the test runs as a normal user, and makes them as root"
+fi

@@ -21,7 +21,10 @@ rigctld_pid=
 poller_pid=
 watcher_pid=
 silent_pid=
-e2e_at_exit 'for pid in $poller_pid $watcher_pid $rigctld_pid $silent_pid; do kill "$pid" 2>/dev/null; done'
+front_pid=
+slow_pid=
+radio_pid=
+e2e_at_exit 'for pid in $poller_pid $watcher_pid $rigctld_pid $silent_pid $front_pid $slow_pid $radio_pid; do kill "$pid" 2>/dev/null; kill -CONT "$pid" 2>/dev/null; done'
 
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
@@ -149,16 +152,28 @@ status=0
 wait "$pid" || status=$?
 exec 4>&-
 [ "$status" = 143 ] || { echo "FAIL: SIGTERM while the rig opened gave status $status" >&2; exit 1; }
-# Left alone, the open gives up with a start-up error.
-status=0
-(cd "$TASTON_DIR" && printf ' ' | ./taston -d none -m 2 -r "127.0.0.1:$port" >/dev/null \
-  2>"$work/silent.stderr") || status=$?
 kill "$silent_pid"
 wait "$silent_pid" 2>/dev/null || true
 silent_pid=
-[ "$status" = 2 ] && grep -q '^taston: the rig did not answer within [0-9]* s' "$work/silent.stderr" ||
-  { echo "FAIL: a rig that never answers: status $status," >&2; cat "$work/silent.stderr" >&2; exit 1; }
-echo "start-up: $(cat "$work/silent.stderr")"
+# Left alone, the open gives up with a start-up error. On a terminal the start-up message is
+# drawn at once and, after a second, where the rig is awaited; here a rigctld that has stopped.
+start_rigctld stopped
+kill -STOP "$rigctld_pid"
+start_shell
+send "cd '$TASTON_DIR' && ./taston -d none -m 2 -r 127.0.0.1:$port 2>'$work/silent.stderr'; echo \"status \$?\"" Enter
+started_at=$(date +%s%N)
+wait_for 'Bitte etwas Geduld' 2
+wait_for "waiting for the rig at 127.0.0.1:$port \.\.\." 3
+awaited_ms=$((($(date +%s%N) - started_at) / 1000000))
+wait_for '^status 2' 15
+kill -CONT "$rigctld_pid"
+stop_rigctld
+tmux_cmd kill-session -t e2e
+((awaited_ms < 2000)) || fail "the rig was said to be awaited only after $awaited_ms ms"
+[ "$(wc -l <"$work/silent.stderr")" = 1 ] &&
+  grep -q '^taston: the rig did not answer within [0-9]* s' "$work/silent.stderr" ||
+  { echo "FAIL: a rig that never answers:" >&2; cat "$work/silent.stderr" >&2; exit 1; }
+echo "start-up: the rig said to be awaited after $awaited_ms ms; $(cat "$work/silent.stderr")"
 
 # ---- keys from a pipe: two slots, then ESC ----
 start_rigctld pipe
@@ -258,15 +273,16 @@ wait "$pid" || status=$?
 [ "$status" = 3 ] || { echo "FAIL: with rigctld gone the program ended with status $status" >&2; exit 1; }
 grep -q "Auf Wiedersehen" "$work/lost.screen" || { echo "FAIL: no exit screen" >&2; exit 1; }
 heard=$(dtmf_heard "$work/lost.wav")
-[ "$heard" = "$seq1$seq2" ] || { echo "FAIL: with rigctld gone the run decodes as '$heard'" >&2; exit 1; }
-# Every command after rigctld went: slot 1's off, slot 2's on and off, then the unkey at the exit
-# screen and the one at the end (the second takes the place of the first when that has not been
-# sent yet). The last unkey was sent three times before the program gave up.
+[ "$heard" = "$seq1" ] || { echo "FAIL: with rigctld gone the run decodes as '$heard'" >&2; exit 1; }
+# Every command after rigctld went: slot 1's off, until slot 2's on took its place;
+# slot 2's on, refused, so that nothing of slot 2 was sent; then the unkey at once, sent again
+# until the end's bound (the exit screen's and the end's merged into it).
 failed=$(grep -c '^taston: the rig did not take PTT' "$work/lost.stderr" || true)
 grep -q '^taston: the rig did not take PTT off (due at [0-9.]* s): ' "$work/lost.stderr" &&
-  grep -q '^taston: the rig did not take PTT on (due at [0-9.]* s): ' "$work/lost.stderr" &&
-  tail -1 "$work/lost.stderr" | grep -q '^taston: the rig did not take PTT off (at once): .* (sent 3 times)$' &&
-  ((failed >= 4 && failed <= 5)) && [ "$(wc -l <"$work/lost.stderr")" = "$failed" ] ||
+  grep -q '^taston: the rig did not take PTT on (due at [0-9.]* s): .*: its sequence was not sent$' "$work/lost.stderr" &&
+  tail -1 "$work/lost.stderr" |
+  grep -q '^taston: the rig did not take PTT off (at once): .* (sent [0-9]* times): the transmitter may still be keyed$' &&
+  ((failed == 3)) && [ "$(wc -l <"$work/lost.stderr")" = "$failed" ] ||
   { echo "FAIL: stderr with rigctld gone:" >&2; cat "$work/lost.stderr" >&2; exit 1; }
 echo "rigctld gone: the program went on; $failed failed commands told at the end"
 
@@ -298,6 +314,94 @@ stop_rigctld
 heard=$(dtmf_heard "$work/restart.wav")
 [ "$heard" = "$seq1$seq2" ] || { echo "FAIL: with rigctld restarted the run decodes as '$heard'" >&2; exit 1; }
 echo "rigctld restarted: the next sequence keyed the new one"
+
+# ---- the rigctld in front of the radio restarted in the middle of a sequence ----
+# The radio is a rigctld of its own, which keeps its PTT; the program reaches it through a second
+# one, killed during slot 1 and started again on its port 3.5 s later: the unkey, refused
+# meanwhile, is sent until the radio has it.
+start_rigctld radio
+radio_port=$port radio_pid=$rigctld_pid
+front_port=$(free_port)
+start_front() {
+  rigctld -m 2 -r "127.0.0.1:$radio_port" -T 127.0.0.1 -t "$front_port" >/dev/null 2>&1 &
+  front_pid=$!
+}
+start_front
+port=$front_port
+e2e_until 5 rigctl_t || fail "the front rigctld did not start"
+start_piped chain
+printf ' ' >&3
+wait_for_commands radio '^0$' 10
+sleep 0.3
+printf '1' >&3
+wait_for_commands radio '^01$' 10
+sleep 0.5
+kill -KILL "$front_pid"
+wait "$front_pid" 2>/dev/null || true
+sleep 3.5  # slot 1 ends meanwhile: its unkey is refused
+back_at=$(date +%s.%N)
+start_front
+port=$radio_port
+unkeyed() { [ "$(rigctl_t)" = 0 ]; }
+e2e_until 3 unkeyed || fail "the radio stayed keyed after the front rigctld came back"
+printf '\033' >&3
+exec 3>&-
+status=0
+wait "$pid" || status=$?
+kill "$front_pid" 2>/dev/null || true
+wait "$front_pid" 2>/dev/null || true
+rigctld_pid=$radio_pid
+stop_rigctld
+python3 - "$work/radio.rigctld.log" "$back_at" <<EOF2 || exit 1
+import sys
+sys.path.insert(0, "$here")
+from ptt_timing import rigctld_changes
+back = float(sys.argv[2])
+off = [t for t, state in rigctld_changes(sys.argv[1]) if state == 0 and t > back]
+if not off or off[0] - back > 1.0:
+    sys.exit("FAIL: the radio was not unkeyed within a second of the front rigctld's return")
+print(f"front rigctld restarted: the radio unkeyed {1000 * (off[0] - back):.0f} ms after its return")
+EOF2
+# Late, and told: the status says to look at the transmitter.
+[ "$status" = 3 ] || fail "with the front rigctld restarted the program ended with status $status"
+grep -qE '^taston: the rig took PTT off \(due at [0-9.]+ s\) [0-9.]+ s late, sent [0-9]+ times \(before: .*\)$' \
+  "$work/chain.stderr" && [ "$(wc -l <"$work/chain.stderr")" = 1 ] ||
+  { echo "FAIL: stderr with the front rigctld restarted:" >&2; cat "$work/chain.stderr" >&2; exit 1; }
+echo "front rigctld restarted: $(cat "$work/chain.stderr")"
+
+# ---- a slow link: each answer 0.4 s late ----
+# The first tone waits for the rig's confirmation of PTT on, which comes 0.4 s after rigctld
+# took the command: the lead rigctld sees is 0.4 s longer, and nothing of the sequence moves.
+start_rigctld slow
+rig_port=$port
+port=$(free_port)
+python3 "$here/slow_link.py" "$port" "$rig_port" 0.4 "$work/slow.ready" &
+slow_pid=$!
+e2e_until 5 test -e "$work/slow.ready" || fail "the slow link did not start"
+start_watching slow
+start_piped slow
+printf ' ' >&3
+wait_for_commands slow '^0$' 20
+sleep 0.8
+printf '1' >&3
+wait_for_commands slow '^010$' 10
+sleep 0.8
+printf '\033' >&3
+exec 3>&-
+status=0
+wait "$pid" || status=$?
+stop_watching slow
+kill "$slow_pid"
+wait "$slow_pid" 2>/dev/null || true
+port=$rig_port
+stop_rigctld
+[ "$status" = 0 ] || fail "over the slow link the program ended with status $status"
+[ ! -s "$work/slow.stderr" ] || { echo "FAIL: stderr over the slow link:" >&2; cat "$work/slow.stderr" >&2; exit 1; }
+heard=$(dtmf_heard "$work/slow.wav")
+[ "$heard" = "$seq1" ] || fail "over the slow link the run decodes as '$heard'"
+python3 "$here/ptt_timing.py" check --wav "$work/slow.wav" --growth "$work/slow.growth" \
+  --rigctld-log "$work/slow.rigctld.log" --tones "${#seq1}" --first-off --lead-at-least 600
+echo "slow link: no tone before the rig confirmed PTT on"
 
 # ---- rigctld frozen in the middle of a sequence: the program ends all the same ----
 start_rigctld frozen

@@ -120,7 +120,9 @@ rigctld_pid=$!
 e2e_until 10 rigctl -m 2 -r "127.0.0.1:$port" t >/dev/null 2>&1 || fail "rigctld did not start"
 send rig 1 -m 2 -r "127.0.0.1:$port" --ptt-data --tot 1
 [ "$status" = 4 ] || fail "rig: status $status, $(cat "$work/rig.err")"
-grep -q 'cut the sequence 0301234567 after 0301: 234567 not sent' "$work/rig.err" ||
+# How much fits after the lead depends on how soon the rig confirms PTT on (Hamlib pauses after
+# the start's unkey): the fourth tone, or not.
+grep -qE 'cut the sequence 0301234567 after (030: 1234567|0301: 234567) not sent' "$work/rig.err" ||
   fail "rig: $(cat "$work/rig.err")"
 kill "$rigctld_pid"
 wait "$rigctld_pid" 2>/dev/null || true

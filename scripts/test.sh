@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite: as built for use;
-# the Debian packages as scripts/package.sh builds them in a clean chroot, judged by lintian and
-# installed in a fresh chroot of the release; the arm64 and
+# the Debian packages as scripts/package.sh builds them in a clean chroot, judged by lintian,
+# built again to the same bytes and installed in a fresh chroot of the release; the arm64 and
 # armhf builds' tests under qemu-user and their packages; the fuzzers for a bounded time; then
 # everything again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
@@ -20,6 +20,8 @@ run_preset default
 echo "== package: the source and binary packages built in a clean chroot, with their tests"
 bash scripts/package.sh
 bash tests/e2e/package_test.sh build-package
+echo "== package: the same commit built again elsewhere, later: the same bytes"
+bash tests/e2e/package_reproducible_test.sh build-package
 echo "== package: installed in a fresh chroot, its service's user and units, its autopkgtest"
 bash tests/e2e/package_chroot_test.sh build-package
 lint() { lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$@"; }

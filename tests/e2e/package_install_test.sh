@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The package installed for real as a user would, inside a fresh chroot of the release
 # (package_chroot_test.sh makes it; the script refuses to run outside one, so that no installed
-# configuration changes what the other tests see): taston on PATH, its manual page,
+# configuration changes what the other tests see): taston on PATH, its manual pages,
 # /etc/taston/TASTON.cfg and /etc/default/taston conffiles that taston started from any folder
 # runs on; the service's user and groups, its units verified by systemd-analyze and neither
 # enabled nor started, the unit's own command ended by SIGTERM as systemctl stop ends it; the
@@ -27,9 +27,11 @@ apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log" >&2; fail "apt-get install $deb"; }
 [ "$(command -v taston)" = /usr/bin/taston ] || fail "taston not on PATH: $(command -v taston)"
 [ "$(man -w taston)" = /usr/share/man/man1/taston.1.gz ] || fail "man -w taston: $(man -w taston)"
+[ "$(man -w 5 TASTON.cfg)" = /usr/share/man/man5/TASTON.cfg.5.gz ] ||
+  fail "man -w 5 TASTON.cfg: $(man -w 5 TASTON.cfg)"
 conffiles=$(dpkg-query -W -f='${Conffiles}\n' taston | awk 'NF { print $1 }' | sort | paste -sd ' ')
 [ "$conffiles" = "/etc/default/taston /etc/taston/TASTON.cfg" ] || fail "conffiles: $conffiles"
-echo "ok   installed: /usr/bin/taston, taston(1), the conffiles $conffiles"
+echo "ok   installed: /usr/bin/taston, taston(1), TASTON.cfg(5), the conffiles $conffiles"
 
 # bash-completion finds the completion by the command's name, as an interactive shell does.
 bash "$here/completion_test.sh" installed /usr/bin/taston >/dev/null || fail "bash completion"

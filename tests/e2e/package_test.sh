@@ -45,10 +45,12 @@ expected="./etc/default/taston
 ./usr/share/doc/taston/copyright
 ./usr/share/doc/taston/examples/TASTON.cfg
 ./usr/share/lintian/overrides/taston
-./usr/share/man/man1/taston.1.gz"
+./usr/share/man/man1/taston.1.gz
+./usr/share/man/man5/TASTON.cfg.5.gz"
 [ "$files" = "$expected" ] || fail "files in the package:"$'\n'"$files"
 grep -q '^License: GPL-2.0-or-later$' "$root/usr/share/doc/taston/copyright" || fail "copyright"
 zcat "$root/usr/share/man/man1/taston.1.gz" | grep -q '^\.SH EXIT STATUS' || fail "manual page"
+zcat "$root/usr/share/man/man5/TASTON.cfg.5.gz" | grep -q '^\.SH FAULTS' || fail "TASTON.cfg(5)"
 zcat "$root/usr/share/doc/taston/README.md.gz" | grep -q '^# TASTON' || fail "README"
 [ "$(dpkg-deb -f "$deb" Section Recommends Suggests)" = $'Section: hamradio\nRecommends: libhamlib-utils\nSuggests: multimon-ng' ] ||
   fail "control: $(dpkg-deb -f "$deb" Section Recommends Suggests)"

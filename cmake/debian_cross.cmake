@@ -34,9 +34,3 @@ set(ENV{PKG_CONFIG_LIBDIR}
 set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L ${TASTON_SYSROOT})
 # dpkg-buildflags (packaging/hardening.cmake) answers for the target.
 set(ENV{DEB_HOST_ARCH} ${TASTON_ARCH})
-
-# The package is the target's, its Depends from the sysroot's libraries (dpkg-shlibdeps, with
-# DPKG_ADMINDIR at the sysroot's database: scripts/package.sh).
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TASTON_ARCH})
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-  ${TASTON_SYSROOT}/lib/${triplet} ${TASTON_SYSROOT}/usr/lib/${triplet})

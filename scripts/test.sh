@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite: as built for use,
-# the package as scripts/package.sh builds it, the arm64 and armhf builds' tests under qemu-user
-# and their packages, the fuzzers for a bounded time, then everything again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds everything and runs the whole test suite: as built for use;
+# the Debian packages as scripts/package.sh builds them in a clean chroot, judged by lintian,
+# built again to the same bytes and installed in a fresh chroot of the release; the arm64 and
+# armhf builds' tests under qemu-user and their packages; the fuzzers for a bounded time; then
+# everything again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh --cross
+bash scripts/install-deps.sh --cross --package
 
 run_preset() {
   echo "== $1 build"
@@ -16,18 +17,20 @@ run_preset() {
 }
 
 run_preset default
-echo "== package (the program alone, as scripts/package.sh builds it)"
+echo "== package: the source and binary packages built in a clean chroot, with their tests"
 bash scripts/package.sh
+bash tests/e2e/package_test.sh build-package
+echo "== package: the same commit built again elsewhere, later: the same bytes"
+bash tests/e2e/package_reproducible_test.sh build-package
+echo "== package: installed in a fresh chroot, its service's user and units, its autopkgtest"
+bash tests/e2e/package_chroot_test.sh build-package
 lint() { lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$@"; }
-lint build-package/taston_*.deb
 for arch in arm64 armhf; do
   echo "== $arch: cross-built, the tests under qemu-user, the recording against this machine's"
   bash scripts/cross_test.sh "$arch"
   echo "== $arch package"
   bash scripts/package.sh --arch "$arch"
-  # Its strings are the amd64 package's, whose spelling is checked above; its machine code can
-  # spell a misspelling lintian knows (armhf's Thumb code held "wh[E", read as "whE").
-  lint --suppress-tags spelling-error-in-binary "build-package-$arch"/taston_*.deb
+  lint "build-package-$arch"/taston_*_"$arch".changes
 done
 echo "== fuzzing"
 bash scripts/fuzz.sh

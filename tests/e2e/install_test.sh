@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# cmake --install into a prefix of its own: exactly the program, its manual page, the documents,
+# cmake --install into a prefix of its own: exactly the program, its manual pages, the documents,
 # the sample and the system's configuration, and the installed program runs from elsewhere.
 # Usage: install_test.sh BUILD_DIR
 set -euo pipefail
@@ -15,7 +15,8 @@ expected="./bin/taston
 ./share/doc/taston/LICENSE
 ./share/doc/taston/README.md
 ./share/doc/taston/examples/TASTON.cfg
-./share/man/man1/taston.1"
+./share/man/man1/taston.1
+./share/man/man5/TASTON.cfg.5"
 if [ "$files" != "$expected" ]; then
   echo "FAIL: installed files:"$'\n'"$files" >&2
   exit 1

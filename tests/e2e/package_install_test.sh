@@ -1,42 +1,37 @@
 #!/usr/bin/env bash
-# The package installed for real (dpkg -i) as a user would: taston on PATH, its manual page,
-# /etc/taston/TASTON.cfg a conffile that taston started from any folder runs on, and everything
-# gone again after the purge, which runs on every path out of this script.
-# Usage: package_install_test.sh DEB   (as root)
+# The package installed for real as a user would, inside a fresh chroot of the release
+# (package_chroot_test.sh makes it; the script refuses to run outside one, so that no installed
+# configuration changes what the other tests see): taston on PATH, its manual pages,
+# /etc/taston/TASTON.cfg and /etc/default/taston conffiles that taston started from any folder
+# runs on; the service's user and groups, its units verified by systemd-analyze and neither
+# enabled nor started, the unit's own command ended by SIGTERM as systemctl stop ends it; the
+# package's autopkgtest; and everything but the user gone again after the purge.
+# Usage: package_install_test.sh PACKAGE_DIR   (as root, in a chroot, with autopkgtest, systemd,
+# bash-completion, tmux, sox and multimon-ng installed)
 set -euo pipefail
-deb=$(realpath "$1")
+packages=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/dtmf_lib.sh"
-source "$here/system_lock.sh"
 e2e_work
 [ "$(id -u)" = 0 ] || fail "installing a package needs root"
-system_lock exclusive
+ischroot || fail "not in a chroot: this test installs the package only inside one"
 if dpkg-query -W -f='${Status}' taston 2>/dev/null | grep -q 'ok installed'; then
-  fail "taston is installed on this machine already; this test installs and purges its own (apt purge taston first)"
+  fail "taston is installed already"
 fi
+arch=$(dpkg --print-architecture)
+deb=$(ls "$packages"/taston_*_"$arch".deb)
+# Raspberry Pi OS's group of the board's GPIO pins, which Debian lacks: the user joins it too.
+getent group gpio >/dev/null || groupadd --system gpio
 
-# dpkg waits for no lock of its own: retry while apt or another dpkg holds it.
-dpkg_retrying() {
-  local i
-  for i in $(seq 120); do
-    if dpkg "$@" >"$work/dpkg.log" 2>&1; then return 0; fi
-    grep -q 'lock' "$work/dpkg.log" || { cat "$work/dpkg.log" >&2; return 1; }
-    sleep 5
-  done
-  cat "$work/dpkg.log" >&2
-  return 1
-}
-purge() { dpkg_retrying --purge taston || true; }
-e2e_at_exit purge
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-dpkg_retrying -i "$deb" || fail "dpkg -i"
+apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log" >&2; fail "apt-get install $deb"; }
 [ "$(command -v taston)" = /usr/bin/taston ] || fail "taston not on PATH: $(command -v taston)"
 [ "$(man -w taston)" = /usr/share/man/man1/taston.1.gz ] || fail "man -w taston: $(man -w taston)"
-dpkg-query -W -f='${Conffiles}\n' taston | grep -q '^ /etc/taston/TASTON.cfg [0-9a-f]\{32\}$' ||
-  fail "conffile: $(dpkg-query -W -f='${Conffiles}' taston)"
-echo "ok   installed: /usr/bin/taston, its manual page, the conffile /etc/taston/TASTON.cfg"
+[ "$(man -w 5 TASTON.cfg)" = /usr/share/man/man5/TASTON.cfg.5.gz ] ||
+  fail "man -w 5 TASTON.cfg: $(man -w 5 TASTON.cfg)"
+conffiles=$(dpkg-query -W -f='${Conffiles}\n' taston | awk 'NF { print $1 }' | sort | paste -sd ' ')
+[ "$conffiles" = "/etc/default/taston /etc/taston/TASTON.cfg" ] || fail "conffiles: $conffiles"
+echo "ok   installed: /usr/bin/taston, taston(1), TASTON.cfg(5), the conffiles $conffiles"
 
 # bash-completion finds the completion by the command's name, as an interactive shell does.
 bash "$here/completion_test.sh" installed /usr/bin/taston >/dev/null || fail "bash completion"
@@ -59,8 +54,80 @@ printf ' 1\033' >"$work/keys"
 grep -q 'Auf Wiedersehen' "$work/screen.txt" || fail "no exit screen"
 echo "ok   taston from another folder runs on /etc/taston/TASTON.cfg"
 
-purge
+# The service's user: a system user of its own group, in the groups of the sound, the serial
+# lines, USB devices and GPIO pins.
+entry=$(getent passwd taston) || fail "no user taston"
+uid=$(cut -d: -f3 <<<"$entry")
+((uid < 1000)) || fail "taston is no system user: $entry"
+groups=$(id -nG taston)
+for group in taston audio dialout plugdev gpio; do
+  [[ " $groups " == *" $group "* ]] || fail "taston is not in $group: $groups"
+done
+echo "ok   the user taston ($uid), in the groups: $groups"
+
+# Shipped, neither enabled nor started; systemd itself finds nothing to say of the units.
+for unit in taston.service taston.socket; do
+  [ -f "/lib/systemd/system/$unit" ] || fail "no $unit"
+  state=$(systemctl is-enabled "$unit" 2>&1 || true)
+  [ "$state" = disabled ] || fail "$unit is $state"
+done
+[ -z "$(find /etc/systemd/system -name 'taston.*')" ] ||
+  fail "enabled: $(find /etc/systemd/system -name 'taston.*')"
+systemd-analyze verify /lib/systemd/system/taston.socket /lib/systemd/system/taston.service \
+  >"$work/verify" 2>&1 || fail "systemd-analyze verify: $(cat "$work/verify")"
+[ ! -s "$work/verify" ] || fail "systemd-analyze verify: $(cat "$work/verify")"
+grep -qx 'SUBSYSTEM=="hidraw", ATTRS{idVendor}=="0d8c", GROUP="audio", MODE="0660"' \
+  /lib/udev/rules.d/60-taston.rules || fail "the CM108 udev rule"
+# Every line of /etc/default/taston is a comment or empty: the defaults are the program's own.
+! grep -qv '^\(#.*\)\?$' /etc/default/taston || fail "/etc/default/taston sets something"
+echo "ok   taston.service and taston.socket disabled, verified; the CM108 rule; /etc/default/taston all comments"
+
+# The unit's own command as systemd runs it: the user taston, its state folder, its environment
+# (ALSA, which has no device here, and /etc/default/taston with a recording set), the keys from a named pipe held
+# open as the socket unit holds it, the card screen's key written as ExecStartPost writes it;
+# then SIGTERM, as systemctl stop sends: the program's own exit path, status 143 (the unit's
+# SuccessExitStatus), the recording whole.
+exec_start=$(sed -n 's/^ExecStart=//p' /lib/systemd/system/taston.service)
+post=$(sed -n "s/^ExecStartPost=\/bin\/sh -c '\(.*\)'$/\1/p" /lib/systemd/system/taston.service)
+environment=$(sed -n 's/^Environment=//p' /lib/systemd/system/taston.service)
+[ "$exec_start" = '/usr/bin/taston $TASTON_OPTIONS' ] || fail "ExecStart=$exec_start"
+cp /etc/default/taston "$work/default"
+echo 'TASTON_WAV=/run/taston/service.wav' >>/etc/default/taston
+install -d -o taston -g taston /run/taston /var/lib/taston
+mkfifo -m 0620 /run/taston/keys
+chown taston:taston /run/taston/keys
+e2e_at_exit "rm -rf /run/taston"
+(
+  exec <>/run/taston/keys
+  set -a
+  export "${environment?}"
+  source /etc/default/taston
+  exec runuser -u taston -- ${exec_start/\$TASTON_OPTIONS/${TASTON_OPTIONS:-}} >"$work/service.out" 2>&1
+) &
+service=$!
+runuser -u taston -- sh -c "$post" || fail "ExecStartPost"
+echo 5 >/run/taston/keys
+# Slot 5's sequence recorded (keys from a pipe and no device: at once), then the stop.
+slot_5_heard() { [ "$(dtmf_heard /run/taston/service.wav 2>/dev/null)" = 089987654 ]; }
+e2e_until 20 slot_5_heard || fail "slot 5 not heard: $(dtmf_heard /run/taston/service.wav)"
+kill -TERM "$service"
+status=0
+wait "$service" || status=$?
+cp "$work/default" /etc/default/taston
+[ "$status" = 143 ] || fail "SIGTERM: status $status, $(cat "$work/service.out")"
+slot_5_heard || fail "the recording after the stop: $(dtmf_heard /run/taston/service.wav)"
+echo "ok   the unit's command as user taston: 'echo 5 >/run/taston/keys' sent slot 5; SIGTERM: status 143"
+
+# The package's own tests, on the installed package.
+autopkgtest "$deb" "$(ls "$packages"/taston_*.dsc)" -- null >"$work/autopkgtest.log" 2>&1 ||
+  { cat "$work/autopkgtest.log" >&2; fail "autopkgtest"; }
+summary=$(sed -n '/@@@@ summary$/,$p' "$work/autopkgtest.log" | grep -E '^[a-z-]+ +(PASS|FAIL|SKIP)' | tr -s ' ' | paste -sd ';')
+echo "ok   autopkgtest -- null: $summary"
+
+apt-get purge -y -q taston >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "purge"; }
 ! dpkg-query -W -f='${Status}' taston 2>/dev/null | grep -q 'installed' || fail "still installed"
-[ ! -e /usr/bin/taston ] && [ ! -e /etc/taston ] && [ ! -e /usr/share/doc/taston ] ||
-  fail "files left after the purge"
-echo "ok   purged: nothing left"
+for path in /usr/bin/taston /etc/taston /etc/default/taston /usr/share/doc/taston \
+  /lib/systemd/system/taston.service /lib/udev/rules.d/60-taston.rules /var/lib/taston; do
+  [ ! -e "$path" ] || fail "$path left after the purge"
+done
+echo "ok   purged: nothing left but the user taston (as Debian leaves system users)"

@@ -5,6 +5,7 @@
 #include "chip/set_up.h"
 #include "console/console.h"
 #include "fm/dtmf_table.h"
+#include "fm/tone_writes.h"
 #include "ports/port_bus.h"
 
 namespace taston {
@@ -14,13 +15,8 @@ namespace taston {
 struct FmChip {
   FmChip(PortBus& bus_, Console& con_) : bus(bus_), con(con_) {}
 
-  // How long the chip needs after each access before it takes the next.
-  static constexpr std::uint16_t kAccessWaitMs = 1;
-  // A tone's register writes (tonausg): its first channel keys on after the F-number writes of
-  // both channels (two accesses each) and its own index write; its wait begins after both
-  // key-ons (seven accesses).
-  static constexpr int kToneStartMs = 5 * kAccessWaitMs;
-  static constexpr int kToneWritesMs = 7 * kAccessWaitMs;
+  // How long a tone's writes take before its wait: all of them are made before it sounds.
+  static constexpr int kToneWritesMs = writes_ms(kToneShape.on);
   // Register number to the index port, kAccessWaitMs, value to the data port, kAccessWaitMs.
   void write_register(std::uint8_t reg, std::uint8_t value);
   std::uint8_t read_status() { return bus.in(ioadr); }

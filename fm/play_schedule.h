@@ -1,13 +1,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "config/tables.h"
+#include "console/pc_colours.h"
 #include "fm/dtmf_table.h"
 #include "fm/play_options.h"
+#include "fm/tone_writes.h"
 
 namespace taston {
 
@@ -19,35 +22,39 @@ constexpr int kMaxSymbols = 35;
 constexpr int kPauseSymbol = 16;
 int tone_index(std::uint8_t symbol);
 
-// One timed step of a slot's playback. The steps take no time of their own; only kWait and the
-// register accesses' waits move the clock.
-struct PlayStep {
-  enum class Kind : std::uint8_t {
-    kColour,         // text colour `value` for the echo
-    kEcho,           // the symbol `value` at the cursor
-    kWrite,          // register `reg` := `value`, with the access wait after each half
-    kIndex,          // register number `reg` to the index port, no wait
-    kData,           // `value` to the data port, no wait
-    kWait,           // `ms` milliseconds
-    kToneBegins,     // the tone's first key-on is next
-    kBothSound,      // both channels are keyed on: the tone sounds from here
-    kToneEnds,       // both channels are keyed off: did the tone sound long enough?
-    kKeyAt,          // PTT on, `ms` from now
-    kUntilKeyed,     // wait for the rig to confirm the PTT on, then until `ms` past that (may be
-                     // negative); on to step `to` when it refuses or does not confirm in time
-    kUnkeyAt,        // PTT off, `ms` from now, when the tone before counts as sent
-    kAgainIfBroken,  // back to step `to` when the tone before broke off too soon
-    kUntilUnkeyed,   // wait until the PTT off has passed
-    kTimeOutFrom,    // the transmit time-out counts from `ms` from now
-    kTimeOutTo,      // the span the time-out counts ends here (a PTT off asked for before it)
-  };
-  Kind kind;
-  std::uint8_t reg = 0;
-  std::uint8_t value = 0;
-  int ms = 0;
-  int to = 0;
+// One symbol of a slot's row as it is played: echoed at the cursor, then its tone, or for the
+// pause symbol pause_ms of silence.
+struct ScheduledSymbol {
+  std::uint8_t symbol = 0;
+  std::optional<ToneRecord> tone;
+  int pause_ms = 0;
+  bool operator==(const ScheduledSymbol&) const = default;
+};
 
-  bool operator==(const PlayStep&) const = default;
+// The transmitter keyed around a sequence's tones.
+struct ScheduledKeying {
+  int key_at_ms = 0;  // PTT on, from the sequence's start
+  // The first tone's first write, from the rig's confirmation of the PTT on (may be negative).
+  int after_confirmation_ms = 0;
+  int tail_ms = 0;  // PTT off, after the last tone's last key-off
+  bool operator==(const ScheduledKeying&) const = default;
+};
+
+// A slot's sequence as played: its symbols echoed in yellow, the colour back to light red and
+// kEndMs of quiet after them. first_tone and last_tone index the symbols (-1: the row holds no
+// tone). time_out: the span a transmit time-out counts is marked, from the PTT on (without
+// keying, the first tone's first key-on) to the PTT off (the last tone's last key-off).
+struct PlaySchedule {
+  static constexpr std::uint8_t kEchoColour = kYellow;
+  static constexpr std::uint8_t kEndColour = kLightRed;
+  static constexpr int kEndMs = 10;
+
+  std::vector<ScheduledSymbol> symbols;
+  int first_tone = -1;
+  int last_tone = -1;
+  std::optional<ScheduledKeying> keying;
+  bool time_out = false;
+  bool operator==(const PlaySchedule&) const = default;
 };
 
 // The timings a slot's playback follows.
@@ -73,14 +80,12 @@ struct PttTiming {
   int tail_ms = 0;
 };
 
-// The steps that play `row` (a slot's symbols): each symbol echoed, a tone pair of tl ms
-// followed by tp ms of silence, or zp ms of silence for 'P'. Stops at a space, CR, LF or a byte
-// that is not a symbol, and after kMaxSymbols. With ptt, a sequence that holds a tone keys the
-// transmitter around its tones. With time_out, the span a transmit time-out counts is marked:
-// from the PTT on (without ptt, the first tone's first key-on) to the PTT off (the last tone's
-// last key-off).
-std::vector<PlayStep> play_schedule(const std::array<std::uint8_t, ConfigTables::kRowBytes>& row,
-                                    const PlayTimings& timings, const DtmfTable& table,
-                                    std::optional<PttTiming> ptt, bool time_out = false);
+// The schedule that plays `row` (a slot's symbols): each symbol, a tone pair of tl ms followed
+// by tp ms of silence, or zp ms of silence for 'P'. Stops at a space, CR, LF or a byte that is not
+// a symbol, and after kMaxSymbols. With ptt, a sequence that holds a tone keys the transmitter
+// around its tones; with time_out, the span a transmit time-out counts is marked.
+PlaySchedule play_schedule(const std::array<std::uint8_t, ConfigTables::kRowBytes>& row,
+                           const PlayTimings& timings, const DtmfTable& table,
+                           std::optional<PttTiming> ptt, bool time_out = false);
 
 }  // namespace taston

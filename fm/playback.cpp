@@ -9,37 +9,36 @@ namespace taston {
 
 namespace {
 
-using Kind = PlayStep::Kind;
-
 constexpr std::int64_t kUsPerMs = 1000;
 
-// How long a step moves the clock, in ms.
-int step_ms(const PlayStep& s) {
-  if (s.kind == Kind::kWrite) return 2 * FmChip::kAccessWaitMs;
-  if (s.kind == Kind::kWait) return s.ms;
-  return 0;
-}
-
-// Keeps the span the time-out counts within it: for each step, how long the span still lasts
-// from there as the steps have it, and where the sequence ends once cut.
+// Keeps the span the time-out counts within it. Where a sequence stands is counted in the
+// schedule's own milliseconds (its accesses and waits as planned, a tone sent again from its
+// start again), so that how long the span still lasts from each point is known beforehand.
 class TimeOutGuard {
  public:
-  // The channels' key-off: channel 0's register write and channel 1's index, access wait, data.
-  static constexpr int kKeyOffMs = 3 * FmChip::kAccessWaitMs;
+  // The channels' key-off.
+  static constexpr int kKeyOffMs = writes_ms(kToneShape.off);
 
-  TimeOutGuard(const std::vector<PlayStep>& steps, std::optional<int> time_out_ms)
-      : limit_us_(time_out_ms.value_or(0) * kUsPerMs), left_ms_(steps.size() + 1, 0) {
-    if (!time_out_ms) return;
-    // From the span's end back: a PTT off asked for keys the transmitter its own ms longer.
-    bool in_span = false;
-    for (std::size_t i = steps.size(); i-- > 0;) {
-      const PlayStep& s = steps[i];
-      if (s.kind == Kind::kTimeOutTo) in_span = true;
-      if (s.kind == Kind::kColour && end_ == 0) end_ = i;
-      if (!in_span) continue;
-      left_ms_[i] = s.kind == Kind::kUnkeyAt ? s.ms : step_ms(s) + left_ms_[i + 1];
-      if (s.kind == Kind::kTimeOutFrom) break;
+  TimeOutGuard(const PlaySchedule& schedule, std::optional<int> time_out_ms)
+      : limit_us_(time_out_ms.value_or(0) * kUsPerMs) {
+    if (!schedule.time_out) return;
+    // From the PTT on (the sequence's start), or without keying, from the first key-on; to the
+    // PTT off, or the last key-off.
+    int at_ms = 0;
+    for (int i = 0; i <= schedule.last_tone; ++i) {
+      const ScheduledSymbol& symbol = schedule.symbols[i];
+      if (!symbol.tone) {
+        at_ms += symbol.pause_ms;
+        continue;
+      }
+      const ToneRecord& tone = *symbol.tone;
+      if (i == schedule.first_tone && !schedule.keying) {
+        from_ms_ = at_ms + writes_ms(tone.on, ToneRecord::kFirstKeyOn);
+      }
+      at_ms += writes_ms(tone.on) + tone.sound_ms + writes_ms(tone.off);
+      if (i < schedule.last_tone) at_ms += tone.silence_ms;
     }
+    to_ms_ = at_ms + (schedule.keying ? schedule.keying->tail_ms : 0);
   }
 
   void start(std::int64_t from_us) {
@@ -49,21 +48,21 @@ class TimeOutGuard {
   void stop() { counting_ = false; }
   std::int64_t deadline_us() const { return deadline_us_; }
 
-  // Whether step i must not run: it would leave no time to key off before the time-out, and the
-  // span would not have ended by then.
-  bool cuts_at(std::size_t i, const PlayStep& s, std::int64_t now_us) const {
-    if (!counting_ || (step_ms(s) == 0 && s.kind != Kind::kUnkeyAt)) return false;
-    if (now_us + left_ms_[i] * kUsPerMs <= deadline_us_) return false;
-    if (s.kind == Kind::kUnkeyAt) return true;
-    return now_us + (step_ms(s) + kKeyOffMs) * kUsPerMs > deadline_us_;
+  // Whether what takes step_ms from at_ms on must not run: it would leave no time to key off
+  // before the time-out, and the span would not have ended by then. A PTT off due tail ms on
+  // must not run when the span would end after the time-out.
+  bool cuts(int at_ms, int step_ms, bool unkey, std::int64_t now_us) const {
+    if (!counting_ || (step_ms == 0 && !unkey)) return false;
+    const int left_ms = at_ms < from_ms_ ? 0 : to_ms_ - at_ms;
+    if (now_us + left_ms * kUsPerMs <= deadline_us_) return false;
+    if (unkey) return true;
+    return now_us + (step_ms + kKeyOffMs) * kUsPerMs > deadline_us_;
   }
-  // The step that ends a cut sequence: the colour back, the final wait.
-  std::size_t end() const { return end_; }
 
  private:
   std::int64_t limit_us_;
-  std::vector<int> left_ms_;
-  std::size_t end_ = 0;
+  int from_ms_ = 0;
+  int to_ms_ = 0;
   std::int64_t deadline_us_ = 0;
   bool counting_ = false;
 };
@@ -90,129 +89,213 @@ bool wait_until_keyed(Console& con, Transmitter& transmitter, std::int64_t key_u
   }
 }
 
+// Plays one schedule: the symbols, each tone until it is sent, and the end. Each step that takes
+// time first asks the time-out guard; where it cuts, the sequence goes straight to its end.
+class Player {
+ public:
+  Player(FmChip& chip, const PlaySchedule& schedule, Transmitter* transmitter,
+         std::optional<int> time_out_ms)
+      : chip_(chip),
+        con_(chip.con),
+        time_(con_.time()),
+        schedule_(schedule),
+        transmitter_(transmitter),
+        guard_(schedule, time_out_ms) {}
+
+  PlayOutcome play() {
+    for (const ScheduledSymbol& symbol : schedule_.symbols) {
+      outcome_.sequence += static_cast<char>(symbol.symbol);
+    }
+    con_.textcolor(PlaySchedule::kEchoColour);
+    play_symbols();
+    con_.textcolor(PlaySchedule::kEndColour);
+    con_.delay(PlaySchedule::kEndMs);  // past any time-out's span
+    // The next key is not read before the transmitter is off.
+    if (schedule_.keying && time_.now_us() < unkey_at_us_) {
+      con_.delay(static_cast<std::uint16_t>((unkey_at_us_ - time_.now_us() + 999) / 1000));
+    }
+    if (!outcome_.cut) outcome_ = PlayOutcome{};
+    return outcome_;
+  }
+
+ private:
+  enum class Step : std::uint8_t { kAccess, kWait, kUnkey };
+
+  void play_symbols() {
+    const std::optional<ScheduledKeying>& keying = schedule_.keying;
+    if (keying) {
+      const std::int64_t key_at_us = time_.now_us() + keying->key_at_ms * kUsPerMs;
+      if (transmitter_) {
+        key_at_us_ = key_at_us;
+        transmitter_->switch_at(true, key_at_us_);
+      }
+      // The transmitter may key as soon as it is asked: the time-out counts from there.
+      if (schedule_.time_out) guard_.start(key_at_us);
+    }
+    for (int i = 0; i < static_cast<int>(schedule_.symbols.size()); ++i) {
+      const ScheduledSymbol& symbol = schedule_.symbols[i];
+      if (keying && transmitter_ && i == schedule_.first_tone &&
+          !wait_until_keyed(con_, *transmitter_, key_at_us_, keying->after_confirmation_ms)) {
+        // A sequence dropped for want of the rig's PTT: nothing of it was sent, no time-out
+        // to tell.
+        transmitter_->key_dropped(key_at_us_);
+        guard_.stop();
+        return;
+      }
+      // A pause before is over: sent.
+      if (sounding_ == 'P') outcome_.sent += 'P';
+      sounding_ = symbol.symbol;
+      con_.cprintf("%c", symbol.symbol);
+      if (symbol.tone ? !play_tone(*symbol.tone, i) : !wait(symbol.pause_ms)) return;
+    }
+  }
+
+  // A tone that a stall broke off before a receiver must have taken it goes again, whole (its
+  // echo stands), after its silence. False: cut.
+  bool play_tone(const ToneRecord& tone, int index) {
+    const int from_ms = at_ms_;
+    const bool last = index == schedule_.last_tone;
+    do {
+      at_ms_ = from_ms;
+      for (std::size_t k = 0; k < ToneRecord::kFirstKeyOn; ++k) {
+        if (!write(tone.on[k])) return false;
+      }
+      in_tone_ = true;
+      time_.begin_tone();
+      // Without a transmitter the time-out counts the sound: from channel 0's first key-on.
+      if (schedule_.time_out && !schedule_.keying && index == schedule_.first_tone) {
+        guard_.start(time_.now_us() + (tone.key_on_ms() - (at_ms_ - from_ms)) * kUsPerMs);
+      }
+      for (std::size_t k = ToneRecord::kFirstKeyOn; k < tone.on.size(); ++k) {
+        if (!write(tone.on[k])) return false;
+      }
+      const std::int64_t both_sound_us = time_.now_us();
+      if (!wait(tone.sound_ms)) return false;
+      for (const ToneWrite& w : tone.off) {
+        if (!write(w)) return false;
+      }
+      // One that sounded long enough counts as sent.
+      in_tone_ = false;
+      const std::optional<std::int64_t> broke_off_us = time_.end_tone();
+      sent_ = !broke_off_us || *broke_off_us - both_sound_us >= kReceiverTakesUs;
+      if (sent_ && sounding_ >= 0) outcome_.sent += static_cast<char>(sounding_);
+      if (sent_) sounding_ = -1;
+      if (last && schedule_.keying && !unkey()) return false;
+      if (last && schedule_.time_out) guard_.stop();
+      if (!wait(tone.silence_ms)) return false;
+    } while (!sent_);
+    return true;
+  }
+
+  // Told while the silence after the last tone runs: the worker unkeys on the moment. Where the
+  // time-out would come first, the tail alone is shortened. False: cut.
+  bool unkey() {
+    if (guard_.cuts(at_ms_, 0, true, time_.now_us())) {
+      if (!sent_) {
+        cut(Step::kUnkey);
+        return false;
+      }
+      outcome_.cut = true;
+      guard_.stop();
+      // Every symbol sent.
+      if (sounding_ >= 0) outcome_.sent += static_cast<char>(sounding_);
+      sounding_ = -1;
+      unkey_at_us_ = guard_.deadline_us();
+      if (transmitter_) transmitter_->switch_at(false, unkey_at_us_);
+      return true;
+    }
+    if (sent_ && transmitter_) {
+      unkey_at_us_ = time_.now_us() + schedule_.keying->tail_ms * kUsPerMs;
+      transmitter_->switch_at(false, unkey_at_us_);
+    }
+    return true;
+  }
+
+  // False: cut.
+  bool write(const ToneWrite& w) {
+    if (w.wait_after) {
+      if (cuts(Step::kAccess, w.ms())) return false;
+      note_key(w);
+      chip_.write_register(w.reg, w.value);
+    } else {
+      chip_.bus.out(chip_.ioadr, w.reg);
+      if (cuts(Step::kWait, kAccessWaitMs)) return false;
+      con_.delay(kAccessWaitMs);
+      note_key(w);
+      chip_.bus.out(chip_.datadr, w.value);
+    }
+    at_ms_ += w.ms();
+    return true;
+  }
+
+  // False: cut.
+  bool wait(int ms) {
+    if (cuts(Step::kWait, ms)) return false;
+    con_.delay(static_cast<std::uint16_t>(ms));
+    at_ms_ += ms;
+    return true;
+  }
+
+  // Channel 0's and channel 1's key-on values, for a key-off written by a cut.
+  void note_key(const ToneWrite& w) {
+    if (w.reg == Opl2::key_block_frequency(0)) keyed_on_[0] = w.value;
+    if (w.reg == Opl2::key_block_frequency(1) && (w.value & Opl2::kKeyOn)) keyed_on_[1] = w.value;
+  }
+
+  // Whether the step of ms is where the time-out cuts the sequence; then cut.
+  bool cuts(Step step, int ms) {
+    if (!guard_.cuts(at_ms_, ms, false, time_.now_us())) return false;
+    cut(step);
+    return true;
+  }
+
+  // Cuts the sequence as late as it can be: both channels keyed off by the time-out, the PTT off
+  // at it.
+  void cut(Step step) {
+    outcome_.cut = true;
+    guard_.stop();
+    const std::int64_t wait_us =
+        guard_.deadline_us() - TimeOutGuard::kKeyOffMs * kUsPerMs - time_.now_us();
+    if (step == Step::kWait && wait_us >= kUsPerMs) {
+      con_.delay(static_cast<std::uint16_t>(wait_us / kUsPerMs));
+    }
+    for (ToneWrite w : kToneShape.off) {
+      const int channel = w.reg == Opl2::key_block_frequency(0) ? 0 : 1;
+      w.value = keyed_on_[channel] & ~Opl2::kKeyOn;
+      if (w.wait_after) {
+        chip_.write_register(w.reg, w.value);
+      } else {
+        chip_.bus.out(chip_.ioadr, w.reg);
+        con_.delay(kAccessWaitMs);
+        chip_.bus.out(chip_.datadr, w.value);
+      }
+    }
+    unkey_at_us_ = std::min(time_.now_us(), guard_.deadline_us());
+    if (in_tone_) time_.end_tone();
+    if (transmitter_) transmitter_->switch_at(false, unkey_at_us_);
+  }
+
+  FmChip& chip_;
+  Console& con_;
+  TimeLine& time_;
+  const PlaySchedule& schedule_;
+  Transmitter* transmitter_;
+  TimeOutGuard guard_;
+  PlayOutcome outcome_;
+  int at_ms_ = 0;      // where the sequence stands, in the schedule's own milliseconds
+  int sounding_ = -1;  // the symbol echoed last, until it has been sent; -1: none
+  std::uint8_t keyed_on_[2] = {0, 0};
+  std::int64_t key_at_us_ = 0;
+  std::int64_t unkey_at_us_ = 0;
+  bool sent_ = true;
+  bool in_tone_ = false;
+};
+
 }  // namespace
 
-PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmitter* transmitter,
-                       std::optional<int> time_out_ms) {
-  Console& con = chip.con;
-  TimeLine& time = con.time();
-  TimeOutGuard guard(steps, time_out_ms);
-  PlayOutcome outcome;
-  for (const PlayStep& s : steps) {
-    if (s.kind == Kind::kEcho) outcome.sequence += static_cast<char>(s.value);
-  }
-  int sounding = -1;  // the symbol echoed last, until it has been sent; -1: none
-  // Channel 0's and channel 1's key-on values, for a key-off written by a cut.
-  std::uint8_t keyed_on[2] = {0, 0};
-  std::int64_t both_sound_us = 0;
-  std::int64_t key_at_us = 0;
-  std::int64_t unkey_at_us = 0;
-  bool sent = true;
-  bool in_tone = false;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const PlayStep& s = steps[i];
-    if (guard.cuts_at(i, s, time.now_us())) {
-      outcome.cut = true;
-      guard.stop();
-      if (s.kind == Kind::kUnkeyAt && sent) {
-        // Every symbol sent: the tail alone is shortened.
-        if (sounding >= 0) outcome.sent += static_cast<char>(sounding);
-        sounding = -1;
-        unkey_at_us = guard.deadline_us();
-        if (transmitter) transmitter->switch_at(false, unkey_at_us);
-        continue;
-      }
-      const std::int64_t wait_us =
-          guard.deadline_us() - TimeOutGuard::kKeyOffMs * kUsPerMs - time.now_us();
-      if (s.kind == Kind::kWait && wait_us >= kUsPerMs) {
-        con.delay(static_cast<std::uint16_t>(wait_us / kUsPerMs));
-      }
-      chip.write_register(Opl2::key_block_frequency(0), keyed_on[0] & ~Opl2::kKeyOn);
-      chip.bus.out(chip.ioadr, Opl2::key_block_frequency(1));
-      con.delay(FmChip::kAccessWaitMs);
-      chip.bus.out(chip.datadr, keyed_on[1] & ~Opl2::kKeyOn);
-      unkey_at_us = std::min(time.now_us(), guard.deadline_us());
-      if (in_tone) time.end_tone();
-      if (transmitter) transmitter->switch_at(false, unkey_at_us);
-      i = guard.end() - 1;
-      continue;
-    }
-    switch (s.kind) {
-      case Kind::kColour:
-        con.textcolor(s.value);
-        break;
-      case Kind::kEcho:
-        // A pause before is over: sent.
-        if (sounding == 'P') outcome.sent += 'P';
-        sounding = s.value;
-        con.cprintf("%c", s.value);
-        break;
-      case Kind::kWrite:
-        if (s.reg == Opl2::key_block_frequency(0)) keyed_on[0] = s.value;
-        chip.write_register(s.reg, s.value);
-        break;
-      case Kind::kIndex:
-        chip.bus.out(chip.ioadr, s.reg);
-        break;
-      case Kind::kData:
-        if (s.value & Opl2::kKeyOn) keyed_on[1] = s.value;
-        chip.bus.out(chip.datadr, s.value);
-        break;
-      case Kind::kWait:
-        con.delay(static_cast<std::uint16_t>(s.ms));
-        break;
-      case Kind::kToneBegins:
-        in_tone = true;
-        time.begin_tone();
-        break;
-      case Kind::kBothSound:
-        both_sound_us = time.now_us();
-        break;
-      case Kind::kToneEnds: {
-        // One that sounded long enough counts as sent.
-        in_tone = false;
-        const std::optional<std::int64_t> broke_off_us = time.end_tone();
-        sent = !broke_off_us || *broke_off_us - both_sound_us >= kReceiverTakesUs;
-        if (sent && sounding >= 0) outcome.sent += static_cast<char>(sounding);
-        if (sent) sounding = -1;
-        break;
-      }
-      case Kind::kKeyAt:
-        if (transmitter) {
-          key_at_us = time.now_us() + s.ms * std::int64_t{1000};
-          transmitter->switch_at(true, key_at_us);
-        }
-        break;
-      case Kind::kUntilKeyed:
-        if (transmitter && !wait_until_keyed(con, *transmitter, key_at_us, s.ms)) {
-          transmitter->key_dropped(key_at_us);
-          guard.stop();  // nothing of it was sent: no time-out to tell
-          i = static_cast<std::size_t>(s.to) - 1;
-        }
-        break;
-      case Kind::kUnkeyAt:
-        if (sent && transmitter) {
-          unkey_at_us = time.now_us() + s.ms * std::int64_t{1000};
-          transmitter->switch_at(false, unkey_at_us);
-        }
-        break;
-      case Kind::kAgainIfBroken:
-        if (!sent) i = static_cast<std::size_t>(s.to) - 1;
-        break;
-      case Kind::kUntilUnkeyed:
-        if (time.now_us() < unkey_at_us)
-          con.delay(static_cast<std::uint16_t>((unkey_at_us - time.now_us() + 999) / 1000));
-        break;
-      case Kind::kTimeOutFrom:
-        guard.start(time.now_us() + s.ms * kUsPerMs);
-        break;
-      case Kind::kTimeOutTo:
-        guard.stop();
-        break;
-    }
-  }
-  if (!outcome.cut) outcome = PlayOutcome{};
-  return outcome;
+PlayOutcome run_schedule(FmChip& chip, const PlaySchedule& schedule, Transmitter* transmitter,
+                         std::optional<int> time_out_ms) {
+  return Player(chip, schedule, transmitter, time_out_ms).play();
 }
 
 PlayOutcome tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c, const PttKeying* ptt,
@@ -221,7 +304,7 @@ PlayOutcome tonausg(FmChip& chip, const ConfigTables& tables, std::uint8_t c, co
   const std::optional<PttTiming> ptt_timing =
       ptt ? std::optional(PttTiming{.lead_ms = ptt->lead_ms, .tail_ms = ptt->tail_ms})
           : std::nullopt;
-  return play_steps(
+  return run_schedule(
       chip,
       play_schedule(tables.t[c], timings, chip.table, ptt_timing, options.time_out_ms.has_value()),
       ptt ? &ptt->transmitter : nullptr, options.time_out_ms);

@@ -16,15 +16,15 @@ namespace taston {
 // not): a tone broken off sooner is sent again.
 inline constexpr std::int64_t kReceiverTakesUs = 40000;
 
-// Runs steps against the chip's ports and the console's clock, echoing at the cursor; PTT moments
-// go to transmitter (none: the steps hold none). A tone that a stall broke off before a receiver
-// must have taken it (less than kReceiverTakesUs sounded) is played again from its first write.
-// With time_out_ms, the span the steps mark for it never lasts longer: where it would, the
-// sequence is cut as late as it can be (the channels keyed off, the PTT off at the time-out,
-// the rest not sent) and ends as one that played out does.
-PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps,
-                       Transmitter* transmitter = nullptr,
-                       std::optional<int> time_out_ms = std::nullopt);
+// Plays schedule against the chip's ports and the console's clock, echoing at the cursor; PTT
+// moments go to transmitter (none: the schedule keys nothing). A tone that a stall broke off
+// before a receiver must have taken it (less than kReceiverTakesUs sounded) is played again from
+// its first write. With time_out_ms, the span the schedule marks for it never lasts longer: where
+// it would, the sequence is cut as late as it can be (the channels keyed off, the PTT off at the
+// time-out, the rest not sent) and ends as one that played out does.
+PlayOutcome run_schedule(FmChip& chip, const PlaySchedule& schedule,
+                         Transmitter* transmitter = nullptr,
+                         std::optional<int> time_out_ms = std::nullopt);
 
 // Plays row c of the sequence table, echoing each symbol in yellow at the cursor: a tone pair of
 // tl ms followed by tp ms of silence, or zp ms of silence for 'P'. Stops at a space, CR, LF or a

@@ -37,8 +37,8 @@ class TimeLine {
   std::int64_t now_us() const { return line_us_; }
   // The real clock on the same scale (microseconds since the line's origin).
   std::int64_t real_now_us() const;
-  // Decided once the machine's sound and ports are known (main/machine.h), before the first
-  // wait; replaces the policy the line was made with (real waits, nothing else).
+  // Set once the machine's sound and ports are known, before the first wait; until then the line
+  // waits as it was made to, with no lead and no stall limit.
   void configure(const LinePolicy& policy);
   // How far the line has come, published for the audio side's thread (it renders the recording
   // and sees to the device as the session goes on); the line itself calls nothing.

@@ -12,7 +12,8 @@ namespace taston {
 // sample position(), the next one rendered.
 class ChipStream {
  public:
-  explicit ChipStream(std::int64_t first_sample = 0) : position_(first_sample) {}
+  explicit ChipStream(std::int64_t first_sample = 0, ChipPath path = ChipPath::core)
+      : core_(path), position_(first_sample) {}
 
   std::int64_t position() const { return position_; }
   void write(std::uint8_t reg, std::uint8_t value) { core_.write(reg, value); }

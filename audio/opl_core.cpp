@@ -1,6 +1,5 @@
 #include "audio/opl_core.h"
 
-#include <atomic>
 #include <vector>
 
 #include "opl2/chip.h"
@@ -75,10 +74,6 @@ struct OplCore::Library {
   std::uint64_t samples_since_write = 0;
 };
 
-namespace {
-std::atomic<ChipPath> g_default_path{ChipPath::core};
-}  // namespace
-
 OplCore::OplCore(ChipPath path) : path_(path) {
   if (path_ == ChipPath::full) {
     library_ = std::make_unique<Library>();
@@ -114,10 +109,6 @@ void OplCore::generate(std::int16_t* mono, std::size_t count) {
     core_->generate(mono, count);
   }
 }
-
-void OplCore::set_default_path(ChipPath path) { g_default_path = path; }
-
-ChipPath OplCore::default_path() { return g_default_path; }
 
 bool OplCore::silent() const { return core_ ? core_->silent() : library_->shadow.silent(); }
 

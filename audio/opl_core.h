@@ -18,7 +18,7 @@ class Chip;
 // timers and the status byte are not here (the synthesis ignores registers 02h-04h).
 class OplCore {
  public:
-  explicit OplCore(ChipPath path = default_path());
+  explicit OplCore(ChipPath path = ChipPath::core);
   ~OplCore();
   // The chip as it is now, to go on from here in more than one way (a test tries the writes
   // of several timings from one state).
@@ -29,10 +29,6 @@ class OplCore {
   void reset();
   void write(std::uint8_t reg, std::uint8_t value);
   void generate(std::int16_t* mono, std::size_t count);
-
-  // The path chips made from now on take (TASTON_CHIP=full asks for the full one).
-  static void set_default_path(ChipPath path);
-  static ChipPath default_path();
 
   ChipPath path() const { return path_; }
   // Every envelope off, rhythm off: no sound until a key-on is written (the full path asks a

@@ -18,8 +18,8 @@ bool is_loud(const std::int16_t* samples, std::size_t count) {
 
 }  // namespace
 
-PulledRenderer::PulledRenderer(std::int64_t first_sample)
-    : stream_(first_sample), position_(first_sample), sounded_until_(first_sample) {
+PulledRenderer::PulledRenderer(std::int64_t first_sample, ChipPath path)
+    : stream_(first_sample, path), position_(first_sample), sounded_until_(first_sample) {
   pending_.reserve(kQueueCapacity);
   taken_.reserve(kQueueCapacity);
 }

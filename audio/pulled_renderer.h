@@ -17,7 +17,7 @@ namespace taston {
 // sample, or at the next sample rendered if its own has gone by already.
 class PulledRenderer final : public RegisterSink, public SampleSource {
  public:
-  explicit PulledRenderer(std::int64_t first_sample);
+  explicit PulledRenderer(std::int64_t first_sample, ChipPath path = ChipPath::core);
 
   // Any thread; the stamps must not go back.
   void write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) override;

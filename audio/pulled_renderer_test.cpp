@@ -61,10 +61,8 @@ TEST(PulledRenderer, BlocksOfAnySizeGiveTheSynchronousStream) {
 // Where the chip last sounded, on both synthesis paths (the library's says nothing of silence: its
 // samples do): past the last key-off by its release, not beyond however long the silence after it.
 TEST(PulledRenderer, SoundedUntilEndsWithTheLastRelease) {
-  const ChipPath before = OplCore::default_path();
   for (const ChipPath path : {ChipPath::core, ChipPath::full}) {
-    OplCore::set_default_path(path);
-    PulledRenderer renderer(0);
+    PulledRenderer renderer(0, path);
     for (const TimedWrite& w : tone_script()) renderer.write_register(w.time_us, w.reg, w.value);
     std::vector<std::int16_t> block(256);
     while (renderer.position() < sample_at_us(2000000)) renderer.fill(block.data(), block.size());
@@ -73,7 +71,6 @@ TEST(PulledRenderer, SoundedUntilEndsWithTheLastRelease) {
     EXPECT_LT(renderer.sounded_until(), last_key_off + sample_at_us(100000))
         << static_cast<int>(path);
   }
-  OplCore::set_default_path(before);
 }
 
 TEST(PulledRenderer, LateWriteTakesEffectAtTheFirstSampleOfTheNextBlock) {

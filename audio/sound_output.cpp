@@ -84,12 +84,12 @@ std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, cons
       output->recording_ = output->resampler_.get();
     }
   }
-  if (options.use_device && !output->open_device(options.device_name)) {
+  if (options.use_device && !output->open_device(options.device_name, options.chip_path)) {
     error = output->device_error_;
     return nullptr;
   }
   if (!output->device_ && output->recording_) {
-    output->sync_ = std::make_unique<SyncRenderer>(*output->recording_);
+    output->sync_ = std::make_unique<SyncRenderer>(*output->recording_, options.chip_path);
   }
   if (output->sync_ || output->pulled_) {
     SoundOutput* keeping = output.get();
@@ -100,10 +100,10 @@ std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, cons
   return output;
 }
 
-bool SoundOutput::open_device(const std::string& name) {
+bool SoundOutput::open_device(const std::string& name, ChipPath path) {
   device_name_ = name;
   silencer_ = std::make_unique<StderrSilencer>();
-  pulled_ = std::make_unique<PulledRenderer>(0);
+  pulled_ = std::make_unique<PulledRenderer>(0, path);
   if (recording_) tap_ = std::make_unique<RecordingTap>(*recording_);
   feed_ = std::make_unique<DeviceFeed>(*pulled_, line_, tap_.get(), kDeviceLatencyUs,
                                        kMaxDeviceLatencyUs);

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "audio/chip_path.h"
 #include "ports/register_sink.h"
 #include "time/sample_time.h"
 #include "time/time_line.h"
@@ -19,7 +20,8 @@ struct SoundOptions {
   // The output device by the name the sound library lists it under (list_sound_devices);
   // empty: the default device.
   std::string device_name;
-  int wav_rate_hz = kChipRateHz;  // another rate: the chip's samples resampled to it
+  int wav_rate_hz = kChipRateHz;        // another rate: the chip's samples resampled to it
+  ChipPath chip_path = ChipPath::core;  // the synthesis both render by
 };
 
 class DeviceFeed;
@@ -132,7 +134,7 @@ class SoundOutput : public RegisterSink {
   // The line has reached time_us (published by it: no write will be stamped before that).
   void time_reached(std::int64_t time_us);
   // False when the device asked for by name is unknown.
-  bool open_device(const std::string& name);
+  bool open_device(const std::string& name, ChipPath path);
   void finish_device(std::int64_t end_us);
   // The stream goes on without a device up to the time line's time_us (a latency behind).
   void render_closed(std::int64_t time_us);

@@ -12,7 +12,8 @@ namespace taston {
 // stream up to its own sample into the sink, so it takes effect exactly there.
 class SyncRenderer final : public RegisterSink {
  public:
-  explicit SyncRenderer(SampleSink& sink) : sink_(sink) {}
+  explicit SyncRenderer(SampleSink& sink, ChipPath path = ChipPath::core)
+      : sink_(sink), stream_(0, path) {}
 
   // A write stamped earlier than what has been rendered takes effect at the next sample.
   void write_register(std::int64_t time_us, std::uint8_t reg, std::uint8_t value) override;

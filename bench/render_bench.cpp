@@ -53,18 +53,6 @@ void render_blocks(benchmark::State& state, OplCore& chip) {
   set_real_time_counter(state, samples);
 }
 
-// The path chips made in a benchmark take (the renderers make their own chips).
-class PathForNewChips {
- public:
-  explicit PathForNewChips(ChipPath path) : before_(OplCore::default_path()) {
-    OplCore::set_default_path(path);
-  }
-  ~PathForNewChips() { OplCore::set_default_path(before_); }
-
- private:
-  ChipPath before_;
-};
-
 void BM_ChipSounding(benchmark::State& state, ChipPath path) {
   OplCore chip(path);
   key_on_pair(chip);
@@ -83,10 +71,9 @@ BENCHMARK_CAPTURE(BM_ChipSilent, full, ChipPath::full);
 // What the sound device's thread does for each 256-sample block; with keying, writes are queued
 // on the way that key the tone pair on for 20 blocks (100 ms) and off for 20.
 void render_device_blocks(benchmark::State& state, ChipPath path, bool keying) {
-  const PathForNewChips chips(path);
   VirtualClock clock;
   TimeLine line(clock, true);
-  PulledRenderer renderer(0);
+  PulledRenderer renderer(0, path);
   DeviceFeed feed(renderer, line, nullptr, 30000, 50000);
   set_up_sine_channels(renderer, 0);
   std::vector<std::int16_t> block(256);
@@ -131,10 +118,9 @@ void write_symbol(SyncRenderer& renderer, std::int64_t t_us) {
 
 // A recording without a device: one symbol a round.
 void BM_RecordingSymbol(benchmark::State& state, ChipPath path) {
-  const PathForNewChips chips(path);
   std::int64_t t_us = 0;
   SampleBuffer sink;
-  SyncRenderer renderer(sink);
+  SyncRenderer renderer(sink, path);
   set_up_sine_channels(renderer, 0);
   for (auto _ : state) {
     write_symbol(renderer, t_us);
@@ -151,14 +137,13 @@ BENCHMARK_CAPTURE(BM_RecordingSymbol, full, ChipPath::full);
 std::vector<std::int16_t> g_pauses_recording[2];
 
 void BM_RecordingWithPauses(benchmark::State& state, ChipPath path) {
-  const PathForNewChips chips(path);
   constexpr int kSymbolUs = 200000;
   constexpr int kPauseUs = 1000000;
   constexpr int kTailUs = 100000;
   std::int64_t samples = 0;
   for (auto _ : state) {
     SampleBuffer sink;
-    SyncRenderer renderer(sink);
+    SyncRenderer renderer(sink, path);
     set_up_sine_channels(renderer, 0);
     std::int64_t t_us = 0;
     for (const char c : std::string("1P23P45P67P8")) {

@@ -32,7 +32,7 @@ constexpr int kSymbolOne = 1;  // tone index of symbol 1
 int run(const std::string& state, int seconds) {
   test::VirtualClock clock;
   TimeLine line(clock, true);
-  line.set_stall_limit_us(50000);
+  line.configure({.stall_limit_us = 50000});
   PulledRenderer renderer(0);
   DeviceFeed feed(renderer, line, nullptr, 30000, 50000);
   for (const RegisterValue& w : kChipSetUp) renderer.write_register(0, w.reg, w.value);

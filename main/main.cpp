@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "audio/opl_core.h"
 #include "audio/sound_devices.h"
 #include "audio/sound_output.h"
 #include "config/config_locator.h"
@@ -30,9 +29,9 @@
 #include "console/terminal_mode.h"
 #include "console/terminal_size.h"
 #include "console/terminal_writer.h"
-#include "fm/chip.h"
 #include "main/exit_notes.h"
 #include "main/log_file.h"
+#include "main/machine.h"
 #include "main/options.h"
 #include "main/output_lock.h"
 #include "main/output_paths.h"
@@ -42,8 +41,6 @@
 #include "main/sent_log.h"
 #include "main/settings.h"
 #include "main/standard_streams.h"
-#include "ports/emulated_card.h"
-#include "ports/hardware_bus.h"
 #include "rig/ptt_worker.h"
 #include "rig/rig_open.h"
 #include "time/bounded_call.h"
@@ -106,44 +103,6 @@ bool draws_on_standard_error(const TerminalPlan& plan) {
   struct stat error {};
   return plan.draw_fd >= 0 && isatty(STDERR_FILENO) && fstat(plan.draw_fd, &drawn) == 0 &&
          fstat(STDERR_FILENO, &error) == 0 && drawn.st_rdev == error.st_rdev;
-}
-
-// How far the line may run ahead of the real clock with the emulated card: the register writes
-// before a tone's wait are made in one go (with a millisecond to spare), the wait then sleeps to
-// its end.
-constexpr std::int64_t kStampedWritesLeadUs = (FmChip::kToneWritesMs + 1) * std::int64_t{1000};
-
-// The emulated card's sound: the device and the recording. Null when the card is not wanted.
-bool open_sound(const Settings& settings, const TerminalPlan& terminal, int recording_fd,
-                TimeLine& time, std::unique_ptr<SoundOutput>& sound, std::string& error) {
-  if (settings.opl != OplChoice::kEmulated) return true;
-  SoundOptions options = settings.sound;
-  options.wav_fd = recording_fd;
-  sound = SoundOutput::open(options, time, error);
-  if (!sound) return false;
-  // Keys from a pipe and nobody listening: the recording need not take real time. A
-  // transmitter, though, is keyed in real time.
-  if (!terminal.keys_from_terminal && !sound->device_open() && sound->recording() &&
-      !settings.rig.wanted) {
-    time.set_real_waits(false);
-  }
-  // Opening a device can take a while; the line starts from where the clock stands after it.
-  time.resync();
-  time.set_sound_live(sound->device_open());
-  return true;
-}
-
-// What the ports lead to: the real chip, the emulated card when its sound can go somewhere,
-// else a bus with no card on it.
-std::unique_ptr<PortBus> open_bus(const Settings& settings, TimeLine& time, SoundOutput* sound,
-                                  std::string& error) {
-  if (settings.opl == OplChoice::kHardware) return HardwareBus::open(settings.blaster_port, error);
-  if (sound != nullptr && (sound->device_open() || sound->recording())) {
-    // Its writes are stamped and queued: the 1 ms waits between them need not sleep.
-    time.set_lead_allowance_us(kStampedWritesLeadUs);
-    return std::make_unique<EmulatedCard>(time, *sound, settings.blaster_port);
-  }
-  return std::make_unique<EmptyBus>();
 }
 
 // Keys from the terminal, a pipe or a file; anything else is empty input.
@@ -297,19 +256,17 @@ int run(const Settings& settings, const Environment& env) {
     if (!log_file) return fail(error);
   }
 
-  OplCore::set_default_path(settings.chip_path);
+  const MachinePlan machine =
+      plan_machine(settings, terminal.keys_from_terminal, recording_lock.fd());
   SteadyClock clock;
   TimeLine time(clock, /*real_waits=*/true);
   std::unique_ptr<SoundOutput> sound;
-  if (!open_sound(settings, terminal, recording_lock.fd(), time, sound, error)) {
-    return fail(error);
-  }
+  if (!open_sound(machine, time, sound, error)) return fail(error);
   // Stopped while the device opened: nothing is drawn yet.
   if (const int signal_number = stop_signal(); signal_number != 0) {
     return kSignalStatusBase + signal_number;
   }
-  time.set_stall_limit_us(sound ? sound->stall_limit_us() : SoundOutput::kDeviceLatencyUs);
-  std::unique_ptr<PortBus> bus = open_bus(settings, time, sound.get(), error);
+  std::unique_ptr<PortBus> bus = build_machine(machine, reach_of(sound.get()), time, error);
   if (!bus) return fail(error);
 
   ConsoleParts console(terminal, settings.escape_delay_ms, time, charset);

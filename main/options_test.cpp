@@ -444,7 +444,7 @@ TEST(Settings, EmptyVariablesAreUnset) {
   EXPECT_EQ(settings.screen_path, std::nullopt);
   EXPECT_EQ(settings.sound.wav_rate_hz, kChipRateHz);
   EXPECT_EQ(settings.opl, OplChoice::kEmulated);
-  EXPECT_EQ(settings.chip_path, ChipPath::core);
+  EXPECT_EQ(settings.sound.chip_path, ChipPath::core);
   EXPECT_FALSE(settings.rig.wanted);
   EXPECT_TRUE(settings.rig.conf.empty());
   EXPECT_EQ(settings.rig.serial_speed, 0);
@@ -633,7 +633,7 @@ TEST(Settings, ChipPathFromOptionOverVariable) {
         Case{{"--chip=full"}, {{"TASTON_CHIP", "bogus"}}, ChipPath::full}}) {
     Settings settings;
     ASSERT_TRUE(resolve(c.args, MapEnvironment(c.variables), settings));
-    EXPECT_EQ(settings.chip_path, c.path);
+    EXPECT_EQ(settings.sound.chip_path, c.path);
   }
 }
 

@@ -49,7 +49,7 @@ bool set_opl(Settings& s, std::string_view value, std::string& must_be) {
 }
 
 bool set_chip(Settings& s, std::string_view value, std::string& must_be) {
-  if (chip_path_from_setting(value, s.chip_path)) return true;
+  if (chip_path_from_setting(value, s.sound.chip_path)) return true;
   must_be = listed(kChipPathWords);
   return false;
 }

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "audio/chip_path.h"
 #include "audio/sound_output.h"
 #include "config/environment.h"
 #include "console/terminal_keys.h"
@@ -28,7 +27,6 @@ struct Settings {
   OplChoice opl = OplChoice::kEmulated;
   SoundOptions sound;  // the emulated card's device and recording
   std::optional<std::uint16_t> blaster_port;
-  ChipPath chip_path = ChipPath::core;
   // How long the rest of an escape sequence may take before a lone ESC counts as the ESC key.
   int escape_delay_ms = TerminalKeys::kEscapeTimeoutMs;
   RigSettings rig;   // the transmitter keyed around each sequence, if any

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,8 +11,8 @@
 #include "console/console.h"
 #include "console/key_source.h"
 #include "console/screen.h"
+#include "main/machine.h"
 #include "main/program.h"
-#include "ports/emulated_card.h"
 #include "ports/port_bus.h"
 #include "ports/register_sink.h"
 #include "testing/map_environment.h"
@@ -44,20 +45,26 @@ struct ProgramRigParts {
   int columns = Screen::kMaxColumns;
   KeySource* keys = nullptr;     // the rig's scripted keys when null
   RegisterSink* sink = nullptr;  // the chip's sound goes nowhere when null
+  // As in main(): a tone's writes made ahead of the virtual clock (MachinePlan::writes_ahead).
+  // Off by default, as the tests that set a signal or read the wall clock at a moment of the
+  // clock count on every wait sleeping to its end.
+  bool writes_ahead = false;
 };
 
 // The whole program in-process on fakes: a virtual clock and its time line, the screen model,
 // keys (scripted, or the test's own key source) with a copy of the screen at every read, the
 // emulated card (or nothing) at the ports behind a recording bus, a memory file system that holds
 // the program file in /opt/taston, and a PATH that leads there from the current folder /home/op.
+// The machine is built as main() builds it (build_machine): the keys stand for a terminal's,
+// the card's sound for a recording made without a device.
 struct ProgramRig {
   explicit ProgramRig(ProgramRigParts parts = {})
       : screen(parts.columns),
         time(clock, true),
         snapshots(parts.keys ? *parts.keys : keys, screen),
         console(screen, snapshots, time),
-        card(time, parts.sink ? *parts.sink : null_sink, std::nullopt),
-        ports(parts.with_card ? static_cast<PortBus&>(card) : no_card),
+        built_ports(build(parts)),
+        ports(*built_ports),
         between(ports),
         bus(between, time) {
     fs.set_current_directory("/home/op");
@@ -100,6 +107,21 @@ struct ProgramRig {
 
   static constexpr const char* kProgramDir = "/opt/taston";
 
+  // The emulated card (or nothing) at the ports, and the line's policy for them.
+  std::unique_ptr<PortBus> build(const ProgramRigParts& parts) {
+    MachinePlan plan;
+    plan.opl = parts.with_card ? OplChoice::kEmulated : OplChoice::kNone;
+    plan.writes_ahead = parts.writes_ahead;
+    SoundReach sound;
+    if (parts.with_card) {
+      sound = {.sink = parts.sink ? parts.sink : &null_sink,
+               .recording = true,
+               .stall_limit_us = SoundOutput::kMaxDeviceLatencyUs};
+    }
+    std::string error;
+    return build_machine(plan, sound, time, error);
+  }
+
   VirtualClock clock;
   ScriptedKeys keys;
   Screen screen;
@@ -107,8 +129,7 @@ struct ProgramRig {
   SnapshotKeys snapshots;
   Console console;
   NullSink null_sink;
-  EmulatedCard card;
-  EmptyBus no_card;
+  std::unique_ptr<PortBus> built_ports;
   PortBus& ports;  // the card, or nothing at the ports
   ForwardingBus between;
   RecordingBus bus;

@@ -50,7 +50,7 @@ TEST(LongSession, AnIdleMinuteIsOnDiskAsItPassesAndTheEndHasNothingLeftToRender)
   const std::string path = temp_path("idle_minute");
   VirtualClock clock;
   TimeLine time(clock, true);
-  time.set_stall_limit_us(SoundOutput::kMaxDeviceLatencyUs);
+  time.configure({.stall_limit_us = SoundOutput::kMaxDeviceLatencyUs});
   std::string error;
   std::unique_ptr<SoundOutput> sound =
       SoundOutput::open({.use_device = false, .wav_path = path, .device_name = ""}, time, error);

@@ -69,6 +69,26 @@ TEST(Program, SessionWithTheSampleConfigurationShowsEveryScreen) {
   }
 }
 
+// As main() builds it, the machine makes a tone's register writes ahead of the clock: the waits
+// that sleep are fewer, and every port operation, its stamp and every screen stay the same.
+TEST(Program, WritesMadeAheadOfTheClockKeepEveryStampAndScreen) {
+  ProgramRig in_step;
+  ProgramRig ahead({.writes_ahead = true});
+  ASSERT_EQ(in_step.run(sample_config(), {' ', '1', '2', kEscKey}), 0);
+  ASSERT_EQ(ahead.run(sample_config(), {' ', '1', '2', kEscKey}), 0);
+  EXPECT_EQ(ahead.tones_played(), 20);
+  EXPECT_EQ(ahead.bus.ops, in_step.bus.ops);
+  EXPECT_EQ(ahead.time.now_us(), in_step.time.now_us());
+  ASSERT_EQ(ahead.snapshots.shots.size(), in_step.snapshots.shots.size());
+  for (std::size_t i = 0; i < ahead.snapshots.shots.size(); ++i) {
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      EXPECT_EQ(row_text(ahead.snapshots.shots[i], row), row_text(in_step.snapshots.shots[i], row))
+          << "screen " << i << " row " << row;
+    }
+  }
+  EXPECT_LT(ahead.time.sleeps(), in_step.time.sleeps() / 2);
+}
+
 TEST(Program, KeysSelectTheirSlotsAndNothingElse) {
   // Slot n plays n tones, so the count tells which slot a key chose.
   ConfigFileBuilder config;

@@ -152,8 +152,7 @@ class StallWithADevice : public ::testing::TestWithParam<StallCase> {
   std::vector<std::int16_t> play(std::int64_t stall_limit_us) {
     PullingDeviceClock clock;
     TimeLine time(clock, true);
-    time.set_stall_limit_us(stall_limit_us);
-    time.set_sound_live(true);
+    time.configure({.sound_live = true, .stall_limit_us = stall_limit_us});
     PulledRenderer renderer(0);
     DeviceFeed feed(renderer, time, nullptr, SoundOutput::kDeviceLatencyUs,
                     SoundOutput::kMaxDeviceLatencyUs);
@@ -207,7 +206,7 @@ class StallWithoutADevice : public ::testing::TestWithParam<StallCase> {};
 TEST_P(StallWithoutADevice, RecordingKeepsEveryToneAndDelaysTheRest) {
   PullingDeviceClock clock;  // no device attached: only its clock and its stop
   TimeLine time(clock, true);
-  time.set_stall_limit_us(SoundOutput::kMaxDeviceLatencyUs);
+  time.configure({.stall_limit_us = SoundOutput::kMaxDeviceLatencyUs});
   SampleBuffer recording;
   SyncRenderer renderer(recording);
   clock.stop_at_us(stop_on_line_us(GetParam()), GetParam().length_us);

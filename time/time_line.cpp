@@ -10,6 +10,13 @@ namespace taston {
 TimeLine::TimeLine(Clock& clock, bool real_waits)
     : clock_(clock), real_waits_(real_waits), origin_us_(clock.now_us()) {}
 
+void TimeLine::configure(const LinePolicy& policy) {
+  real_waits_ = policy.real_waits;
+  sound_live_ = policy.sound_live;
+  lead_allowance_us_ = policy.lead_allowance_us;
+  stall_limit_us_ = policy.stall_limit_us;
+}
+
 std::int64_t TimeLine::real_now_us() const { return clock_.now_us() - origin_us_; }
 
 void TimeLine::delay(std::uint16_t ms) {

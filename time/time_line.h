@@ -9,6 +9,24 @@
 
 namespace taston {
 
+// How the line waits: what the machine it runs is made of decides it.
+struct LinePolicy {
+  // false (a recording made without a listener): delay() only advances the line.
+  bool real_waits = true;
+  // Whether the sound is heard as it is made (a sound device), not only made from the stamps
+  // afterwards (a recording): see TimeLine::begin_tone().
+  bool sound_live = false;
+  // How far the line may run ahead of the real clock without a wait sleeping (0: every wait
+  // sleeps to its end). Writes that are stamped and queued (the emulated card) may be made that
+  // much early, so that the short waits between a tone's register writes cost no wake-up.
+  std::int64_t lead_allowance_us = 0;
+  // How late a wait may find the real clock before it counts as a stall (the program was
+  // stopped, the machine did not run it): then the line moves on by the lateness, so that the
+  // rest of the sequence comes that much later instead of the writes of every deadline that
+  // passed meanwhile coming at once. 0 never moves the line.
+  std::int64_t stall_limit_us = 0;
+};
+
 // The machine's running time line, in microseconds since the program started. Every delay moves
 // it on by exactly its length, so a run of waits never drifts; chip writes are stamped with it.
 class TimeLine {
@@ -19,22 +37,9 @@ class TimeLine {
   std::int64_t now_us() const { return line_us_; }
   // The real clock on the same scale (microseconds since the line's origin).
   std::int64_t real_now_us() const;
-  // Decided once the sound output is known: nobody listens live, so nothing need wait.
-  void set_real_waits(bool real_waits) { real_waits_ = real_waits; }
-
-  // How late a wait may find the real clock before it counts as a stall (the program was
-  // stopped, the machine did not run it): then the line moves on by the lateness, so that the
-  // rest of the sequence comes that much later instead of the writes of every deadline that
-  // passed meanwhile coming at once. 0 (the default) never moves the line.
-  void set_stall_limit_us(std::int64_t limit_us) { stall_limit_us_ = limit_us; }
-  // Whether the sound is heard as it is made (a sound device), not only made from the stamps
-  // afterwards (a recording): see begin_tone().
-  void set_sound_live(bool live) { sound_live_ = live; }
-  // How far the line may run ahead of the real clock without a wait sleeping (0, the default:
-  // every wait sleeps to its end). Writes that are stamped and queued (the emulated card) may
-  // be made that much early, so that the short waits between a tone's register writes cost no
-  // wake-up.
-  void set_lead_allowance_us(std::int64_t lead_us) { lead_allowance_us_ = lead_us; }
+  // Set once the machine's sound and ports are known, before the first wait; until then the line
+  // waits as it was made to, with no lead and no stall limit.
+  void configure(const LinePolicy& policy);
   // How far the line has come, published for the audio side's thread (it renders the recording
   // and sees to the device as the session goes on); the line itself calls nothing.
   LineProgress& progress() const { return progress_; }

@@ -120,7 +120,7 @@ TEST(TimeLine, DelayEndedEarlyStandsWhereTheRealClockIs) {
 TEST(TimeLineStall, MovesTheLineOnByTheLatenessAndKeepsTheWholeWait) {
   VirtualClock clock;
   TimeLine time(clock, true);
-  time.set_stall_limit_us(12'000);
+  time.configure({.stall_limit_us = 12'000});
   time.begin_delay(100);
   // Stopped at 31 ms for 2 s; the continuing signal wakes the wait.
   clock.interrupt_at_us(31'000, [&] { clock.advance_us(2'000'000); });
@@ -148,8 +148,7 @@ TEST(TimeLineStall, MovesTheLineOnByTheLatenessAndKeepsTheWholeWait) {
 TEST(TimeLine, SleepsOnceToTheDeadlineAndNotForWaitsWithinTheLead) {
   VirtualClock clock;
   TimeLine time(clock, true);
-  time.set_stall_limit_us(12'000);
-  time.set_lead_allowance_us(8'000);
+  time.configure({.lead_allowance_us = 8'000, .stall_limit_us = 12'000});
   for (int i = 0; i < 7; ++i) time.delay(1);
   EXPECT_EQ(time.sleeps(), 0u);
   EXPECT_EQ(clock.now_us(), 0);
@@ -178,7 +177,7 @@ TEST(TimeLine, SleepsOnceToTheDeadlineAndNotForWaitsWithinTheLead) {
 TEST(TimeLineStall, InAToneWithoutLiveSoundIsTakenUpAfterIt) {
   VirtualClock clock;
   TimeLine time(clock, true);
-  time.set_stall_limit_us(50'000);
+  time.configure({.stall_limit_us = 50'000});
   time.delay(7);
   time.begin_tone();
   time.delay(1);
@@ -209,8 +208,7 @@ TEST(TimeLineStall, WithLiveSoundTheDevicesBreakEndsTheTone) {
                         Case{"StallOfTheMainThreadAlone", false, false, 2'000'000}}) {
     VirtualClock clock;
     TimeLine time(clock, true);
-    time.set_stall_limit_us(12'000);
-    time.set_sound_live(true);
+    time.configure({.sound_live = true, .stall_limit_us = 12'000});
     if (c.break_before_tone) time.device_reports().broke_off_at(-1);
     time.begin_tone();
     const std::int64_t tone_start_us = time.now_us();
@@ -237,8 +235,7 @@ TEST(TimeLineStall, WithLiveSoundAStallWaitsForTheDeviceToTell) {
   for (const bool device_answers : {true, false}) {
     VirtualClock clock;
     TimeLine time(clock, true);
-    time.set_stall_limit_us(12'000);
-    time.set_sound_live(true);
+    time.configure({.sound_live = true, .stall_limit_us = 12'000});
     time.begin_tone();
     clock.interrupt_at_us(30'000, [&] { clock.advance_us(2'000'000); });
     time.begin_delay(100);
@@ -262,7 +259,7 @@ TEST(TimeLineStall, LatenessWithinTheLimitOrWithoutOneKeepsTheLine) {
   for (const std::int64_t limit_us : {std::int64_t{12'000}, std::int64_t{0}}) {
     VirtualClock clock;
     TimeLine time(clock, true);
-    time.set_stall_limit_us(limit_us);
+    time.configure({.stall_limit_us = limit_us});
     clock.advance_us(limit_us == 0 ? 500'000 : 12'000);
     time.delay(5);
     EXPECT_EQ(time.now_us(), 5'000) << limit_us;

@@ -18,14 +18,12 @@ DeviceFeed::DeviceFeed(PulledRenderer& renderer, const TimeLine& line, SampleSin
     : renderer_(renderer),
       line_(line),
       recording_(recording),
-      pacer_(sample_at_us(latency_us), sample_at_us(max_latency_us)),
-      last_block_us_(line.real_now_us()) {}
+      pacer_(sample_at_us(latency_us), sample_at_us(max_latency_us)) {}
 
 void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
   const std::int64_t played_until = renderer_.position();
   const std::uint64_t stalls = pacer_.stalls();
   const std::int64_t now_us = line_.real_now_us();
-  last_block_us_.store(now_us, std::memory_order_release);
   const bool heard_a_gap = asked_before_us_ && now_us - *asked_before_us_ > kHeardGapUs;
   asked_before_us_ = now_us;
   renderer_.renumber(
@@ -51,7 +49,6 @@ void DeviceFeed::restart() {
   asked_before_us_.reset();
   muted_ = false;
   steady_.store(false, std::memory_order_release);
-  last_block_us_.store(line_.real_now_us(), std::memory_order_release);
 }
 
 void DeviceFeed::render_until(std::int64_t end_sample) {

@@ -45,9 +45,6 @@ class DeviceFeed final : public SampleSource {
 
   // Whether the device plays steadily (see StreamPacer::steady); any thread.
   bool steady() const { return steady_.load(std::memory_order_acquire); }
-  // The real clock (on the line's scale) when the device last asked for a block, or when it was
-  // (re)started if it has asked for none since; any thread.
-  std::int64_t last_block_us() const { return last_block_us_.load(std::memory_order_acquire); }
 
  private:
   PulledRenderer& renderer_;
@@ -57,7 +54,6 @@ class DeviceFeed final : public SampleSource {
   std::atomic<bool> steady_{false};
   bool muted_ = false;
   std::optional<std::int64_t> asked_before_us_;  // the real clock at the last block
-  std::atomic<std::int64_t> last_block_us_{0};
 };
 
 }  // namespace taston

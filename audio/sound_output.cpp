@@ -30,9 +30,6 @@ constexpr std::chrono::milliseconds kPollInterval{5};
 constexpr std::chrono::milliseconds kPaceInterval{1};
 // A device that stopped asking for blocks is given up on after this much more than it needs.
 constexpr std::chrono::milliseconds kStallGrace{1000};
-// A device seen asking for nothing is looked at again this much later before its server counts
-// as lost: a program just continued after a stop sees its device's last block long ago.
-constexpr std::int64_t kLostConfirmUs = 200000;
 // How far the line goes on before the stream of a closed device is rendered further when no
 // recording takes it.
 constexpr std::int64_t kUnheardStepUs = 1000000;
@@ -209,10 +206,12 @@ void SoundOutput::time_reached(std::int64_t time_us) {
   }
   if (!pulled_) return;
   if (device_state_ == Device::kOpen) {
-    if (server_lost(line_.real_now_us())) {
-      close_device(/*lost=*/true);
+    // Only the library's word says a server is gone: a sink of high latency asks for blocks
+    // seldom, and a stopped server may yet come back.
+    if (device_->lost()) {
+      close_device(/*lost=*/true, time_us);
     } else if (quiet_since_us(time_us)) {
-      close_device(/*lost=*/false);
+      close_device(/*lost=*/false, time_us);
     }
   }
   if (device_state_ != Device::kOpen) render_closed(time_us);
@@ -224,28 +223,17 @@ bool SoundOutput::quiet_since_us(std::int64_t time_us) const {
          pulled_->position() - quiet_from >= sample_at_us(kQuietCloseUs);
 }
 
-bool SoundOutput::server_lost(std::int64_t real_now_us) {
-  if (device_->lost()) return true;
-  if (real_now_us - feed_->last_block_us() < kLostAfterUs) {
-    silent_device_since_us_ = -1;
-    return false;
-  }
-  if (silent_device_since_us_ < 0) silent_device_since_us_ = real_now_us;
-  return real_now_us - silent_device_since_us_ >= kLostConfirmUs;
-}
-
-void SoundOutput::close_device(bool lost) {
+void SoundOutput::close_device(bool lost, std::int64_t at_us) {
   const BoundedCallEnd end = device_->close();
   if (end == BoundedCallEnd::kTimedOut && !device_unanswered_) {
     device_unanswered_ = true;
     device_error_ = no_answer_text(device_->driver(), kSdlOpenLimit) + " while the device closed";
   }
   if (lost && lost_at_us_ < 0) {
-    lost_at_us_ = line_.now_us();
+    lost_at_us_ = at_us;
     lost_reason_ = "the sound server behind SDL's " + device_->driver() + " driver stopped playing";
   }
   device_.reset();
-  silent_device_since_us_ = -1;
   // A close left running holds the sound library: no device is opened again.
   device_state_ = end == BoundedCallEnd::kReturned ? Device::kClosed : Device::kGone;
 }
@@ -268,7 +256,6 @@ void SoundOutput::reopen() {
     // The thread that keeps up looks at a playing device on the real clock.
     line_.progress().wake();
     reopen_failed_at_us_ = -1;
-    silent_device_since_us_ = -1;
     if (unplayed_from_us_ >= 0 && unplayed_until_us_ < 0) unplayed_until_us_ = now_us;
     return;
   }
@@ -296,7 +283,7 @@ void SoundOutput::wait_until_steady() {
     std::this_thread::sleep_for(kPaceInterval);
   }
   // Opened, but it takes nothing: as lost as a server that stops.
-  close_device(/*lost=*/true);
+  close_device(/*lost=*/true, line_.now_us());
 }
 
 void SoundOutput::finish(std::int64_t time_us) {
@@ -327,7 +314,7 @@ void SoundOutput::finish_device(std::int64_t end_us) {
   }
   if (stop_signal() == stop_before) std::this_thread::sleep_for(kDeviceDrain);
   // What the device did not take still goes to the recording (finish renders it).
-  close_device(/*lost=*/false);
+  close_device(/*lost=*/false, line_.now_us());
 }
 
 std::string SoundOutput::session_time(std::int64_t time_us) {

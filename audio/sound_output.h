@@ -58,9 +58,6 @@ class SoundOutput : public RegisterSink {
   static constexpr std::int64_t kTailUs = 100000;
   // How long the chip is silent before the device is closed.
   static constexpr std::int64_t kQuietCloseUs = 2000000;
-  // How long an open device may ask for no block before its server counts as lost (one that
-  // the sound library sees go away is lost at once).
-  static constexpr std::int64_t kLostAfterUs = 1000000;
   // After an open that failed, how long the writes pause before the next write tries again.
   static constexpr std::int64_t kRetryPauseUs = 1000000;
 
@@ -136,8 +133,9 @@ class SoundOutput : public RegisterSink {
   // The stream goes on without a device up to the time line's time_us (a latency behind).
   void render_closed(std::int64_t time_us);
   bool quiet_since_us(std::int64_t time_us) const;
-  bool server_lost(std::int64_t real_now_us);
-  void close_device(bool lost);
+  // lost: the library said the server went away, at at_us on the line (the caller's: the thread
+  // that keeps up reads the line only through its published progress).
+  void close_device(bool lost, std::int64_t at_us);
   void reopen();
   void wait_until_steady();
   // Time on the line as m:ss for the lines after the end.
@@ -158,8 +156,6 @@ class SoundOutput : public RegisterSink {
   // Opened and not yet written to: the first write that reaches the sound waits until it is
   // steady.
   bool just_opened_ = false;
-  // The real clock when the device was first seen asking for nothing (-1: it asks).
-  std::int64_t silent_device_since_us_ = -1;
   std::int64_t lost_at_us_ = -1;  // when a server was first lost (-1: never)
   std::string lost_reason_;
   // The first sound no device played (-1: none), and where a device played again after it (-1:

@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything and runs the whole test suite: as built for use,
 # the package as scripts/package.sh builds it, the arm64 and armhf builds' tests under qemu-user
 # and their packages, the fuzzers for a bounded time, then everything again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --cross
@@ -32,3 +32,4 @@ done
 echo "== fuzzing"
 bash scripts/fuzz.sh
 run_preset sanitize
+bash scripts/tsan.sh

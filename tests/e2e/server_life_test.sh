@@ -7,10 +7,13 @@
 #              two sequences, the second after the device was closed, come out of the server as
 #              handed to the device, every tone at its length (tools/sound_check, a run of its own
 #              for each), and decode as their symbols.
+#   latent:    a sink of high latency (the null sink with no reader, as Bluetooth and HDMI sinks
+#              are not far from) and the card screen left up for 2 s: the server is never taken
+#              for lost, nothing is said on stderr, and the recording holds every symbol.
 #   restarted: the server killed in the middle of a sequence and started again: the next sequence
 #              is decoded on the new server, the recording holds both, and one line on stderr
 #              tells what the device did not play.
-# Usage: server_life_test.sh DIR [stopped|closed|restarted]   (DIR holds the built taston,
+# Usage: server_life_test.sh DIR [stopped|closed|latent|restarted]   (DIR holds the built taston,
 # TASTON.cfg and tools/sound_check)
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -100,6 +103,22 @@ closed() {
   expect_heard "the recording holds" 089987654ABCD "$(dtmf_heard "$work/device.wav")"
   "$build/tools/sound_check" "$work/device.wav" "$work/line.raw" 48000 1.5 ||
     fail "the server did not play the device stream as it was handed over"
+  [ ! -s "$work/err" ] || fail "stderr: $(cat "$work/err")"
+}
+
+latent() {
+  pulse_start "$work"
+  start_shell
+  send "cd '$build' && XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' SDL_AUDIODRIVER=pulseaudio TASTON_WAV='$work/device.wav' ./taston 2>'$work/err'; echo \"STATUS=\$?\"" Enter
+  wait_for "$card_found" 10
+  sleep 2
+  send Space
+  wait_for "$prompt_row" 5
+  play_slot 5 089987654
+  play_slot J ABCD
+  send Escape
+  wait_for 'STATUS=0' 10
+  expect_heard "the recording holds" 089987654ABCD "$(dtmf_heard "$work/device.wav")"
   [ ! -s "$work/err" ] || fail "stderr: $(cat "$work/err")"
 }
 

@@ -1,11 +1,14 @@
 #include "audio/sdl_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string_view>
+
+#include "audio/stderr_silencer.h"
 
 namespace taston {
 namespace {
@@ -19,6 +22,20 @@ constexpr std::string_view kSilentDrivers[] = {"dummy", "disk"};
 bool is_silent(std::string_view driver) {
   return std::find(std::begin(kSilentDrivers), std::end(kSilentDrivers), driver) !=
          std::end(kSilentDrivers);
+}
+
+// ALSA reports on stderr from SDL's audio thread too (an underrun on a busy machine), outside any
+// call of ours: its library, which SDL has loaded, is given a handler that says nothing.
+void quiet_alsa_handler(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (void* set = dlsym(alsa, "snd_lib_error_set_handler"); set != nullptr) {
+    reinterpret_cast<int (*)(Handler)>(set)(&quiet_alsa_handler);
+  }
+  dlclose(alsa);
 }
 
 std::vector<std::string> built_drivers() {
@@ -80,7 +97,10 @@ bool open_on(const char* driver, const SdlDeviceRequest& request, const SdlDrive
   // No changes allowed: SDL converts our format and rate to the device's itself.
   device.id = SDL_OpenAudioDevice(request.name.empty() ? nullptr : request.name.c_str(), 0, &wanted,
                                   &obtained, 0);
-  if (device.id != 0) return true;
+  if (device.id != 0) {
+    if (device.driver == "alsa") quiet_alsa();
+    return true;
+  }
   error = sdl_error();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return false;
@@ -107,6 +127,8 @@ std::vector<std::string> sdl_fallback_order(const std::vector<std::string>& buil
 }
 
 SdlDevice open_sdl_device(const SdlDeviceRequest& request, const SdlDriverReport& report) {
+  // The drivers tried report what they do not find (ALSA its missing cards) on stderr.
+  const StderrSilencer quiet;
   SdlDevice device;
   bool name_offered = false;
   std::string first_error;
@@ -175,6 +197,8 @@ BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
     return bounded;
   }
   opening->abandoned = true;
+  // What the library may yet print is no longer held back: the program's own lines must be seen.
+  StderrSilencer::end_all();
   // Returned just as the wait ended: what it opened is not used.
   if (opening->finished) close_sdl_device(opening->device.id);
   bounded.silent_driver = opening->trying;
@@ -193,6 +217,7 @@ std::string no_answer_text(const std::string& silent_driver, std::chrono::millis
 
 void close_sdl_device(std::uint32_t id) {
   if (id == 0) return;
+  const StderrSilencer quiet;
   SDL_CloseAudioDevice(id);  // waits for a running callback to return
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -200,13 +225,15 @@ void close_sdl_device(std::uint32_t id) {
 BoundedCallEnd close_sdl_device_within(std::uint32_t id, std::shared_ptr<void> keep,
                                        std::chrono::milliseconds limit) {
   if (id == 0) return BoundedCallEnd::kReturned;
-  return call_within(
+  const BoundedCallEnd end = call_within(
       [id, keep = std::move(keep)]() mutable {
         close_sdl_device(id);
         keep.reset();
         SDL_TLSCleanup();
       },
       limit, StopsHeeded::kLater);
+  if (end != BoundedCallEnd::kReturned) StderrSilencer::end_all();
+  return end;
 }
 
 bool sdl_device_lost(std::uint32_t id) { return SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED; }

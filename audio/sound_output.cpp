@@ -13,7 +13,6 @@
 #include "audio/resampling_sink.h"
 #include "audio/sdl_device.h"
 #include "audio/sdl_output.h"
-#include "audio/stderr_silencer.h"
 #include "audio/sync_renderer.h"
 #include "audio/wav_recorder.h"
 #include "chip/registers.h"
@@ -116,7 +115,6 @@ std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, cons
 
 bool SoundOutput::open_device(const std::string& name) {
   device_name_ = name;
-  silencer_ = std::make_unique<StderrSilencer>();
   pulled_ = std::make_unique<PulledRenderer>(0);
   if (recording_) tap_ = std::make_unique<RecordingTap>(*recording_);
   feed_ = std::make_unique<DeviceFeed>(*pulled_, line_, tap_.get(), kDeviceLatencyUs,
@@ -135,8 +133,6 @@ bool SoundOutput::open_device(const std::string& name) {
   feed_.reset();
   tap_.reset();
   pulled_.reset();
-  // A server that did not answer may still have the library write to stderr when it does.
-  if (!device_unanswered_) silencer_.reset();
   return failure != SdlOpenFailure::kUnknownName;
 }
 
@@ -298,7 +294,6 @@ void SoundOutput::finish(std::int64_t time_us) {
   if (sync_) sync_->render_until_us(end_us);
   if (resampler_) resampler_->flush();
   if (recorder_) recorder_->close();
-  silencer_.reset();
 }
 
 void SoundOutput::finish_device(std::int64_t end_us) {

@@ -27,7 +27,6 @@ class RecordingTap;
 class SampleSink;
 class ResamplingSink;
 class SdlOutput;
-class StderrSilencer;
 class SyncRenderer;
 class WavRecorder;
 
@@ -169,9 +168,7 @@ class SoundOutput : public RegisterSink {
   std::unique_ptr<ResamplingSink> resampler_;  // between the chip's samples and the recorder
   SampleSink* recording_ = nullptr;            // where the chip's samples for the file go
   std::unique_ptr<SyncRenderer> sync_;         // no device: writes render the recording
-  // While a device is in use, and after a server that did not answer until finish().
-  std::unique_ptr<StderrSilencer> silencer_;
-  std::unique_ptr<PulledRenderer> pulled_;  // the device: its thread renders
+  std::unique_ptr<PulledRenderer> pulled_;     // the device: its thread renders
   std::unique_ptr<RecordingTap> tap_;
   std::unique_ptr<DeviceFeed> feed_;
   std::unique_ptr<SdlOutput> device_;

@@ -51,6 +51,13 @@ bool starts_sound(std::uint8_t reg, std::uint8_t value) {
   return false;
 }
 
+// Whether a write keys channels off: on a closed device (the chip silent) nothing to hear, such
+// as the end's keying off of both channels.
+bool keys_off(std::uint8_t reg, std::uint8_t value) {
+  return reg >= Opl2::key_block_frequency(0) && reg <= Opl2::key_block_frequency(8) &&
+         (value & Opl2::kKeyOn) == 0;
+}
+
 }  // namespace
 
 SoundOutput::SoundOutput(const TimeLine& line) : line_(line) {}
@@ -172,7 +179,7 @@ void SoundOutput::write_register(std::int64_t time_us, std::uint8_t reg, std::ui
   if (!pulled_) return;
   if (reaches_sound(reg)) {
     // After a failed open, the next one waits for a pause in the writes: the next sequence.
-    if (device_state_ == Device::kClosed &&
+    if (device_state_ == Device::kClosed && !keys_off(reg, value) &&
         (reopen_failed_at_us_ < 0 || time_us - previous_write_us >= kRetryPauseUs)) {
       reopen();
     }

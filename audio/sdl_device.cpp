@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "audio/sound_servers.h"
 #include "audio/stderr_silencer.h"
 
 namespace taston {
@@ -131,27 +132,43 @@ SdlDevice open_sdl_device(const SdlDeviceRequest& request, const SdlDriverReport
   const StderrSilencer quiet;
   SdlDevice device;
   bool name_offered = false;
-  std::string first_error;
-  // SDL's own choice: the driver SDL_AUDIODRIVER names, else the first that starts.
-  if (open_on(nullptr, request, report, device, name_offered, first_error)) return device;
+  std::vector<std::string> tried;  // the drivers tried, SDL's default as ""
+  std::string errors;
+  const auto opened = [&](const std::string& driver) {
+    std::string error;
+    device.driver.clear();
+    if (open_on(driver.empty() ? nullptr : driver.c_str(), request, report, device, name_offered,
+                error)) {
+      return true;
+    }
+    const std::string what = driver.empty() ? error : driver + ": " + error;
+    errors += tried.empty() ? what : (tried.size() == 1 ? " (then " : ", ") + what;
+    tried.push_back(driver.empty() ? device.driver : driver);
+    return false;
+  };
   const char* named = SDL_GetHint(SDL_HINT_AUDIODRIVER);
-  std::string tried;
-  if (named == nullptr || *named == '\0') {
-    for (const std::string& driver : sdl_fallback_order(built_drivers(), device.driver)) {
-      std::string error;
-      if (open_on(driver.c_str(), request, report, device, name_offered, error)) return device;
-      tried += (tried.empty() ? "" : ", ") + driver + ": " + error;
+  if (named != nullptr && *named != '\0') {
+    // Only the driver named, as SDL has it.
+    if (opened("")) return device;
+  } else {
+    // The drivers whose servers listen come first, then SDL's own choice and the rest.
+    const std::vector<std::string> built = built_drivers();
+    for (const SoundServer& server : find_sound_servers()) {
+      if (std::find(built.begin(), built.end(), server.driver) == built.end()) continue;
+      if (opened(server.driver)) return device;
+    }
+    if (opened("")) return device;
+    for (const std::string& driver : sdl_fallback_order(built, device.driver)) {
+      if (std::find(tried.begin(), tried.end(), driver) != tried.end()) continue;
+      if (opened(driver)) return device;
     }
   }
+  if (tried.size() > 1) errors += ")";
   device = SdlDevice{};
   device.unknown_name = !request.name.empty() && !name_offered;
-  if (device.unknown_name) {
-    device.error =
-        "no sound device named \"" + request.name + "\" (taston --list-devices lists them)";
-  } else {
-    device.error = first_error;
-    if (!tried.empty()) device.error += " (then " + tried + ")";
-  }
+  device.error = device.unknown_name ? "no sound device named \"" + request.name +
+                                           "\" (taston --list-devices lists them)"
+                                     : errors;
   return device;
 }
 
@@ -211,8 +228,9 @@ BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
 std::string no_answer_text(const std::string& silent_driver, std::chrono::milliseconds limit) {
   const std::string driver = silent_driver.empty() ? "the sound library's default driver"
                                                    : "SDL's " + silent_driver + " driver";
+  const std::string server = describe_server_of(silent_driver);
   return "the sound server behind " + driver + " did not answer within " +
-         std::to_string(limit.count()) + " ms";
+         std::to_string(limit.count()) + " ms" + (server.empty() ? "" : " (" + server + ")");
 }
 
 void close_sdl_device(std::uint32_t id) {

@@ -14,11 +14,12 @@ namespace taston {
 // The one place that starts SDL's audio on a driver and opens an output device there, for the
 // device that plays and for the list of devices.
 //
-// A driver named by SDL_AUDIODRIVER is the only one tried, as SDL has it. Otherwise SDL's default
-// choice comes first; where it finds no device (SDL takes the first driver that starts, which
-// can be ALSA with no card while a PipeWire server runs), every other output driver follows:
-// PipeWire, PulseAudio, ALSA, then the rest, never the dummy or disk drivers. The first that
-// opens the device wins.
+// A driver named by SDL_AUDIODRIVER is the only one tried, as SDL has it. Otherwise the drivers of
+// the sound servers that listen come first (find_sound_servers: PipeWire's, then PulseAudio's), so
+// that the driver is known at once and named should its server not answer; then SDL's default
+// choice; where that finds no device (SDL takes the first driver that starts, which can be ALSA
+// with no card), every other output driver follows: PipeWire, PulseAudio, ALSA, then the rest,
+// never the dummy or disk drivers. The first that opens the device wins.
 
 // SDL's block callback.
 using SdlFill = void (*)(void* userdata, std::uint8_t* stream, int length_bytes);
@@ -71,7 +72,7 @@ struct BoundedSdlDevice {
 BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
                                         std::chrono::milliseconds limit = kSdlOpenLimit);
 
-// The line that tells which server did not answer.
+// The line that tells which server did not answer: the driver, and the server found behind it.
 std::string no_answer_text(const std::string& silent_driver, std::chrono::milliseconds limit);
 
 // Closes a device open_sdl_device opened and stops SDL's audio.

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -17,6 +18,10 @@ namespace {
 // Tried in this order after the default found no device; the other output drivers follow in
 // SDL's own order.
 constexpr std::string_view kPreferredDrivers[] = {"pipewire", "pulseaudio", "alsa"};
+// Opens and closes left running that have not returned yet: SDL's audio is not the program's
+// to use until they have (a server that stopped answering may yet come back).
+std::atomic<int> sdl_calls_left_running{0};
+
 // Drivers that play to no one.
 constexpr std::string_view kSilentDrivers[] = {"dummy", "disk"};
 
@@ -175,8 +180,8 @@ SdlDevice open_sdl_device(const SdlDeviceRequest& request, const SdlDriverReport
 BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
                                         std::chrono::milliseconds limit) {
   BoundedSdlDevice bounded;
-  if (call_left_running()) {
-    bounded.device.error = "the sound library is still busy with an earlier open";
+  if (sdl_calls_left_running.load() > 0) {
+    bounded.device.error = "the sound library is still busy with an earlier call";
     return bounded;
   }
   // Shared with the opening thread, which may outlive this call.
@@ -200,12 +205,15 @@ BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
         if (!opening->abandoned) {
           opening->device = std::move(device);
           opening->finished = true;
-        } else {
-          lock.unlock();
-          close_sdl_device(device.id);  // paused all along: its callback never ran
+          // What SDL keeps for this thread (its error text) is freed only for threads of its own.
+          SDL_TLSCleanup();
+          return;
         }
-        // What SDL keeps for this thread (its error text) is freed only for threads of its own.
+        lock.unlock();
+        close_sdl_device(device.id);  // paused all along: its callback never ran
         SDL_TLSCleanup();
+        // The server answered after all: SDL's audio is the program's to use again.
+        sdl_calls_left_running.fetch_sub(1);
       },
       limit);
   const std::lock_guard lock(opening->mutex);
@@ -214,6 +222,7 @@ BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
     return bounded;
   }
   opening->abandoned = true;
+  if (!opening->finished) sdl_calls_left_running.fetch_add(1);
   // What the library may yet print is no longer held back: the program's own lines must be seen.
   StderrSilencer::end_all();
   // Returned just as the wait ended: what it opened is not used.
@@ -243,14 +252,31 @@ void close_sdl_device(std::uint32_t id) {
 BoundedCallEnd close_sdl_device_within(std::uint32_t id, std::shared_ptr<void> keep,
                                        std::chrono::milliseconds limit) {
   if (id == 0) return BoundedCallEnd::kReturned;
+  // Shared with the closing thread, which may outlive this call.
+  struct Closing {
+    std::mutex mutex;
+    bool returned = false;
+    bool abandoned = false;
+  };
+  auto closing = std::make_shared<Closing>();
   const BoundedCallEnd end = call_within(
-      [id, keep = std::move(keep)]() mutable {
+      [id, closing, keep = std::move(keep)]() mutable {
         close_sdl_device(id);
         keep.reset();
         SDL_TLSCleanup();
+        const std::lock_guard lock(closing->mutex);
+        closing->returned = true;
+        if (closing->abandoned) sdl_calls_left_running.fetch_sub(1);
       },
       limit, StopsHeeded::kLater);
-  if (end != BoundedCallEnd::kReturned) StderrSilencer::end_all();
+  if (end != BoundedCallEnd::kReturned) {
+    const std::lock_guard lock(closing->mutex);
+    if (!closing->returned) {
+      closing->abandoned = true;
+      sdl_calls_left_running.fetch_add(1);
+    }
+    StderrSilencer::end_all();
+  }
   return end;
 }
 

@@ -67,8 +67,8 @@ struct BoundedSdlDevice {
 };
 
 // open_sdl_device on a thread of its own, waited for at most limit and not after a stop signal.
-// An open left running closes its device itself should it ever return; SDL's audio is then no
-// longer the program's to use, and a later call fails at once.
+// An open left running closes its device itself should it ever return; until an open or close
+// left running has returned, SDL's audio is not the program's to use, and a call fails at once.
 BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
                                         std::chrono::milliseconds limit = kSdlOpenLimit);
 
@@ -81,7 +81,7 @@ void close_sdl_device(std::uint32_t id);
 // close_sdl_device on a thread of its own, waited for at most limit (the open's) and not after a
 // stop signal that comes meanwhile (a stop that ended the program's flow before does not cut it
 // short). keep lives until the close has returned, however long that takes: what the device's
-// callback may still touch. Left running, SDL's audio is no longer the program's to use.
+// callback may still touch. Left running, SDL's audio is not the program's to use until it returns.
 BoundedCallEnd close_sdl_device_within(std::uint32_t id, std::shared_ptr<void> keep,
                                        std::chrono::milliseconds limit = kSdlOpenLimit);
 

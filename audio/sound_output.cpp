@@ -230,15 +230,17 @@ void SoundOutput::close_device(bool lost, std::int64_t at_us) {
   const BoundedCallEnd end = device_->close();
   if (end == BoundedCallEnd::kTimedOut && !device_unanswered_) {
     device_unanswered_ = true;
-    device_error_ = no_answer_text(device_->driver(), kSdlOpenLimit) + " while the device closed";
+    device_error_ = no_answer_text(device_->driver(), kSdlOpenLimit) +
+                    " while the device closed at " + session_time(at_us);
   }
   if (lost && lost_at_us_ < 0) {
     lost_at_us_ = at_us;
     lost_reason_ = "the sound server behind SDL's " + device_->driver() + " driver stopped playing";
   }
   device_.reset();
-  // A close left running holds the sound library: no device is opened again.
-  device_state_ = end == BoundedCallEnd::kReturned ? Device::kClosed : Device::kGone;
+  // A close left running holds the sound library until its server answers: an open tried before
+  // then fails at once, and is tried again at the next sequence.
+  device_state_ = Device::kClosed;
 }
 
 void SoundOutput::render_closed(std::int64_t time_us) {
@@ -266,10 +268,11 @@ void SoundOutput::reopen() {
   reopen_failed_at_us_ = now_us;
   if (failure == SdlOpenFailure::kNoAnswer && !device_unanswered_) {
     device_unanswered_ = true;
-    device_error_ = error + "; went on without a sound device";
+    device_error_ = error + " when the device opened again at " + session_time(now_us);
   }
-  // An open left running holds the sound library.
-  device_state_ = failure == SdlOpenFailure::kNoDevice ? Device::kClosed : Device::kGone;
+  // A server that did not answer is tried again at the next sequence (an open left running holds
+  // the sound library until the server answers it); a stop ends the session anyway.
+  device_state_ = failure == SdlOpenFailure::kStopped ? Device::kGone : Device::kClosed;
 }
 
 void SoundOutput::wait_until_steady() {

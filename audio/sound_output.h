@@ -42,8 +42,8 @@ class WavRecorder;
 // so that the time line moves on by the wait and every write of the tone lands in the settled
 // stream at its sample. While the device is closed the stream goes on, a latency behind the
 // line, into the recording, with the chip's own silent samples. An open that fails is tried
-// again after the next pause in the writes (a server that comes back is used again); one that
-// does not answer ends the device's use for the session, as at the start.
+// again after the next pause in the writes (a server that comes back is used again, however long
+// it did not answer: an open or close it left hanging must have returned first).
 class SoundOutput : public RegisterSink {
  public:
   // How far the device's stream runs behind the real clock, so that a write, made when the real
@@ -113,7 +113,7 @@ class SoundOutput : public RegisterSink {
     kNone,    // none asked for, or none opened at the start
     kOpen,    // playing
     kClosed,  // closed while silent, or its server lost: the stream goes on here
-    kGone,    // a call into the sound library did not return: never opened again
+    kGone,    // a stop signal came while it opened: never opened again
   };
 
   explicit SoundOutput(const TimeLine& line);

@@ -20,7 +20,7 @@ run() {
 }
 run build-tsan/audio/audio_tests --gtest_brief=1
 run build-tsan/tests/sound_tests --gtest_brief=1
-for mode in stopped closed latent restarted; do
+for mode in stopped closed latent frozen restarted; do
   run bash tests/e2e/server_life_test.sh build-tsan "$mode"
 done
 echo "tsan: no data race"

@@ -15,12 +15,13 @@ namespace taston {
 // What the sound device's thread runs for each block: keeps the stream behind the real clock
 // (latency_us from the first block on, more if the device needs it, up to max_latency_us),
 // renders the block and hands it to the recording, if there is one. It tells the time line how far
-// the device has played. When the device stopped playing for a while (the process was stopped) in
-// the middle of a sound, the sound broke off there for whoever listens: the rest of it is not
+// the device has played. When the device stopped playing for a while (the process was stopped, or
+// its server), the sound broke off there for whoever listens: whatever sounds after the gap is not
 // played (the blocks stay silent until the chip is, its key-off and release included), and the time
-// line is told where it broke off and woken, so that the program can key off and decide whether to
-// send the symbol again. While no device plays, the stream goes on through render_until, so that
-// the chip and the recording keep the time line's pace.
+// line is told where it broke off and where the device played again, and woken, so that the
+// program can key off and decide whether to send the symbol again. While no device plays, the
+// stream goes on through render_until, so that the chip and the recording keep the time line's
+// pace.
 class DeviceFeed final : public SampleSource {
  public:
   DeviceFeed(PulledRenderer& renderer, const TimeLine& line, SampleSink* recording,

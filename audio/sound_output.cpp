@@ -131,6 +131,7 @@ bool SoundOutput::open_device(const std::string& name) {
   device_ = SdlOutput::open(*feed_, name, failure, device_error_);
   device_opened_ = device_ != nullptr;
   if (device_opened_) {
+    line_.device_reports().opened_at(line_.real_now_us());
     device_state_ = Device::kOpen;
     just_opened_ = true;
     return true;
@@ -227,6 +228,7 @@ bool SoundOutput::quiet_since_us(std::int64_t time_us) const {
 }
 
 void SoundOutput::close_device(bool lost, std::int64_t at_us) {
+  line_.device_reports().closed();
   const BoundedCallEnd end = device_->close();
   if (end == BoundedCallEnd::kTimedOut && !device_unanswered_) {
     device_unanswered_ = true;
@@ -256,6 +258,7 @@ void SoundOutput::reopen() {
   std::string error;
   device_ = SdlOutput::open(*feed_, device_name_, failure, error);
   if (device_) {
+    line_.device_reports().opened_at(line_.real_now_us());
     device_state_ = Device::kOpen;
     just_opened_ = true;
     // The thread that keeps up looks at a playing device on the real clock.

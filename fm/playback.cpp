@@ -11,6 +11,7 @@ void play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmitter* t
   std::int64_t both_sound_us = 0;
   std::int64_t unkey_at_us = 0;
   bool sent = true;
+  std::uint8_t symbol = 0;  // the last echoed
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const PlayStep& s = steps[i];
     switch (s.kind) {
@@ -18,6 +19,7 @@ void play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmitter* t
         con.textcolor(s.value);
         break;
       case Kind::kEcho:
+        symbol = static_cast<std::uint8_t>(s.value);
         con.cprintf("%c", s.value);
         break;
       case Kind::kWrite:
@@ -41,7 +43,12 @@ void play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmitter* t
       case Kind::kToneEnds: {
         // One that sounded long enough counts as sent.
         const std::optional<std::int64_t> broke_off_us = time.end_tone();
-        sent = !broke_off_us || *broke_off_us - both_sound_us >= kReceiverTakesUs;
+        const std::int64_t sounded_us = broke_off_us ? *broke_off_us - both_sound_us : 0;
+        sent = !broke_off_us || sounded_us >= kReceiverTakesUs;
+        if (!sent && sounded_us >= kReceiverMayTakeUs) {
+          time.note_repeat_risk(
+              {.symbol = symbol, .cut_at_us = *broke_off_us, .sounded_us = sounded_us});
+        }
         break;
       }
       case Kind::kKeyAt:

@@ -131,6 +131,7 @@ bool SoundOutput::open_device(const std::string& name) {
   device_ = SdlOutput::open(*feed_, name, failure, device_error_);
   device_opened_ = device_ != nullptr;
   if (device_opened_) {
+    line_.device_reports().set_server_holds_us(SdlOutput::kServerBufferMs * 1000);
     line_.device_reports().opened_at(line_.real_now_us());
     device_state_ = Device::kOpen;
     just_opened_ = true;

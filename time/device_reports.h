@@ -34,6 +34,13 @@ class DeviceReports {
     open_.store(true, std::memory_order_release);
   }
   void closed() { open_.store(false, std::memory_order_release); }
+  // How much of what the device was handed its server may hold unplayed: after a stall of the
+  // server that much is played late, or never, so what surely sounded before a break ends that
+  // much earlier.
+  void set_server_holds_us(std::int64_t us) {
+    server_holds_us_.store(us, std::memory_order_relaxed);
+  }
+  std::int64_t server_holds_us() const { return server_holds_us_.load(std::memory_order_relaxed); }
 
   std::uint64_t blocks() const { return blocks_.load(std::memory_order_acquire); }
   std::uint64_t breaks() const { return breaks_.load(std::memory_order_acquire); }
@@ -56,6 +63,7 @@ class DeviceReports {
   std::atomic<std::int64_t> asked_at_us_{0};
   std::atomic<std::int64_t> played_until_us_{0};
   std::atomic<bool> open_{false};
+  std::atomic<std::int64_t> server_holds_us_{0};
 };
 
 }  // namespace taston

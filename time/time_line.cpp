@@ -119,8 +119,8 @@ void TimeLine::begin_tone() {
   stall_unanswered_ = false;
 }
 
-void TimeLine::wait_for_stalled_device() {
-  if (!sound_live_ || !real_waits_ || stall_limit_us_ == 0) return;
+bool TimeLine::wait_for_stalled_device() {
+  if (!sound_live_ || !real_waits_ || stall_limit_us_ == 0) return false;
   const std::int64_t tone_end_us = line_us_;
   const std::int64_t since_us = real_now_us();
   std::optional<std::int64_t> stalled_since_us;
@@ -140,22 +140,23 @@ void TimeLine::wait_for_stalled_device() {
     }
     clock_.sleep_until_us(origin_us_ + now_us + kDeviceAnswerStepUs);
   }
-  if (!stalled_since_us) return;
+  if (!stalled_since_us) return false;
   // The line goes on from now: the rest of the sequence comes later by the server's stall.
   const std::int64_t late_us = std::max<std::int64_t>(0, real_now_us() - line_us_);
   line_us_ += late_us;
   stalled_us_ += late_us;
   progress_.reached(line_us_);
+  return true;
 }
 
 std::optional<std::int64_t> TimeLine::end_tone() {
   // A server that stopped taking sound in the tone (the program ran on) is waited for here, so
   // that the tone's fate is known before the next symbol: its sound after the break is kept
   // silent, and a tone that did not sound long enough is sent again once the server plays.
-  wait_for_stalled_device();
-  if (in_tone_ && sound_live_ && !tone_broke_off_us_ && reports_.breaks() != breaks_before_tone_ &&
-      reports_.last_resume_us() >= tone_start_us_) {
-    tone_broke_off_us_ = reports_.last_break_us();
+  if (wait_for_stalled_device() && in_tone_ && !tone_broke_off_us_ &&
+      reports_.breaks() != breaks_before_tone_ && reports_.last_resume_us() >= tone_start_us_) {
+    // What its server held of the tone was played after the gap, or not at all.
+    tone_broke_off_us_ = reports_.last_break_us() - reports_.server_holds_us();
   }
   in_tone_ = false;
   if (stall_held_ && real_waits_) {

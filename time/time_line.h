@@ -141,8 +141,8 @@ class TimeLine {
   // device is given a moment to run again and tell (it is stopped with the program).
   bool tone_broken_off();
   // With live sound: waits while the device's server takes no sound (see end_tone), then moves
-  // the line on by the wait.
-  void wait_for_stalled_device();
+  // the line on by the wait; whether it did.
+  bool wait_for_stalled_device();
 };
 
 }  // namespace taston

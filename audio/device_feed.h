@@ -15,12 +15,13 @@ namespace taston {
 // What the sound device's thread runs for each block: keeps the stream behind the real clock
 // (latency_us from the first block on, more if the device needs it, up to max_latency_us),
 // renders the block and hands it to the recording, if there is one. It tells the time line how far
-// the device has played. When the device stopped playing for a while (the process was stopped) in
-// the middle of a sound, the sound broke off there for whoever listens: the rest of it is not
+// the device has played. When the device stopped playing for a while (the process was stopped, or
+// its server), the sound broke off there for whoever listens: whatever sounds after the gap is not
 // played (the blocks stay silent until the chip is, its key-off and release included), and the time
-// line is told where it broke off and woken, so that the program can key off and decide whether to
-// send the symbol again. While no device plays, the stream goes on through render_until, so that
-// the chip and the recording keep the time line's pace.
+// line is told where it broke off and where the device played again, and woken, so that the
+// program can key off and decide whether to send the symbol again. While no device plays, the
+// stream goes on through render_until, so that the chip and the recording keep the time line's
+// pace.
 class DeviceFeed final : public SampleSource {
  public:
   DeviceFeed(PulledRenderer& renderer, const TimeLine& line, SampleSink* recording,
@@ -45,9 +46,6 @@ class DeviceFeed final : public SampleSource {
 
   // Whether the device plays steadily (see StreamPacer::steady); any thread.
   bool steady() const { return steady_.load(std::memory_order_acquire); }
-  // The real clock (on the line's scale) when the device last asked for a block, or when it was
-  // (re)started if it has asked for none since; any thread.
-  std::int64_t last_block_us() const { return last_block_us_.load(std::memory_order_acquire); }
 
  private:
   PulledRenderer& renderer_;
@@ -57,7 +55,6 @@ class DeviceFeed final : public SampleSource {
   std::atomic<bool> steady_{false};
   bool muted_ = false;
   std::optional<std::int64_t> asked_before_us_;  // the real clock at the last block
-  std::atomic<std::int64_t> last_block_us_{0};
 };
 
 }  // namespace taston

@@ -1,11 +1,16 @@
 #include "audio/sdl_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string_view>
+
+#include "audio/sound_servers.h"
+#include "audio/stderr_silencer.h"
 
 namespace taston {
 namespace {
@@ -13,12 +18,30 @@ namespace {
 // Tried in this order after the default found no device; the other output drivers follow in
 // SDL's own order.
 constexpr std::string_view kPreferredDrivers[] = {"pipewire", "pulseaudio", "alsa"};
+// Opens and closes left running that have not returned yet: SDL's audio is not the program's
+// to use until they have (a server that stopped answering may yet come back).
+std::atomic<int> sdl_calls_left_running{0};
+
 // Drivers that play to no one.
 constexpr std::string_view kSilentDrivers[] = {"dummy", "disk"};
 
 bool is_silent(std::string_view driver) {
   return std::find(std::begin(kSilentDrivers), std::end(kSilentDrivers), driver) !=
          std::end(kSilentDrivers);
+}
+
+// ALSA reports on stderr from SDL's audio thread too (an underrun on a busy machine), outside any
+// call of ours: its library, which SDL has loaded, is given a handler that says nothing.
+void quiet_alsa_handler(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (void* set = dlsym(alsa, "snd_lib_error_set_handler"); set != nullptr) {
+    reinterpret_cast<int (*)(Handler)>(set)(&quiet_alsa_handler);
+  }
+  dlclose(alsa);
 }
 
 std::vector<std::string> built_drivers() {
@@ -80,7 +103,10 @@ bool open_on(const char* driver, const SdlDeviceRequest& request, const SdlDrive
   // No changes allowed: SDL converts our format and rate to the device's itself.
   device.id = SDL_OpenAudioDevice(request.name.empty() ? nullptr : request.name.c_str(), 0, &wanted,
                                   &obtained, 0);
-  if (device.id != 0) return true;
+  if (device.id != 0) {
+    if (device.driver == "alsa") quiet_alsa();
+    return true;
+  }
   error = sdl_error();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return false;
@@ -107,37 +133,55 @@ std::vector<std::string> sdl_fallback_order(const std::vector<std::string>& buil
 }
 
 SdlDevice open_sdl_device(const SdlDeviceRequest& request, const SdlDriverReport& report) {
+  // The drivers tried report what they do not find (ALSA its missing cards) on stderr.
+  const StderrSilencer quiet;
   SdlDevice device;
   bool name_offered = false;
-  std::string first_error;
-  // SDL's own choice: the driver SDL_AUDIODRIVER names, else the first that starts.
-  if (open_on(nullptr, request, report, device, name_offered, first_error)) return device;
+  std::vector<std::string> tried;  // the drivers tried, SDL's default as ""
+  std::string errors;
+  const auto opened = [&](const std::string& driver) {
+    std::string error;
+    device.driver.clear();
+    if (open_on(driver.empty() ? nullptr : driver.c_str(), request, report, device, name_offered,
+                error)) {
+      return true;
+    }
+    const std::string what = driver.empty() ? error : driver + ": " + error;
+    errors += tried.empty() ? what : (tried.size() == 1 ? " (then " : ", ") + what;
+    tried.push_back(driver.empty() ? device.driver : driver);
+    return false;
+  };
   const char* named = SDL_GetHint(SDL_HINT_AUDIODRIVER);
-  std::string tried;
-  if (named == nullptr || *named == '\0') {
-    for (const std::string& driver : sdl_fallback_order(built_drivers(), device.driver)) {
-      std::string error;
-      if (open_on(driver.c_str(), request, report, device, name_offered, error)) return device;
-      tried += (tried.empty() ? "" : ", ") + driver + ": " + error;
+  if (named != nullptr && *named != '\0') {
+    // Only the driver named, as SDL has it.
+    if (opened("")) return device;
+  } else {
+    // The drivers whose servers listen come first, then SDL's own choice and the rest.
+    const std::vector<std::string> built = built_drivers();
+    for (const SoundServer& server : find_sound_servers()) {
+      if (std::find(built.begin(), built.end(), server.driver) == built.end()) continue;
+      if (opened(server.driver)) return device;
+    }
+    if (opened("")) return device;
+    for (const std::string& driver : sdl_fallback_order(built, device.driver)) {
+      if (std::find(tried.begin(), tried.end(), driver) != tried.end()) continue;
+      if (opened(driver)) return device;
     }
   }
+  if (tried.size() > 1) errors += ")";
   device = SdlDevice{};
   device.unknown_name = !request.name.empty() && !name_offered;
-  if (device.unknown_name) {
-    device.error =
-        "no sound device named \"" + request.name + "\" (taston --list-devices lists them)";
-  } else {
-    device.error = first_error;
-    if (!tried.empty()) device.error += " (then " + tried + ")";
-  }
+  device.error = device.unknown_name ? "no sound device named \"" + request.name +
+                                           "\" (taston --list-devices lists them)"
+                                     : errors;
   return device;
 }
 
 BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
                                         std::chrono::milliseconds limit) {
   BoundedSdlDevice bounded;
-  if (call_left_running()) {
-    bounded.device.error = "the sound library is still busy with an earlier open";
+  if (sdl_calls_left_running.load() > 0) {
+    bounded.device.error = "the sound library is still busy with an earlier call";
     return bounded;
   }
   // Shared with the opening thread, which may outlive this call.
@@ -161,12 +205,15 @@ BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
         if (!opening->abandoned) {
           opening->device = std::move(device);
           opening->finished = true;
-        } else {
-          lock.unlock();
-          close_sdl_device(device.id);  // paused all along: its callback never ran
+          // What SDL keeps for this thread (its error text) is freed only for threads of its own.
+          SDL_TLSCleanup();
+          return;
         }
-        // What SDL keeps for this thread (its error text) is freed only for threads of its own.
+        lock.unlock();
+        close_sdl_device(device.id);  // paused all along: its callback never ran
         SDL_TLSCleanup();
+        // The server answered after all: SDL's audio is the program's to use again.
+        sdl_calls_left_running.fetch_sub(1);
       },
       limit);
   const std::lock_guard lock(opening->mutex);
@@ -175,6 +222,9 @@ BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
     return bounded;
   }
   opening->abandoned = true;
+  if (!opening->finished) sdl_calls_left_running.fetch_add(1);
+  // What the library may yet print is no longer held back: the program's own lines must be seen.
+  StderrSilencer::end_all();
   // Returned just as the wait ended: what it opened is not used.
   if (opening->finished) close_sdl_device(opening->device.id);
   bounded.silent_driver = opening->trying;
@@ -187,12 +237,14 @@ BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
 std::string no_answer_text(const std::string& silent_driver, std::chrono::milliseconds limit) {
   const std::string driver = silent_driver.empty() ? "the sound library's default driver"
                                                    : "SDL's " + silent_driver + " driver";
+  const std::string server = describe_server_of(silent_driver);
   return "the sound server behind " + driver + " did not answer within " +
-         std::to_string(limit.count()) + " ms";
+         std::to_string(limit.count()) + " ms" + (server.empty() ? "" : " (" + server + ")");
 }
 
 void close_sdl_device(std::uint32_t id) {
   if (id == 0) return;
+  const StderrSilencer quiet;
   SDL_CloseAudioDevice(id);  // waits for a running callback to return
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -200,13 +252,32 @@ void close_sdl_device(std::uint32_t id) {
 BoundedCallEnd close_sdl_device_within(std::uint32_t id, std::shared_ptr<void> keep,
                                        std::chrono::milliseconds limit) {
   if (id == 0) return BoundedCallEnd::kReturned;
-  return call_within(
-      [id, keep = std::move(keep)]() mutable {
+  // Shared with the closing thread, which may outlive this call.
+  struct Closing {
+    std::mutex mutex;
+    bool returned = false;
+    bool abandoned = false;
+  };
+  auto closing = std::make_shared<Closing>();
+  const BoundedCallEnd end = call_within(
+      [id, closing, keep = std::move(keep)]() mutable {
         close_sdl_device(id);
         keep.reset();
         SDL_TLSCleanup();
+        const std::lock_guard lock(closing->mutex);
+        closing->returned = true;
+        if (closing->abandoned) sdl_calls_left_running.fetch_sub(1);
       },
       limit, StopsHeeded::kLater);
+  if (end != BoundedCallEnd::kReturned) {
+    const std::lock_guard lock(closing->mutex);
+    if (!closing->returned) {
+      closing->abandoned = true;
+      sdl_calls_left_running.fetch_add(1);
+    }
+    StderrSilencer::end_all();
+  }
+  return end;
 }
 
 bool sdl_device_lost(std::uint32_t id) { return SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED; }

@@ -14,11 +14,12 @@ namespace taston {
 // The one place that starts SDL's audio on a driver and opens an output device there, for the
 // device that plays and for the list of devices.
 //
-// A driver named by SDL_AUDIODRIVER is the only one tried, as SDL has it. Otherwise SDL's default
-// choice comes first; where it finds no device (SDL takes the first driver that starts, which
-// can be ALSA with no card while a PipeWire server runs), every other output driver follows:
-// PipeWire, PulseAudio, ALSA, then the rest, never the dummy or disk drivers. The first that
-// opens the device wins.
+// A driver named by SDL_AUDIODRIVER is the only one tried, as SDL has it. Otherwise the drivers of
+// the sound servers that listen come first (find_sound_servers: PipeWire's, then PulseAudio's), so
+// that the driver is known at once and named should its server not answer; then SDL's default
+// choice; where that finds no device (SDL takes the first driver that starts, which can be ALSA
+// with no card), every other output driver follows: PipeWire, PulseAudio, ALSA, then the rest,
+// never the dummy or disk drivers. The first that opens the device wins.
 
 // SDL's block callback.
 using SdlFill = void (*)(void* userdata, std::uint8_t* stream, int length_bytes);
@@ -66,12 +67,12 @@ struct BoundedSdlDevice {
 };
 
 // open_sdl_device on a thread of its own, waited for at most limit and not after a stop signal.
-// An open left running closes its device itself should it ever return; SDL's audio is then no
-// longer the program's to use, and a later call fails at once.
+// An open left running closes its device itself should it ever return; until an open or close
+// left running has returned, SDL's audio is not the program's to use, and a call fails at once.
 BoundedSdlDevice open_sdl_device_within(const SdlDeviceRequest& request,
                                         std::chrono::milliseconds limit = kSdlOpenLimit);
 
-// The line that tells which server did not answer.
+// The line that tells which server did not answer: the driver, and the server found behind it.
 std::string no_answer_text(const std::string& silent_driver, std::chrono::milliseconds limit);
 
 // Closes a device open_sdl_device opened and stops SDL's audio.
@@ -80,7 +81,7 @@ void close_sdl_device(std::uint32_t id);
 // close_sdl_device on a thread of its own, waited for at most limit (the open's) and not after a
 // stop signal that comes meanwhile (a stop that ended the program's flow before does not cut it
 // short). keep lives until the close has returned, however long that takes: what the device's
-// callback may still touch. Left running, SDL's audio is no longer the program's to use.
+// callback may still touch. Left running, SDL's audio is not the program's to use until it returns.
 BoundedCallEnd close_sdl_device_within(std::uint32_t id, std::shared_ptr<void> keep,
                                        std::chrono::milliseconds limit = kSdlOpenLimit);
 

@@ -2,13 +2,11 @@
 
 #include "audio/sdl_device.h"
 #include "audio/sdl_output.h"
-#include "audio/stderr_silencer.h"
 #include "time/sample_time.h"
 
 namespace taston {
 
 SoundDevices list_sound_devices() {
-  const StderrSilencer quiet;  // ALSA's complaints about missing cards
   const BoundedSdlDevice opened = open_sdl_device_within({.name = "",
                                                           .rate_hz = kChipRateHz,
                                                           .block_samples = SdlOutput::kBlockSamples,

@@ -13,7 +13,6 @@
 #include "audio/resampling_sink.h"
 #include "audio/sdl_device.h"
 #include "audio/sdl_output.h"
-#include "audio/stderr_silencer.h"
 #include "audio/sync_renderer.h"
 #include "audio/wav_recorder.h"
 #include "chip/sound.h"
@@ -30,9 +29,6 @@ constexpr std::chrono::milliseconds kPollInterval{5};
 constexpr std::chrono::milliseconds kPaceInterval{1};
 // A device that stopped asking for blocks is given up on after this much more than it needs.
 constexpr std::chrono::milliseconds kStallGrace{1000};
-// A device seen asking for nothing is looked at again this much later before its server counts
-// as lost: a program just continued after a stop sees its device's last block long ago.
-constexpr std::int64_t kLostConfirmUs = 200000;
 // How far the line goes on before the stream of a closed device is rendered further when no
 // recording takes it.
 constexpr std::int64_t kUnheardStepUs = 1000000;
@@ -102,7 +98,6 @@ std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, cons
 
 bool SoundOutput::open_device(const std::string& name, ChipPath path) {
   device_name_ = name;
-  silencer_ = std::make_unique<StderrSilencer>();
   pulled_ = std::make_unique<PulledRenderer>(0, path);
   if (recording_) tap_ = std::make_unique<RecordingTap>(*recording_);
   feed_ = std::make_unique<DeviceFeed>(*pulled_, line_, tap_.get(), kDeviceLatencyUs,
@@ -112,6 +107,8 @@ bool SoundOutput::open_device(const std::string& name, ChipPath path) {
   device_ = SdlOutput::open(*feed_, name, failure, device_error_);
   device_opened_ = device_ != nullptr;
   if (device_opened_) {
+    line_.device_reports().set_server_holds_us(SdlOutput::kServerBufferMs * 1000);
+    line_.device_reports().opened_at(line_.real_now_us());
     device_state_ = Device::kOpen;
     just_opened_ = true;
     return true;
@@ -121,8 +118,6 @@ bool SoundOutput::open_device(const std::string& name, ChipPath path) {
   feed_.reset();
   tap_.reset();
   pulled_.reset();
-  // A server that did not answer may still have the library write to stderr when it does.
-  if (!device_unanswered_) silencer_.reset();
   return failure != SdlOpenFailure::kUnknownName;
 }
 
@@ -162,7 +157,7 @@ void SoundOutput::write_register(std::int64_t time_us, std::uint8_t reg, std::ui
   if (!pulled_) return;
   if (reaches_sound(reg)) {
     // After a failed open, the next one waits for a pause in the writes: the next sequence.
-    if (device_state_ == Device::kClosed &&
+    if (device_state_ == Device::kClosed && !keys_off(reg, value) &&
         (reopen_failed_at_us_ < 0 || time_us - previous_write_us >= kRetryPauseUs)) {
       reopen();
     }
@@ -192,10 +187,12 @@ void SoundOutput::time_reached(std::int64_t time_us) {
   }
   if (!pulled_) return;
   if (device_state_ == Device::kOpen) {
-    if (server_lost(line_.real_now_us())) {
-      close_device(/*lost=*/true);
+    // Only the library's word says a server is gone: a sink of high latency asks for blocks
+    // seldom, and a stopped server may yet come back.
+    if (device_->lost()) {
+      close_device(/*lost=*/true, time_us);
     } else if (quiet_since_us(time_us)) {
-      close_device(/*lost=*/false);
+      close_device(/*lost=*/false, time_us);
     }
   }
   if (device_state_ != Device::kOpen) render_closed(time_us);
@@ -207,30 +204,22 @@ bool SoundOutput::quiet_since_us(std::int64_t time_us) const {
          pulled_->position() - quiet_from >= sample_at_us(kQuietCloseUs);
 }
 
-bool SoundOutput::server_lost(std::int64_t real_now_us) {
-  if (device_->lost()) return true;
-  if (real_now_us - feed_->last_block_us() < kLostAfterUs) {
-    silent_device_since_us_ = -1;
-    return false;
-  }
-  if (silent_device_since_us_ < 0) silent_device_since_us_ = real_now_us;
-  return real_now_us - silent_device_since_us_ >= kLostConfirmUs;
-}
-
-void SoundOutput::close_device(bool lost) {
+void SoundOutput::close_device(bool lost, std::int64_t at_us) {
+  line_.device_reports().closed();
   const BoundedCallEnd end = device_->close();
   if (end == BoundedCallEnd::kTimedOut && !device_unanswered_) {
     device_unanswered_ = true;
-    device_error_ = no_answer_text(device_->driver(), kSdlOpenLimit) + " while the device closed";
+    device_error_ = no_answer_text(device_->driver(), kSdlOpenLimit) +
+                    " while the device closed at " + session_time(at_us);
   }
   if (lost && lost_at_us_ < 0) {
-    lost_at_us_ = line_.now_us();
+    lost_at_us_ = at_us;
     lost_reason_ = "the sound server behind SDL's " + device_->driver() + " driver stopped playing";
   }
   device_.reset();
-  silent_device_since_us_ = -1;
-  // A close left running holds the sound library: no device is opened again.
-  device_state_ = end == BoundedCallEnd::kReturned ? Device::kClosed : Device::kGone;
+  // A close left running holds the sound library until its server answers: an open tried before
+  // then fails at once, and is tried again at the next sequence.
+  device_state_ = Device::kClosed;
 }
 
 void SoundOutput::render_closed(std::int64_t time_us) {
@@ -246,12 +235,12 @@ void SoundOutput::reopen() {
   std::string error;
   device_ = SdlOutput::open(*feed_, device_name_, failure, error);
   if (device_) {
+    line_.device_reports().opened_at(line_.real_now_us());
     device_state_ = Device::kOpen;
     just_opened_ = true;
     // The thread that keeps up looks at a playing device on the real clock.
     line_.progress().wake();
     reopen_failed_at_us_ = -1;
-    silent_device_since_us_ = -1;
     if (unplayed_from_us_ >= 0 && unplayed_until_us_ < 0) unplayed_until_us_ = now_us;
     return;
   }
@@ -259,10 +248,11 @@ void SoundOutput::reopen() {
   reopen_failed_at_us_ = now_us;
   if (failure == SdlOpenFailure::kNoAnswer && !device_unanswered_) {
     device_unanswered_ = true;
-    device_error_ = error + "; went on without a sound device";
+    device_error_ = error + " when the device opened again at " + session_time(now_us);
   }
-  // An open left running holds the sound library.
-  device_state_ = failure == SdlOpenFailure::kNoDevice ? Device::kClosed : Device::kGone;
+  // A server that did not answer is tried again at the next sequence (an open left running holds
+  // the sound library until the server answers it); a stop ends the session anyway.
+  device_state_ = failure == SdlOpenFailure::kStopped ? Device::kGone : Device::kClosed;
 }
 
 void SoundOutput::wait_until_steady() {
@@ -279,7 +269,7 @@ void SoundOutput::wait_until_steady() {
     std::this_thread::sleep_for(kPaceInterval);
   }
   // Opened, but it takes nothing: as lost as a server that stops.
-  close_device(/*lost=*/true);
+  close_device(/*lost=*/true, line_.now_us());
 }
 
 void SoundOutput::finish(std::int64_t time_us) {
@@ -294,7 +284,6 @@ void SoundOutput::finish(std::int64_t time_us) {
   if (sync_) sync_->render_until_us(end_us);
   if (resampler_) resampler_->flush();
   if (recorder_) recorder_->close();
-  silencer_.reset();
 }
 
 void SoundOutput::finish_device(std::int64_t end_us) {
@@ -310,7 +299,7 @@ void SoundOutput::finish_device(std::int64_t end_us) {
   }
   if (stop_signal() == stop_before) std::this_thread::sleep_for(kDeviceDrain);
   // What the device did not take still goes to the recording (finish renders it).
-  close_device(/*lost=*/false);
+  close_device(/*lost=*/false, line_.now_us());
 }
 
 std::string SoundOutput::session_time(std::int64_t time_us) {

@@ -30,7 +30,6 @@ class RecordingTap;
 class SampleSink;
 class ResamplingSink;
 class SdlOutput;
-class StderrSilencer;
 class SyncRenderer;
 class WavRecorder;
 
@@ -46,8 +45,8 @@ class WavRecorder;
 // so that the time line moves on by the wait and every write of the tone lands in the settled
 // stream at its sample. While the device is closed the stream goes on, a latency behind the
 // line, into the recording, with the chip's own silent samples. An open that fails is tried
-// again after the next pause in the writes (a server that comes back is used again); one that
-// does not answer ends the device's use for the session, as at the start.
+// again after the next pause in the writes (a server that comes back is used again, however long
+// it did not answer: an open or close it left hanging must have returned first).
 class SoundOutput : public RegisterSink {
  public:
   // How far the device's stream runs behind the real clock, so that a write, made when the real
@@ -61,9 +60,6 @@ class SoundOutput : public RegisterSink {
   static constexpr std::int64_t kTailUs = 100000;
   // How long the chip is silent before the device is closed.
   static constexpr std::int64_t kQuietCloseUs = 2000000;
-  // How long an open device may ask for no block before its server counts as lost (one that
-  // the sound library sees go away is lost at once).
-  static constexpr std::int64_t kLostAfterUs = 1000000;
   // After an open that failed, how long the writes pause before the next write tries again.
   static constexpr std::int64_t kRetryPauseUs = 1000000;
 
@@ -120,7 +116,7 @@ class SoundOutput : public RegisterSink {
     kNone,    // none asked for, or none opened at the start
     kOpen,    // playing
     kClosed,  // closed while silent, or its server lost: the stream goes on here
-    kGone,    // a call into the sound library did not return: never opened again
+    kGone,    // a stop signal came while it opened: never opened again
   };
 
   explicit SoundOutput(const TimeLine& line);
@@ -139,8 +135,9 @@ class SoundOutput : public RegisterSink {
   // The stream goes on without a device up to the time line's time_us (a latency behind).
   void render_closed(std::int64_t time_us);
   bool quiet_since_us(std::int64_t time_us) const;
-  bool server_lost(std::int64_t real_now_us);
-  void close_device(bool lost);
+  // lost: the library said the server went away, at at_us on the line (the caller's: the thread
+  // that keeps up reads the line only through its published progress).
+  void close_device(bool lost, std::int64_t at_us);
   void reopen();
   void wait_until_steady();
   // Time on the line as m:ss for the lines after the end.
@@ -161,8 +158,6 @@ class SoundOutput : public RegisterSink {
   // Opened and not yet written to: the first write that reaches the sound waits until it is
   // steady.
   bool just_opened_ = false;
-  // The real clock when the device was first seen asking for nothing (-1: it asks).
-  std::int64_t silent_device_since_us_ = -1;
   std::int64_t lost_at_us_ = -1;  // when a server was first lost (-1: never)
   std::string lost_reason_;
   // The first sound no device played (-1: none), and where a device played again after it (-1:
@@ -176,9 +171,7 @@ class SoundOutput : public RegisterSink {
   std::unique_ptr<ResamplingSink> resampler_;  // between the chip's samples and the recorder
   SampleSink* recording_ = nullptr;            // where the chip's samples for the file go
   std::unique_ptr<SyncRenderer> sync_;         // no device: writes render the recording
-  // While a device is in use, and after a server that did not answer until finish().
-  std::unique_ptr<StderrSilencer> silencer_;
-  std::unique_ptr<PulledRenderer> pulled_;  // the device: its thread renders
+  std::unique_ptr<PulledRenderer> pulled_;     // the device: its thread renders
   std::unique_ptr<RecordingTap> tap_;
   std::unique_ptr<DeviceFeed> feed_;
   std::unique_ptr<SdlOutput> device_;

@@ -144,6 +144,10 @@ TEST_F(SoundOutputOnADevice, ClosedWhileSilentAndOpenedAgain) {
   // The sound output's own thread sees the quiet stretch go by.
   while (line.now_us() < quiet_from_us + SoundOutput::kQuietCloseUs + 300000) line.delay(100);
   EXPECT_FALSE(sound->device_playing());
+  // The end keys both channels off: nothing to hear, no reason to open the device.
+  sound->write_register(line.now_us(), Opl2::key_block_frequency(0), 0x00);
+  sound->write_register(line.now_us(), Opl2::key_block_frequency(1), 0x00);
+  EXPECT_FALSE(sound->device_playing());
   const std::int64_t reopened_us = line.now_us();
   play_symbol_one(*sound, line);
   EXPECT_TRUE(sound->device_playing());

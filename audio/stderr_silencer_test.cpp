@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace taston {
 namespace {
@@ -13,12 +15,35 @@ void write_text(int fd, const std::string& text) {
   ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
-// fd 2 is pointed at a pipe for the test, standing in for the terminal.
+// fd 2 pointed at a pipe while it lives, standing in for the terminal.
+class TerminalStandIn {
+ public:
+  TerminalStandIn() {
+    EXPECT_EQ(pipe(pipe_fds_), 0);
+    terminal_ = dup(STDERR_FILENO);
+    EXPECT_GE(dup2(pipe_fds_[1], STDERR_FILENO), 0);
+  }
+  ~TerminalStandIn() { close(pipe_fds_[0]); }
+  TerminalStandIn(const TerminalStandIn&) = delete;
+  TerminalStandIn& operator=(const TerminalStandIn&) = delete;
+  // Puts fd 2 back and gives what reached the pipe.
+  std::string seen() {
+    dup2(terminal_, STDERR_FILENO);
+    close(terminal_);
+    close(pipe_fds_[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipe_fds_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    return text;
+  }
+
+ private:
+  int pipe_fds_[2] = {-1, -1};
+  int terminal_ = -1;
+};
+
 TEST(StderrSilencer, KeepsLibraryOutputOffTheTerminal) {
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const int terminal = dup(STDERR_FILENO);
-  ASSERT_GE(dup2(pipe_fds[1], STDERR_FILENO), 0);
+  TerminalStandIn terminal;
 
   {
     StderrSilencer silencer;
@@ -33,14 +58,30 @@ TEST(StderrSilencer, KeepsLibraryOutputOffTheTerminal) {
   }
   write_text(STDERR_FILENO, "restored");
 
-  dup2(terminal, STDERR_FILENO);
-  close(terminal);
-  close(pipe_fds[1]);
-  std::string seen;
-  char buffer[256];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-  close(pipe_fds[0]);
-  EXPECT_EQ(seen, "own;restored");
+  EXPECT_EQ(terminal.seen(), "own;restored");
+}
+
+// One held on another thread (a library call there) silences the process's stderr until the
+// last ends, whichever ends first; end_all gives it back at once, for the program's last lines.
+TEST(StderrSilencer, OneRedirectionAcrossThreadsUntilTheLastEnds) {
+  TerminalStandIn terminal;
+
+  auto first = std::make_unique<StderrSilencer>();
+  std::unique_ptr<StderrSilencer> second;
+  std::thread([&second] { second = std::make_unique<StderrSilencer>(); }).join();
+  write_text(STDERR_FILENO, "noise;");
+  first.reset();
+  write_text(STDERR_FILENO, "noise while the other call runs;");
+  std::thread([&second] { second.reset(); }).join();
+  write_text(STDERR_FILENO, "own;");
+  auto left_running = std::make_unique<StderrSilencer>();
+  write_text(STDERR_FILENO, "noise;");
+  StderrSilencer::end_all();
+  write_text(STDERR_FILENO, "last line;");
+  left_running.reset();  // gives nothing back any more
+  write_text(STDERR_FILENO, "after");
+
+  EXPECT_EQ(terminal.seen(), "own;last line;after");
 }
 
 }  // namespace

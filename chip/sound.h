@@ -24,6 +24,13 @@ constexpr bool starts_sound(std::uint8_t reg, std::uint8_t value) {
   return false;
 }
 
+// Whether a write keys channels off: on a closed device (the chip silent) nothing to hear, such
+// as the end's keying off of both channels.
+constexpr bool keys_off(std::uint8_t reg, std::uint8_t value) {
+  return reg >= Opl2::key_block_frequency(0) && reg <= Opl2::key_block_frequency(8) &&
+         (value & Opl2::kKeyOn) == 0;
+}
+
 // A silent chip (every envelope off) is not quiet to the bit: each operator still gives its
 // sine's sign bit, so its samples are 0, -1 or -2. Nothing it gives lies further from 0 than
 // this; a sample that does is sound.

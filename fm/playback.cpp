@@ -177,7 +177,14 @@ class Player {
       // One that sounded long enough counts as sent.
       in_tone_ = false;
       const std::optional<std::int64_t> broke_off_us = time_.end_tone();
-      sent_ = !broke_off_us || *broke_off_us - both_sound_us >= kReceiverTakesUs;
+      const std::int64_t sounded_us = broke_off_us ? *broke_off_us - both_sound_us : 0;
+      sent_ = !broke_off_us || sounded_us >= kReceiverTakesUs;
+      // Sent again after a piece some receivers take: the far end may hear it twice.
+      if (!sent_ && sounded_us >= kReceiverMayTakeUs) {
+        time_.note_repeat_risk({.symbol = static_cast<std::uint8_t>(sounding_),
+                                .cut_at_us = *broke_off_us,
+                                .sounded_us = sounded_us});
+      }
       if (sent_ && sounding_ >= 0) outcome_.sent += static_cast<char>(sounding_);
       if (sent_) sounding_ = -1;
       if (last && schedule_.keying && !unkey()) return false;

@@ -15,6 +15,9 @@ namespace taston {
 // The shortest tone pair every DTMF receiver must take as a digit (shorter ones it may take or
 // not): a tone broken off sooner is sent again.
 inline constexpr std::int64_t kReceiverTakesUs = 40000;
+// The shortest piece some receivers take as a digit: a tone broken off between the two and sent
+// again may be heard twice, which the time line notes (TimeLine::note_repeat_risk).
+inline constexpr std::int64_t kReceiverMayTakeUs = 20000;
 
 // Plays schedule against the chip's ports and the console's clock, echoing at the cursor; PTT
 // moments go to transmitter (none: the schedule keys nothing). A tone that a stall broke off

@@ -1,5 +1,7 @@
 #include "main/exit_notes.h"
 
+#include <cstdio>
+
 #include "console/screen.h"
 
 namespace taston {
@@ -56,6 +58,16 @@ void note_time_out_cut(ExitNotes& notes, int time_out_ms, const PlayOutcome& cut
     notes.add(what + " after " + (cut.sent.empty() ? "nothing" : cut.sent) + ": " +
               cut.sequence.substr(cut.sent.size()) + " not sent");
   }
+}
+
+void note_repeat_risk(ExitNotes& notes, const TimeLine::RepeatRisk& risk) {
+  const std::int64_t ms = risk.cut_at_us / 1000;
+  char at[32];
+  std::snprintf(at, sizeof at, "%lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
+                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+  notes.add("the symbol " + std::string(1, static_cast<char>(risk.symbol)) + " at " + at +
+            " was cut by a stall after " + std::to_string(risk.sounded_us / 1000) +
+            " ms and sent again: a receiver may have taken it twice");
 }
 
 void note_small_terminal(ExitNotes& notes, const TerminalSize& size) {

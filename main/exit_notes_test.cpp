@@ -59,5 +59,14 @@ TEST(TimeOutNotes, WhatWasSentAndWhatNot) {
                 "sent"}));
 }
 
+// The symbol and the moment, to the millisecond, so that the operator can tell the far end.
+TEST(RepeatRiskNotes, NameTheSymbolWhereAndHowMuchSounded) {
+  ExitNotes notes;
+  note_repeat_risk(notes, {.symbol = '7', .cut_at_us = 61'234'567, .sounded_us = 28'900});
+  EXPECT_EQ(notes.lines(), std::vector<std::string>{
+                               "the symbol 7 at 1:01.234 was cut by a stall after 28 ms and sent "
+                               "again: a receiver may have taken it twice"});
+}
+
 }  // namespace
 }  // namespace taston

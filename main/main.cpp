@@ -157,6 +157,7 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
       // Why the card screen found no card; where no card was looked for, there is nothing to say.
       note_no_device(notes, sound->device_error());
     }
+    for (const TimeLine::RepeatRisk& risk : time.repeat_risks()) note_repeat_risk(notes, risk);
     // Sound that no device played: a recording made without one, a server lost mid-session.
     if (const std::string missing = sound->missing_sound(); card_sought && !missing.empty()) {
       notes.add(missing);

@@ -9,7 +9,7 @@ check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 set(optimized_build_types Release RelWithDebInfo MinSizeRel)
-if(TASTON_HARDENING AND NOT TASTON_SANITIZE AND NOT TASTON_FUZZ
+if(TASTON_HARDENING AND NOT TASTON_SANITIZE AND NOT TASTON_TSAN AND NOT TASTON_FUZZ
    AND CMAKE_BUILD_TYPE IN_LIST optimized_build_types)
   find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
   # dpkg-buildflags FLAGS: its value, as a list.

@@ -13,7 +13,7 @@ packages=(
   cmake g++ clang pkg-config make
   libgtest-dev libgmock-dev libbenchmark-dev
   libadplug-dev libsdl2-dev libsndfile1-dev libncurses-dev libspandsp-dev
-  libhamlib-dev libhamlib-utils libsoxr-dev
+  libhamlib-dev libhamlib-utils libsoxr-dev libpulse-dev
   tmux multimon-ng pulseaudio pulseaudio-utils sox
   # The benchmarks' instruction counts (bench/chip_cost.sh).
   valgrind

@@ -3,7 +3,8 @@
 # the Debian packages as scripts/package.sh builds them in a clean chroot, judged by lintian,
 # built again to the same bytes and installed in a fresh chroot of the release; the arm64 and
 # armhf builds' tests under qemu-user and their packages; the fuzzers for a bounded time; then
-# everything again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# everything again under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded tests
+# under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --cross --package
@@ -35,3 +36,4 @@ done
 echo "== fuzzing"
 bash scripts/fuzz.sh
 run_preset sanitize
+bash scripts/tsan.sh

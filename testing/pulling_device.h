@@ -15,7 +15,9 @@ namespace taston::test {
 // A machine's real clock with a sound device on it that asks for a block of samples every block
 // length (the way SDL's thread does), and a way to stop the whole process for a while as
 // SIGSTOP does: the device stops with the program and, once it runs again, first refills the
-// server's buffer in a burst. Time only jumps; sleeping is where the device gets its turn.
+// server's buffer in a burst. Or the sound server alone stops for a while: the program runs on,
+// the device asks for nothing, then refills the same way. Time only jumps; sleeping is where the
+// device gets its turn.
 class PullingDeviceClock final : public Clock {
  public:
   static constexpr std::int64_t kBlockSamples = SdlOutput::kBlockSamples;
@@ -26,6 +28,12 @@ class PullingDeviceClock final : public Clock {
   void stop_at_us(std::int64_t at_us, std::int64_t length_us) {
     stop_at_us_ = at_us;
     stop_length_us_ = length_us;
+  }
+
+  // The server stops at at_us for length_us (once): no block is asked for meanwhile.
+  void stop_server_at_us(std::int64_t at_us, std::int64_t length_us) {
+    server_stop_at_us_ = at_us;
+    server_stop_length_us_ = length_us;
   }
 
   std::int64_t now_us() override { return now_us_; }
@@ -43,6 +51,17 @@ class PullingDeviceClock final : public Clock {
       }
       if (next_block_us > deadline_us) break;
       now_us_ = std::max(now_us_, next_block_us);
+      if (server_stop_at_us_ && *server_stop_at_us_ <= now_us_) {
+        // The blocks due while the server stands are never asked for; the sleeper runs on.
+        const std::int64_t resumes_us = *server_stop_at_us_ + server_stop_length_us_;
+        if (deadline_us < resumes_us) break;
+        now_us_ = resumes_us;
+        server_stop_at_us_.reset();
+        run_origin_us_ = now_us_;
+        blocks_ = 0;
+        for (int i = 0; i < kRefillBlocks; ++i) pull();
+        continue;
+      }
       pull();
     }
     now_us_ = std::max(now_us_, deadline_us);
@@ -69,6 +88,8 @@ class PullingDeviceClock final : public Clock {
   std::int64_t blocks_ = 0;
   std::optional<std::int64_t> stop_at_us_;
   std::int64_t stop_length_us_ = 0;
+  std::optional<std::int64_t> server_stop_at_us_;
+  std::int64_t server_stop_length_us_ = 0;
   std::vector<std::int16_t> played_;
 };
 

@@ -149,7 +149,8 @@ class StallWithADevice : public ::testing::TestWithParam<StallCase> {
  protected:
   // Plays the slot through the device, the process stopped as the case says; returns what the
   // device played.
-  std::vector<std::int16_t> play(std::int64_t stall_limit_us) {
+  // With server, the sound server stops instead, the program running on.
+  std::vector<std::int16_t> play(std::int64_t stall_limit_us, bool server = false) {
     PullingDeviceClock clock;
     TimeLine time(clock, true);
     time.configure({.sound_live = true, .stall_limit_us = stall_limit_us});
@@ -157,15 +158,22 @@ class StallWithADevice : public ::testing::TestWithParam<StallCase> {
     DeviceFeed feed(renderer, time, nullptr, SoundOutput::kDeviceLatencyUs,
                     SoundOutput::kMaxDeviceLatencyUs);
     clock.attach(feed);
+    time.device_reports().opened_at(0);
     clock.sleep_until_us(200'000);  // the device's start
     EXPECT_TRUE(feed.steady());
     time.resync();
-    clock.stop_at_us(time.now_us() + stop_on_line_us(GetParam()), GetParam().length_us);
+    if (server) {
+      clock.stop_server_at_us(time.now_us() + stop_on_line_us(GetParam()), GetParam().length_us);
+    } else {
+      clock.stop_at_us(time.now_us() + stop_on_line_us(GetParam()), GetParam().length_us);
+    }
     play_slot(time, renderer);
     stalled_us = time.stalled_us();
+    repeat_risks = time.repeat_risks();
     return clock.played();
   }
   std::int64_t stalled_us = 0;
+  std::vector<TimeLine::RepeatRisk> repeat_risks;
 };
 
 // Whoever listens to the device hears every symbol of the row once: what sounded of the tone the
@@ -190,7 +198,41 @@ TEST_P(StallWithALineThatDoesNotMoveOn, LosesTones) {
   EXPECT_NE(decode_dtmf(played, kChipRateHz), kRow);
 }
 
+// The sound server stops while the program runs on: the tone's end waits for the server, the
+// tone's sound after the break (and a tone whose start fell in the stop) is not played, and the
+// tone is sent again whole when less of it sounded than a receiver must take; nothing is lost.
+class StallOfTheServer : public StallWithADevice {};
+
+TEST_P(StallOfTheServer, NoSymbolTwiceAndNoneLost) {
+  const std::vector<std::int16_t> played = play(SoundOutput::kDeviceLatencyUs, /*server=*/true);
+  EXPECT_EQ(heard_of_stopped_tone(played, GetParam().tone), GetParam().heard);
+  if (GetParam().decidable) {
+    EXPECT_EQ(decode_dtmf(played, kChipRateHz), kRow);
+  }
+  EXPECT_LE(std::abs(stalled_us - GetParam().length_us), 210'000);
+  // A tone sent again after a piece some receivers take is noted for the end, and only such.
+  for (const TimeLine::RepeatRisk& risk : repeat_risks) {
+    EXPECT_EQ(risk.symbol, kRow[GetParam().tone]);
+    EXPECT_GE(risk.sounded_us, kReceiverMayTakeUs);
+    EXPECT_LT(risk.sounded_us, kReceiverTakesUs);
+  }
+  if (!GetParam().decidable) {
+    EXPECT_EQ(repeat_risks.size(), 1u) << "a piece in the receivers' window not noted";
+  }
+}
+
+const StallCase kServerStalls[] = {
+    {"AtAKeyOn", 3, 0, 500'000, StallCase::kWhole},
+    {"EarlyInATone", 3, 25'000, 500'000, StallCase::kSentAgain},
+    {"InTheReceiversWindow", 3, 34'000, 500'000, StallCase::kSentAgain, false},
+    {"PastWhatAReceiverMustTake", 3, 55'000, 500'000, StallCase::kCounted},
+    {"InAGap", 3, 160'000, 250'000, StallCase::kWhole},
+    {"ThreeSecondsEarlyInATone", 3, 25'000, 3'000'000, StallCase::kSentAgain},
+};
+
 std::string case_name(const ::testing::TestParamInfo<StallCase>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StallOfTheServer, ::testing::ValuesIn(kServerStalls), case_name);
 
 INSTANTIATE_TEST_SUITE_P(Stalls, StallWithADevice, ::testing::ValuesIn(kStalls), case_name);
 // The device's refill after a stall hides a stall of a few tens of ms.

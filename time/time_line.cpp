@@ -96,8 +96,8 @@ bool TimeLine::tone_broken_off() {
                           real_now_us() - asked_us >= kDeviceAnswerUs;
     if (reports_.breaks() != breaks_before_tone_) {
       breaks_before_tone_ = reports_.breaks();
-      // A break told after the tone it belongs to had ended is not this tone's.
-      if (reports_.last_break_us() >= tone_start_us_) {
+      // A break whose unheard stretch ended before the tone began is not this tone's.
+      if (reports_.last_resume_us() >= tone_start_us_) {
         tone_broke_off_us_ = reports_.last_break_us();
         break;
       }
@@ -126,7 +126,45 @@ void TimeLine::begin_tone() {
   stall_unanswered_ = false;
 }
 
+bool TimeLine::wait_for_stalled_device() {
+  if (!sound_live_ || !real_waits_ || stall_limit_us_ == 0) return false;
+  const std::int64_t tone_end_us = line_us_;
+  const std::int64_t since_us = real_now_us();
+  std::optional<std::int64_t> stalled_since_us;
+  // The device plays the tone's end a latency later; a server that stopped taking sound keeps it
+  // from doing so, and is waited for (a device closed, or one waited for in vain, is not).
+  while (reports_.played_until_us() < tone_end_us && !reports_.closed_now() &&
+         unanswered_at_blocks_ != reports_.blocks()) {
+    const std::int64_t now_us = real_now_us();
+    if (reports_.stalled(now_us, kServerStalledUs)) {
+      if (!stalled_since_us) stalled_since_us = now_us;
+      if (now_us - *stalled_since_us >= kServerWaitUs) {
+        unanswered_at_blocks_ = reports_.blocks();
+        break;
+      }
+    } else if (!stalled_since_us && now_us - since_us >= kServerStalledUs + kServerStalledUs) {
+      break;  // it plays, and more slowly than it says: nothing to wait for
+    }
+    clock_.sleep_until_us(origin_us_ + now_us + kDeviceAnswerStepUs);
+  }
+  if (!stalled_since_us) return false;
+  // The line goes on from now: the rest of the sequence comes later by the server's stall.
+  const std::int64_t late_us = std::max<std::int64_t>(0, real_now_us() - line_us_);
+  line_us_ += late_us;
+  stalled_us_ += late_us;
+  progress_.reached(line_us_);
+  return true;
+}
+
 std::optional<std::int64_t> TimeLine::end_tone() {
+  // A server that stopped taking sound in the tone (the program ran on) is waited for here, so
+  // that the tone's fate is known before the next symbol: its sound after the break is kept
+  // silent, and a tone that did not sound long enough is sent again once the server plays.
+  if (wait_for_stalled_device() && in_tone_ && !tone_broke_off_us_ &&
+      reports_.breaks() != breaks_before_tone_ && reports_.last_resume_us() >= tone_start_us_) {
+    // What its server held of the tone was played after the gap, or not at all.
+    tone_broke_off_us_ = reports_.last_break_us() - reports_.server_holds_us();
+  }
   in_tone_ = false;
   if (stall_held_ && real_waits_) {
     // The line catches up with the real clock after the tone.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "time/clock.h"
 #include "time/device_reports.h"
@@ -49,6 +50,11 @@ class TimeLine {
   // device to play again and tell whether its sound broke off too.
   static constexpr std::int64_t kDeviceAnswerUs = 100000;
   static constexpr std::int64_t kDeviceAnswerStepUs = 1000;
+  // With live sound, an open device that has asked for nothing for this long while the program
+  // ran has a server that stopped taking sound (a device asks every 5 to 43 ms); a tone's end
+  // waits for it at most kServerWaitUs.
+  static constexpr std::int64_t kServerStalledUs = 100000;
+  static constexpr std::int64_t kServerWaitUs = 3500000;
   // How many times a wait has slept (a benchmark's figure).
   std::uint64_t sleeps() const { return sleeps_; }
 
@@ -77,6 +83,16 @@ class TimeLine {
   // The sound device's thread reports here what it really played (it holds the line as const:
   // the reports are its only way in).
   DeviceReports& device_reports() const { return reports_; }
+
+  // A tone sent again although a receiver may have taken the piece of it that sounded before a
+  // stall cut it (see the player): kept for the lines after the end.
+  struct RepeatRisk {
+    std::uint8_t symbol;      // as echoed
+    std::int64_t cut_at_us;   // where its sound broke off, on the line
+    std::int64_t sounded_us;  // how much of it had sounded
+  };
+  void note_repeat_risk(const RepeatRisk& risk) { repeat_risks_.push_back(risk); }
+  const std::vector<RepeatRisk>& repeat_risks() const { return repeat_risks_; }
 
   // After a key read that had to block: the line catches up with the real clock (never goes back).
   // Without real waits the line stays where it is.
@@ -115,6 +131,10 @@ class TimeLine {
   // With live sound: a stall was found in the tone, and the device has not yet told whether it
   // stopped too.
   bool stall_unanswered_ = false;
+  // The device's block count when a stalled server was last waited for in vain (-1: never).
+  std::uint64_t unanswered_at_blocks_ = ~std::uint64_t{0};
+
+  std::vector<RepeatRisk> repeat_risks_;
 
   mutable DeviceReports reports_;
   mutable LineProgress progress_;
@@ -125,6 +145,9 @@ class TimeLine {
   // With live sound in a tone: whether the device's sound broke off in it. After a stall the
   // device is given a moment to run again and tell (it is stopped with the program).
   bool tone_broken_off();
+  // With live sound: waits while the device's server takes no sound (see end_tone), then moves
+  // the line on by the wait; whether it did.
+  bool wait_for_stalled_device();
 };
 
 }  // namespace taston

@@ -291,3 +291,76 @@ TEST_F(SteadyClockWakeTest, SignalHandledOnAnotherThreadWakesTheSleep) {
 
 }  // namespace
 }  // namespace taston
+
+namespace taston {
+namespace {
+
+// The program runs on while the device's server stops taking sound in the tone: the tone's end
+// waits until the device plays again (which tells where its sound broke off), and the line moves
+// on by the wait. A device that plays on is waited for only until it has played the tone's end,
+// and moves nothing.
+TEST(TimeLineStall, AServerThatStopsTakingSoundIsWaitedForAtTheToneEnd) {
+  for (const bool server_stops : {true, false}) {
+    VirtualClock clock;
+    TimeLine time(clock, true);
+    time.configure({.sound_live = true, .stall_limit_us = 12'000});
+    DeviceReports& device = time.device_reports();
+    device.opened_at(50'000);
+    device.played_block(20'000);
+    time.begin_tone();
+    if (server_stops) {
+      // Nothing asked from 50 ms on; at 520 ms the device plays again, its stretch from 20 ms
+      // to 508 ms never heard.
+      clock.interrupt_at_us(520'000, [&] {
+        device.broke_off_at(20'000, 508'000);
+        device.asked_at(520'000);
+        device.played_block(513'000);
+      });
+    } else {
+      clock.interrupt_at_us(110'000, [&] {
+        device.asked_at(110'000);
+        device.played_block(103'000);
+      });
+    }
+    time.delay(100);
+    const std::optional<std::int64_t> broke_off_us = time.end_tone();
+    if (server_stops) {
+      EXPECT_EQ(broke_off_us, 20'000);
+      EXPECT_EQ(time.now_us(), 520'000);
+      EXPECT_EQ(time.stalled_us(), 420'000);
+    } else {
+      EXPECT_EQ(broke_off_us, std::nullopt);
+      EXPECT_EQ(time.now_us(), 100'000);
+      EXPECT_EQ(time.stalled_us(), 0);
+    }
+  }
+}
+
+// A server that does not play again within TimeLine::kServerWaitUs is waited for once, not at
+// every tone; a closed device is never waited for.
+TEST(TimeLineStall, AServerWaitedForInVainOrAClosedDeviceIsNotWaitedForAgain) {
+  VirtualClock clock;
+  TimeLine time(clock, true);
+  time.configure({.sound_live = true, .stall_limit_us = 12'000});
+  DeviceReports& device = time.device_reports();
+  device.opened_at(0);
+  time.begin_tone();
+  time.delay(100);
+  EXPECT_EQ(time.end_tone(), std::nullopt);
+  EXPECT_GE(clock.now_us(), 100'000 + TimeLine::kServerWaitUs);
+  const std::int64_t after_first_us = clock.now_us();
+  time.begin_tone();
+  time.delay(100);
+  time.end_tone();
+  EXPECT_EQ(clock.now_us(), after_first_us + 100'000);
+  device.closed();
+  device.opened_at(clock.now_us() - 1'000'000);  // long silent, then closed
+  device.closed();
+  time.begin_tone();
+  time.delay(100);
+  time.end_tone();
+  EXPECT_EQ(clock.now_us(), after_first_us + 200'000);
+}
+
+}  // namespace
+}  // namespace taston

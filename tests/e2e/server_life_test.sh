@@ -7,10 +7,18 @@
 #              two sequences, the second after the device was closed, come out of the server as
 #              handed to the device, every tone at its length (tools/sound_check, a run of its own
 #              for each), and decode as their symbols.
+#   latent:    a sink of high latency (the null sink with no reader, as Bluetooth and HDMI sinks
+#              are not far from) and the card screen left up for 2 s: the server is never taken
+#              for lost, nothing is said on stderr, and the recording holds every symbol.
+#   frozen:    the server stopped (SIGSTOP) for 5 s while the device was closed, so that the next
+#              sequence's open finds it frozen (no driver named: the program finds the server):
+#              that sequence goes to the recording, and once the server answers again the next
+#              one is played on it; stderr names the driver and the server, and the sound the
+#              device did not play.
 #   restarted: the server killed in the middle of a sequence and started again: the next sequence
 #              is decoded on the new server, the recording holds both, and one line on stderr
 #              tells what the device did not play.
-# Usage: server_life_test.sh DIR [stopped|closed|restarted]   (DIR holds the built taston,
+# Usage: server_life_test.sh DIR [stopped|closed|latent|frozen|restarted]   (DIR holds the built taston,
 # TASTON.cfg and tools/sound_check)
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -101,6 +109,55 @@ closed() {
   "$build/tools/sound_check" "$work/device.wav" "$work/line.raw" 48000 1.5 ||
     fail "the server did not play the device stream as it was handed over"
   [ ! -s "$work/err" ] || fail "stderr: $(cat "$work/err")"
+}
+
+latent() {
+  pulse_start "$work"
+  start_shell
+  send "cd '$build' && XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' SDL_AUDIODRIVER=pulseaudio TASTON_WAV='$work/device.wav' ./taston 2>'$work/err'; echo \"STATUS=\$?\"" Enter
+  wait_for "$card_found" 10
+  sleep 2
+  send Space
+  wait_for "$prompt_row" 5
+  play_slot 5 089987654
+  play_slot J ABCD
+  send Escape
+  wait_for 'STATUS=0' 10
+  expect_heard "the recording holds" 089987654ABCD "$(dtmf_heard "$work/device.wav")"
+  [ ! -s "$work/err" ] || fail "stderr: $(cat "$work/err")"
+}
+
+frozen() {
+  pulse_start "$work"
+  pulse_record "$work/line.raw"
+  start_shell
+  send "cd '$build' && XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' TASTON_WAV='$work/device.wav' ./taston 2>'$work/err'; echo \"STATUS=\$?\"" Enter
+  past_card_screen
+  play_slot J ABCD
+  # The device closes after 2 s of quiet.
+  e2e_until 5 eval '! streaming' || fail "a stream held on the server at the prompt"
+  kill -STOP "$pulse_pid"
+  send 5
+  # The open's 3 s, then the sequence (about 2 s) into the recording alone.
+  wait_for "ausgegeben ==>089987654" 10
+  wait_for "$prompt_row" 10
+  sleep 0.5
+  kill -CONT "$pulse_pid"
+  # A pause in the writes before the next sequence tries the device again.
+  sleep 1.2
+  play_slot J ABCD
+  send Escape
+  wait_for 'STATUS=0' 10
+  sleep 0.3
+  pulse_record_stop
+  expect_heard "the server carried" ABCDABCD \
+    "$(dtmf_heard -t raw -r 48000 -e signed -b 16 -c 1 "$work/line.raw")"
+  expect_heard "the recording holds" ABCD089987654ABCD "$(dtmf_heard "$work/device.wav")"
+  echo "stderr: $(cat "$work/err")"
+  grep -q "SDL's pulseaudio driver did not answer within 3000 ms (pulseaudio at $XDG_RUNTIME_DIR/pulse/native) when the device opened again at 0:0" "$work/err" ||
+    fail "no line naming the driver and the server: $(cat "$work/err")"
+  grep -q "the sound from 0:0[0-9] to 0:[01][0-9] went only to the recording" "$work/err" ||
+    fail "no line of the sound the device missed: $(cat "$work/err")"
 }
 
 restarted() {

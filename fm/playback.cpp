@@ -83,6 +83,7 @@ PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmi
   // Channel 0's and channel 1's key-on values, for a key-off written by a cut.
   std::uint8_t keyed_on[2] = {0, 0};
   std::int64_t both_sound_us = 0;
+  bool both_sound = false;  // the tone under way has both channels keyed on
   std::int64_t unkey_at_us = 0;
   bool sent = true;
   bool in_tone = false;
@@ -104,12 +105,22 @@ PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmi
       if (s.kind == Kind::kWait && wait_us >= kUsPerMs) {
         con.delay(static_cast<std::uint16_t>(wait_us / kUsPerMs));
       }
+      // The pair sounds until channel 0's key-off reaches the data port.
+      const std::int64_t silent_us = time.now_us() + FmChip::kAccessWaitMs * kUsPerMs;
       chip.write_register(Opl2::key_block_frequency(0), keyed_on[0] & ~Opl2::kKeyOn);
       chip.bus.out(chip.ioadr, Opl2::key_block_frequency(1));
       con.delay(FmChip::kAccessWaitMs);
       chip.bus.out(chip.datadr, keyed_on[1] & ~Opl2::kKeyOn);
       unkey_at_us = std::min(time.now_us(), guard.deadline_us());
-      if (in_tone) time.end_tone();
+      if (in_tone) {
+        outcome.in_tone = true;
+        // A tone cut after a receiver must have taken it went out.
+        const std::optional<std::int64_t> broke_off_us = time.end_tone();
+        if (both_sound && sounding >= 0 &&
+            broke_off_us.value_or(silent_us) - both_sound_us >= kReceiverTakesUs) {
+          outcome.sent += static_cast<char>(sounding);
+        }
+      }
       if (transmitter) transmitter->switch_at(false, unkey_at_us);
       i = guard.end() - 1;
       continue;
@@ -140,9 +151,11 @@ PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmi
         break;
       case Kind::kToneBegins:
         in_tone = true;
+        both_sound = false;
         time.begin_tone();
         break;
       case Kind::kBothSound:
+        both_sound = true;
         both_sound_us = time.now_us();
         break;
       case Kind::kToneEnds: {

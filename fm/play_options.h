@@ -26,8 +26,9 @@ struct PlayOptions {
 // How a sequence went.
 struct PlayOutcome {
   bool cut = false;      // the time-out cut it
-  std::string sent;      // cut: the symbols sent whole before the cut
+  std::string sent;      // cut: the symbols sent before it (a tone a receiver took, cut or not)
   std::string sequence;  // cut: every symbol it holds
+  bool in_tone = false;  // cut: inside a tone, not in a gap, a pause or the PTT tail
 };
 
 }  // namespace taston

@@ -161,6 +161,7 @@ class Player {
         if (!write(tone.on[k])) return false;
       }
       in_tone_ = true;
+      both_sound_ = false;
       time_.begin_tone();
       // Without a transmitter the time-out counts the sound: from channel 0's first key-on.
       if (schedule_.time_out && !schedule_.keying && index == schedule_.first_tone) {
@@ -169,7 +170,8 @@ class Player {
       for (std::size_t k = ToneRecord::kFirstKeyOn; k < tone.on.size(); ++k) {
         if (!write(tone.on[k])) return false;
       }
-      const std::int64_t both_sound_us = time_.now_us();
+      both_sound_ = true;
+      both_sound_us_ = time_.now_us();
       if (!wait(tone.sound_ms)) return false;
       for (const ToneWrite& w : tone.off) {
         if (!write(w)) return false;
@@ -177,7 +179,7 @@ class Player {
       // One that sounded long enough counts as sent.
       in_tone_ = false;
       const std::optional<std::int64_t> broke_off_us = time_.end_tone();
-      const std::int64_t sounded_us = broke_off_us ? *broke_off_us - both_sound_us : 0;
+      const std::int64_t sounded_us = broke_off_us ? *broke_off_us - both_sound_us_ : 0;
       sent_ = !broke_off_us || sounded_us >= kReceiverTakesUs;
       // Sent again after a piece some receivers take: the far end may hear it twice.
       if (!sent_ && sounded_us >= kReceiverMayTakeUs) {
@@ -266,6 +268,8 @@ class Player {
     if (step == Step::kWait && wait_us >= kUsPerMs) {
       con_.delay(static_cast<std::uint16_t>(wait_us / kUsPerMs));
     }
+    // The pair sounds until channel 0's key-off reaches the data port.
+    const std::int64_t silent_us = time_.now_us() + kAccessWaitMs * kUsPerMs;
     for (ToneWrite w : kToneShape.off) {
       const int channel = w.reg == Opl2::key_block_frequency(0) ? 0 : 1;
       w.value = keyed_on_[channel] & ~Opl2::kKeyOn;
@@ -278,7 +282,15 @@ class Player {
       }
     }
     unkey_at_us_ = std::min(time_.now_us(), guard_.deadline_us());
-    if (in_tone_) time_.end_tone();
+    if (in_tone_) {
+      outcome_.in_tone = true;
+      // A tone cut after a receiver must have taken it went out.
+      const std::optional<std::int64_t> broke_off_us = time_.end_tone();
+      if (both_sound_ && sounding_ >= 0 &&
+          broke_off_us.value_or(silent_us) - both_sound_us_ >= kReceiverTakesUs) {
+        outcome_.sent += static_cast<char>(sounding_);
+      }
+    }
     if (transmitter_) transmitter_->switch_at(false, unkey_at_us_);
   }
 
@@ -294,6 +306,8 @@ class Player {
   std::uint8_t keyed_on_[2] = {0, 0};
   std::int64_t key_at_us_ = 0;
   std::int64_t unkey_at_us_ = 0;
+  bool both_sound_ = false;  // the tone under way has both channels keyed on, from both_sound_us_
+  std::int64_t both_sound_us_ = 0;
   bool sent_ = true;
   bool in_tone_ = false;
 };

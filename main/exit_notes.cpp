@@ -53,7 +53,8 @@ void note_time_out_cut(ExitNotes& notes, int time_out_ms, const PlayOutcome& cut
   const std::string what = "the transmit time-out of " + std::to_string(time_out_ms / 1000) +
                            " s cut the sequence " + cut.sequence;
   if (cut.sent.size() >= cut.sequence.size()) {
-    notes.add(what + " in its PTT tail, every symbol sent");
+    notes.add(what + (cut.in_tone ? " in its last tone" : " in its PTT tail") +
+              ", every symbol sent");
   } else {
     notes.add(what + " after " + (cut.sent.empty() ? "nothing" : cut.sent) + ": " +
               cut.sequence.substr(cut.sent.size()) + " not sent");

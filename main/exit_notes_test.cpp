@@ -44,18 +44,22 @@ TEST(ConfigFaultNotes, FaultInsideTheFileForKeysFromAPipe) {
   EXPECT_TRUE(config_notes(found, ConfigFault::kNone, false).empty());
 }
 
-// What a time-out cut: the symbols sent and those not, or only the tail.
+// What a time-out cut: the symbols sent and those not, or only the tail or the last tone.
 TEST(TimeOutNotes, WhatWasSentAndWhatNot) {
   ExitNotes notes;
   note_time_out_cut(notes, 30000, {true, "03012", "0301234567"});
   note_time_out_cut(notes, 1000, {true, "", "12"});
   note_time_out_cut(notes, 5000, {true, "1P2", "1P2"});
+  // Its last tone cut short after a receiver had taken it.
+  note_time_out_cut(notes, 1000, {true, "1", "1", true});
   EXPECT_EQ(notes.lines(),
             (std::vector<std::string>{
                 "the transmit time-out of 30 s cut the sequence 0301234567 after 03012: 34567 "
                 "not sent",
                 "the transmit time-out of 1 s cut the sequence 12 after nothing: 12 not sent",
                 "the transmit time-out of 5 s cut the sequence 1P2 in its PTT tail, every symbol "
+                "sent",
+                "the transmit time-out of 1 s cut the sequence 1 in its last tone, every symbol "
                 "sent"}));
 }
 

@@ -342,8 +342,8 @@ TEST(Settings, ATwistBeyondTheChipIsRefused) {
   EXPECT_FALSE(resolve_settings(parsed.options, MapEnvironment{}, settings, fault));
   EXPECT_TRUE(fault.from_option);
   EXPECT_EQ(fault.message,
-            "level (the default) with --twist 1: a high group at -17 dBFS is beyond the chip, "
-            "which gives -65.25 to -18 dBFS");
+            "--level -18 (the default) with --twist 1: a high group at -17 dBFS is beyond the "
+            "chip, which gives -65.25 to -18 dBFS");
   const MapEnvironment env(
       std::map<std::string, std::string>{{"TASTON_LEVEL", "-60"}, {"TASTON_TWIST", "-6"}});
   EXPECT_FALSE(resolve_settings(Options{}, env, settings, fault));

@@ -61,7 +61,7 @@ std::string played_symbols(const ConfigTables& tables, std::uint8_t c) {
 }
 
 // Plays row c, and with a log tells it once it has ended (a row that plays nothing, nothing;
-// one the time-out cut, as far as it went).
+// one the time-out cut, as far as it went, and as cut).
 PlayOutcome play_row(Console& con, FmChip& chip, const ConfigTables& tables, std::uint8_t c,
                      const std::string& key, const Platform& platform, SentLog* log) {
   const PttKeying* ptt = platform.ptt;
@@ -76,7 +76,11 @@ PlayOutcome play_row(Console& con, FmChip& chip, const ConfigTables& tables, std
   PlayOutcome outcome = tonausg(chip, tables, c, ptt, platform.play);
   record.duration_ms = (con.time().now_us() - from_us + 500) / 1000;
   if (record.sequence.empty()) return outcome;
-  if (outcome.cut) record.sequence = outcome.sent;
+  if (outcome.cut) {
+    record.cut = true;
+    record.sequence = outcome.sent;
+    record.not_sent = outcome.sequence.substr(outcome.sent.size());
+  }
   PttAnswers answers;
   if (ptt) answers = ptt->transmitter.answers(kPttAnswerWait);
   tell_ptt(ptt ? &answers : nullptr, kPttAnswerWait, record);

@@ -96,13 +96,18 @@ std::string log_line(const SentRecord& record, LogFormat format) {
   if (format == LogFormat::kJson) {
     std::string line = "{\"time\":" + json_string(time) + ",\"key\":" + json_string(record.key) +
                        ",\"sequence\":" + json_string(record.sequence) +
-                       ",\"duration_ms\":" + std::to_string(record.duration_ms) +
-                       ",\"ptt\":" + json_string(record.ptt);
+                       ",\"duration_ms\":" + std::to_string(record.duration_ms);
+    if (record.cut) line += ",\"cut\":true,\"not_sent\":" + json_string(record.not_sent);
+    line += ",\"ptt\":" + json_string(record.ptt);
     if (!record.ptt_detail.empty()) line += ",\"ptt_detail\":" + json_string(record.ptt_detail);
     return line + "}\n";
   }
-  std::string line = time + " " + record.key + " " + record.sequence + " " +
-                     std::to_string(record.duration_ms) + "ms " + record.ptt;
+  // An empty field would shift those after it.
+  std::string line = time + " " + record.key + " " +
+                     (record.sequence.empty() ? "-" : record.sequence) + " " +
+                     std::to_string(record.duration_ms) + "ms ";
+  if (record.cut) line += record.not_sent.empty() ? "cut " : "cut:" + record.not_sent + " ";
+  line += record.ptt;
   if (!record.ptt_detail.empty()) line += ": " + one_line(record.ptt_detail);
   return line + "\n";
 }

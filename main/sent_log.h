@@ -18,8 +18,10 @@ inline constexpr const char* kLogFormatWords[] = {"text", "json"};
 struct SentRecord {
   WallTime began;
   std::string key;       // the key of its slot ("1"-"9", "0", "#", "+", "A"-"L"), or "send"
-  std::string sequence;  // the symbols played
+  std::string sequence;  // the symbols played (cut: those that went out)
   std::int64_t duration_ms = 0;
+  bool cut = false;          // the transmit time-out cut it
+  std::string not_sent;      // cut: the symbols it did not send
   std::string ptt = "none";  // none, on-off confirmed, failed or unconfirmed
   std::string ptt_detail;    // why, when it failed or is unconfirmed
 };
@@ -28,10 +30,11 @@ struct SentRecord {
 // nothing), else from the rig's answers, waited for at most `waited`.
 void tell_ptt(const PttAnswers* answers, std::chrono::milliseconds waited, SentRecord& record);
 
-// The record's line, with its newline. Text: the time, the key, the sequence and the duration
-// ("2110ms"), one space apart, then the rest of the line for the PTT ("failed: why"). JSON: one
-// object with the same fields (time, key, sequence, duration_ms, ptt, ptt_detail when there is
-// one).
+// The record's line, with its newline. Text: the time, the key, the sequence ("-" when none went
+// out) and the duration ("2110ms"), one space apart; for a cut sequence "cut", with ":" and the
+// symbols not sent when there are any; then the rest of the line for the PTT ("failed: why").
+// JSON: one object with the same fields (time, key, sequence, duration_ms, for a cut sequence
+// cut and not_sent, ptt, ptt_detail when there is one).
 std::string log_line(const SentRecord& record, LogFormat format);
 
 // Where the log's lines go, as a seam: each appended whole, and flushed, or false and why not.

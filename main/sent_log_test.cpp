@@ -22,6 +22,15 @@ SentRecord record(std::string ptt = "none", std::string detail = "") {
   return r;
 }
 
+// Cut by the time-out: what went out, and what not.
+SentRecord cut(std::string sent, std::string not_sent) {
+  SentRecord r = record();
+  r.cut = true;
+  r.sequence = std::move(sent);
+  r.not_sent = std::move(not_sent);
+  return r;
+}
+
 TEST(SentLog, TextAndJsonLinesTellTheSameFields) {
   struct Case {
     SentRecord r;
@@ -44,6 +53,17 @@ TEST(SentLog, TextAndJsonLinesTellTheSameFields) {
        "{\"time\":\"2027-01-04T17:50:42.123+01:00\",\"key\":\"#\",\"sequence\":\"*0P1D\","
        "\"duration_ms\":2110,\"ptt\":\"failed\",\"ptt_detail\":\"rig \\\"IC-7300\\\\\\\" "
        "said\\u000a\\u0001\\ufffd\xc3\xa9\"}\n"},
+      // Cut: what went out, then what did not; nothing sent holds its field with "-"; a cut in
+      // the tail alone sent every symbol.
+      {cut("*0", "P1D"), "2027-01-04T17:50:42.123+01:00 # *0 2110ms cut:P1D none\n",
+       "{\"time\":\"2027-01-04T17:50:42.123+01:00\",\"key\":\"#\",\"sequence\":\"*0\","
+       "\"duration_ms\":2110,\"cut\":true,\"not_sent\":\"P1D\",\"ptt\":\"none\"}\n"},
+      {cut("", "*0P1D"), "2027-01-04T17:50:42.123+01:00 # - 2110ms cut:*0P1D none\n",
+       "{\"time\":\"2027-01-04T17:50:42.123+01:00\",\"key\":\"#\",\"sequence\":\"\","
+       "\"duration_ms\":2110,\"cut\":true,\"not_sent\":\"*0P1D\",\"ptt\":\"none\"}\n"},
+      {cut("*0P1D", ""), "2027-01-04T17:50:42.123+01:00 # *0P1D 2110ms cut none\n",
+       "{\"time\":\"2027-01-04T17:50:42.123+01:00\",\"key\":\"#\",\"sequence\":\"*0P1D\","
+       "\"duration_ms\":2110,\"cut\":true,\"not_sent\":\"\",\"ptt\":\"none\"}\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(log_line(c.r, LogFormat::kText), c.text);

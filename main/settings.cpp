@@ -1,6 +1,7 @@
 #include "main/settings.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,8 +23,10 @@ int escape_delay_ms(const char* value, int fallback) {
   return ms;
 }
 
-// A setting as it was given: "--level -30", "TASTON_TWIST 3", or its default "level -18".
-std::string given_as(const Options& options, const Environment& env, std::string_view long_name) {
+// A setting as it was given: "--level -30", "TASTON_TWIST 3", or its default "--level -18 (the
+// default)".
+std::string given_as(const Options& options, const Environment& env, std::string_view long_name,
+                     double default_value) {
   for (const SettingRow& row : setting_rows()) {
     if (row.long_name != long_name) continue;
     if (const std::vector<std::string> given = options.given(long_name); !given.empty()) {
@@ -33,7 +36,9 @@ std::string given_as(const Options& options, const Environment& env, std::string
       return std::string(row.variable) + " " + value;
     }
   }
-  return std::string(long_name) + " (the default)";
+  char value[32];
+  std::snprintf(value, sizeof value, "%g", default_value);
+  return "--" + std::string(long_name) + " " + value + " (the default)";
 }
 
 }  // namespace
@@ -67,8 +72,9 @@ bool resolve_settings(const Options& options, const Environment& env, Settings& 
   // Each was in range alone; together they may put a group beyond the chip.
   if (std::string why; !tone_levels(settings.level_dbfs, settings.twist_db, settings.levels, why)) {
     fault.from_option = !options.given("level").empty() || !options.given("twist").empty();
-    fault.message =
-        given_as(options, env, "level") + " with " + given_as(options, env, "twist") + ": " + why;
+    const Settings defaults;
+    fault.message = given_as(options, env, "level", defaults.level_dbfs) + " with " +
+                    given_as(options, env, "twist", defaults.twist_db) + ": " + why;
     return false;
   }
   if (settings.send && settings.slot) {

@@ -119,8 +119,8 @@ TEST(OneShot, WhatEndsItBeforeAnythingIsSent) {
       {"no card for a slot", std::nullopt, 1, sample_config(), false, kNoCardStatus,
        ConfigFault::kNone},
       // No screen shows the address BLASTER names: a chip must answer there.
-      {"no card where BLASTER says", "1", 0, std::nullopt, false, kNoCardStatus,
-       ConfigFault::kNone, "A220"},
+      {"no card where BLASTER says", "1", 0, std::nullopt, false, kNoCardStatus, ConfigFault::kNone,
+       "A220"},
       {"the card elsewhere than BLASTER says", "1", 0, std::nullopt, true, kNoCardStatus,
        ConfigFault::kNone, "A240"},
   };
@@ -234,6 +234,42 @@ TEST(SentLogOfAProgram, OneShotsAreLoggedAsSendOrTheirKey) {
     logged.rig.start.one_shot = &one_shot;
     EXPECT_EQ(logged.rig.run(ConfigFileBuilder().set("11=", " \r\n").build()), 0);
     EXPECT_TRUE(logged.lines.lines.empty());
+  }
+}
+
+// A sequence the time-out cut is logged as far as it went out, and as cut: slot 1 (0301234567)
+// keyed with 200 ms or 300 ms of lead, cut 1 s after PTT on in the gap after its fourth tone or
+// 70 ms into it, which a receiver has then taken, or before its first tone; one tone of 2 s
+// without a rig, cut after 1 s.
+TEST(SentLogOfAProgram, ACutSequenceIsLoggedAsFarAsItWentOutAndAsCut) {
+  struct Case {
+    int lead_ms;  // 0: no transmitter
+    std::optional<std::string> symbols;
+    std::optional<int> first_tone_ms;
+    std::string line;
+  };
+  const Case cases[] = {
+      {200, std::nullopt, std::nullopt,
+       "2027-01-04T17:50:42.052+01:00 1 0301 1010ms cut:234567 on-off confirmed\n"},
+      {300, std::nullopt, std::nullopt,
+       "2027-01-04T17:50:42.052+01:00 1 0301 1010ms cut:234567 on-off confirmed\n"},
+      // A lead as long as the time-out: nothing went out.
+      {1500, std::nullopt, std::nullopt,
+       "2027-01-04T17:50:42.052+01:00 1 - 1010ms cut:0301234567 on-off confirmed\n"},
+      {0, "1", 2000, "2027-01-04T17:50:42.052+01:00 send 1 1015ms cut none\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lead_ms);
+    LoggedRig logged;
+    FakeTransmitter transmitter(logged.rig.time);
+    const PttKeying keying{transmitter, c.lead_ms, 100};
+    if (c.lead_ms > 0) logged.rig.ptt = &keying;
+    logged.rig.play.time_out_ms = 1000;
+    logged.rig.play.timing.first_tone_ms = c.first_tone_ms;
+    const OneShot one_shot{.symbols = c.symbols, .slot = 1};
+    logged.rig.start.one_shot = &one_shot;
+    EXPECT_EQ(logged.rig.run(sample_config()), kTimeOutStatus);
+    EXPECT_EQ(logged.lines.lines, std::vector<std::string>{c.line});
   }
 }
 

@@ -42,15 +42,16 @@ std::vector<KeyWrite> key_writes(const ProgramRig& rig, std::int64_t from_us, st
 }
 
 // Slots 1 and 2 of the sample hold ten symbols each (0301234567, 0301234568), 210 ms apart; with
-// a lead of 200 ms or 300 ms a time-out of 1 s falls in the gap after the fourth tone or inside
-// it. Either way the PTT is off exactly 1 s after it was keyed, both channels are keyed off by
-// then and nothing sounds until the next sequence, which the key loop plays as before.
+// a lead of 200 ms a time-out of 1 s falls in the gap after the fourth tone, with 300 ms or
+// 340 ms inside it, 70 ms or 30 ms after it began: taken by a receiver, it went out; not, it
+// did not. Either way the PTT is off exactly 1 s after it was keyed, both channels are keyed off
+// by then and nothing sounds until the next sequence, which the key loop plays as before.
 TEST(TimeOut, TheTransmitterIsNeverKeyedLongerAndTheRestIsNotSent) {
   struct Case {
     int lead_ms;
     int tones;  // keyed on
     const char* sent;
-  } cases[] = {{200, 4, "0301"}, {300, 4, "030"}};
+  } cases[] = {{200, 4, "0301"}, {300, 4, "0301"}, {340, 4, "030"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lead_ms);
     ProgramRig rig;

@@ -3,7 +3,8 @@
 # input /dev/null, output to files, as from cron): --send without any configuration (100 ms,
 # 100 ms, 1 s) and with the timings of one, --slot from the configuration beside the program;
 # each recording decoded by multimon-ng and by spandsp, the tones' lengths measured; nothing on
-# standard output or error; the log of each sequence in text and JSON (keys from a pipe too),
+# standard output or error; timings, levels and a time-out that cuts a sent sequence, measured
+# in the recording, and its log saying so; the log of each sequence in text and JSON (keys from a pipe too),
 # read back by python3;
 # the exit statuses of what ends a run before anything is sent; and through a real rigctld the
 # log's PTT against the commands rigctld took.
@@ -71,6 +72,37 @@ alone --send 4711 -c "$work/slow.cfg" -d none -o "$work/slow.wav" --log "$work/s
 quiet slow
 decodes slow 4711
 lengths slow 300 310
+
+# ---- --send with timings, levels and a time-out: what goes out, and the log of the cut ----
+# A 280 ms first tone, then 50/50 ms: the time-out of 1 s from the first tone's start falls in
+# the gap after the eighth.
+for format in text json; do
+  status=0
+  alone --send 0123456789 --tone-ms 50 --gap-ms 50 --first-tone-ms 280 --level -30 --twist 2 \
+    --tot 1 -d none -o "$work/station.wav" --log "$work/cut.$format" --log-format "$format" \
+    >"$work/station.out" 2>"$work/station.err" || status=$?
+  [ "$status" = 4 ] && [ ! -s "$work/station.out" ] &&
+    [ "$(cat "$work/station.err")" = "taston: the transmit time-out of 1 s cut the sequence 0123456789 after 01234567: 89 not sent" ] ||
+    fail "--send with --tot: status $status, says: $(cat "$work/station.err")"
+done
+decodes station 01234567
+python3 - "$("$build/tools/dtmf_heard" --levels "$work/station.wav" | sed -n '2,3p')" \
+  "$work/cut.text" "$work/cut.json" <<'PY'
+import json, sys
+heard, text, js = sys.argv[1:]
+lengths, levels = heard.split("\n")
+lengths = [float(x) for x in lengths.split()]
+assert 280 <= lengths[0] <= 283 and all(50 <= x <= 53 for x in lengths[1:]), lengths
+for pair in levels.split():
+    low, high = (float(v) for v in pair.split("/"))
+    assert abs(low - -30) < 0.2 and abs(high - -27.75) < 0.2, levels
+fields = open(text).read().split(" ")
+assert fields[1:3] == ["send", "01234567"] and fields[4:] == ["cut:89", "none\n"], fields
+o = json.loads(open(js).read())
+assert (o["sequence"], o["cut"], o["not_sent"], o["ptt"]) == ("01234567", True, "89", "none"), o
+assert fields[3] == f'{o["duration_ms"]}ms', (fields, o)
+PY
+echo "--send cut by --tot: $(cat "$work/cut.text")"
 
 # ---- --slot: the sequence of key 5 beside the program, logged as JSON ----
 (cd "$build" && TZ=UTC0 ./taston --slot 5 -d none -o "$work/slot.wav" --log "$work/sent.json" \

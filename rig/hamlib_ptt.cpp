@@ -55,13 +55,16 @@ std::string get_conf(RIG* rig, const char* name) {
   return value;
 }
 
-// A PTT on a serial line with no port to it: Hamlib opens it and then switches nothing, answering
-// every command as done, so the transmitter would never be keyed and nobody told.
+// A PTT on a serial line with no port of its own: Hamlib gives it the rig's port only when that
+// is a serial one. Else it switches nothing, every command answered as done, when the rig has
+// no path either; or it tells "IO error" alone, when the rig has one (-r to the dummy rig).
 bool serial_ptt_has_port(RIG* rig, std::string& error) {
   const std::string type = get_conf(rig, "ptt_type");
-  if ((type != "RTS" && type != "DTR") || !get_conf(rig, "ptt_pathname").empty()) return true;
-  error =
-      "the PTT " + type + " has no serial port: name it with -p (--ptt-file), or the rig's with -r";
+  if ((type != "RTS" && type != "DTR") || !get_conf(rig, "ptt_pathname").empty() ||
+      rig->caps->port_type == RIG_PORT_SERIAL) {
+    return true;
+  }
+  error = "the PTT " + type + " has no serial port: name it with -p (--ptt-file)";
   return false;
 }
 
@@ -97,7 +100,8 @@ std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::str
             " (rigctl --list shows the models)";
     return nullptr;
   }
-  if (!configure(rig, settings, error) || !devices_open(rig, error)) {
+  if (!configure(rig, settings, error) || !serial_ptt_has_port(rig, error) ||
+      !devices_open(rig, error)) {
     rig_cleanup(rig);
     return nullptr;
   }
@@ -108,11 +112,6 @@ std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::str
     if (!settings.ptt_type.empty()) what += ", PTT " + settings.ptt_type;
     if (!settings.ptt_file.empty()) what += " on " + settings.ptt_file;
     error = "cannot open the rig (" + what + "): " + hamlib_error(code);
-    return nullptr;
-  }
-  if (!serial_ptt_has_port(rig, error)) {
-    rig_close(rig);
-    rig_cleanup(rig);
     return nullptr;
   }
   return std::unique_ptr<HamlibPtt>(new HamlibPtt(rig, settings.ptt_data));

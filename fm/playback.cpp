@@ -48,6 +48,12 @@ class TimeOutGuard {
   }
   void stop() { counting_ = false; }
   std::int64_t deadline_us() const { return deadline_us_; }
+  // The latest moment a sequence can start its first tone's writes and still key them off before
+  // the time-out; none when nothing is counted.
+  std::optional<std::int64_t> latest_start_us() const {
+    if (!counting_) return std::nullopt;
+    return deadline_us_ - (2 * FmChip::kAccessWaitMs + kKeyOffMs) * kUsPerMs;
+  }
 
   // Whether step i must not run: it would leave no time to key off before the time-out, and the
   // span would not have ended by then.
@@ -68,23 +74,38 @@ class TimeOutGuard {
   bool counting_ = false;
 };
 
+enum class Keyed : std::uint8_t { kYes, kDropped, kTimedOut };
+
 // Waits until the rig has confirmed the PTT on due at key_us, then until after_ms past that
-// confirmation. False when the rig refused it, or had not confirmed it kKeyConfirmLimitMs after
-// its moment.
-bool wait_until_keyed(Console& con, Transmitter& transmitter, std::int64_t key_us, int after_ms) {
+// confirmation. kDropped when the rig refused it, or had not confirmed it kKeyConfirmLimitMs
+// after its moment; kTimedOut, at the time-out, when the first tone could not start by
+// latest_us: the transmitter has been keyed (or asked to be) all that while.
+Keyed wait_until_keyed(Console& con, Transmitter& transmitter, std::int64_t key_us, int after_ms,
+                       std::optional<std::int64_t> latest_us, std::int64_t deadline_us) {
   TimeLine& time = con.time();
+  // Whole milliseconds: the writes keep their places between the chip's samples.
+  const auto wait_until = [&](std::int64_t until_us) {
+    if (time.now_us() < until_us)
+      con.delay(static_cast<std::uint16_t>((until_us - time.now_us() + 999) / 1000));
+  };
   for (;;) {
     const KeyAnswer answer = transmitter.key_answer();
     if (answer.kind == KeyAnswer::Kind::kConfirmed) {
       const std::int64_t from_us = answer.at_us + after_ms * std::int64_t{1000};
-      // Whole milliseconds: the writes keep their places between the chip's samples.
-      if (time.now_us() < from_us)
-        con.delay(static_cast<std::uint16_t>((from_us - time.now_us() + 999) / 1000));
-      return true;
+      if (latest_us && from_us > *latest_us) {
+        wait_until(deadline_us);
+        return Keyed::kTimedOut;
+      }
+      wait_until(from_us);
+      return Keyed::kYes;
     }
     if (answer.kind == KeyAnswer::Kind::kRefused ||
         time.now_us() >= key_us + kKeyConfirmLimitMs * std::int64_t{1000}) {
-      return false;
+      return Keyed::kDropped;
+    }
+    if (latest_us && time.now_us() >= *latest_us) {
+      wait_until(deadline_us);
+      return Keyed::kTimedOut;
     }
     con.delay(1);
   }
@@ -183,13 +204,24 @@ PlayOutcome play_steps(FmChip& chip, const std::vector<PlayStep>& steps, Transmi
           transmitter->switch_at(true, key_at_us);
         }
         break;
-      case Kind::kUntilKeyed:
-        if (transmitter && !wait_until_keyed(con, *transmitter, key_at_us, s.ms)) {
+      case Kind::kUntilKeyed: {
+        if (!transmitter) break;
+        const Keyed keyed = wait_until_keyed(con, *transmitter, key_at_us, s.ms,
+                                             guard.latest_start_us(), guard.deadline_us());
+        if (keyed == Keyed::kDropped) {
           transmitter->key_dropped(key_at_us);
           guard.stop();  // nothing of it was sent: no time-out to tell
           i = static_cast<std::size_t>(s.to) - 1;
+        } else if (keyed == Keyed::kTimedOut) {
+          // The rig confirmed too late for a tone within the time-out: nothing sent, off at it.
+          outcome.cut = true;
+          guard.stop();
+          unkey_at_us = guard.deadline_us();
+          transmitter->switch_at(false, unkey_at_us);
+          i = guard.end() - 1;
         }
         break;
+      }
       case Kind::kUnkeyAt:
         if (sent && transmitter) {
           unkey_at_us = time.now_us() + s.ms * std::int64_t{1000};

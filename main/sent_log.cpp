@@ -101,7 +101,9 @@ std::string log_line(const SentRecord& record, LogFormat format) {
     if (!record.ptt_detail.empty()) line += ",\"ptt_detail\":" + json_string(record.ptt_detail);
     return line + "}\n";
   }
-  std::string line = time + " " + record.key + " " + record.sequence + " " +
+  // A field that is never empty: nothing sent (a time-out before the first tone) is "-".
+  const std::string& sequence = record.sequence.empty() ? std::string("-") : record.sequence;
+  std::string line = time + " " + record.key + " " + sequence + " " +
                      std::to_string(record.duration_ms) + "ms " + record.ptt;
   if (!record.ptt_detail.empty()) line += ": " + one_line(record.ptt_detail);
   return line + "\n";

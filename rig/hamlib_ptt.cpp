@@ -55,16 +55,22 @@ std::string get_conf(RIG* rig, const char* name) {
   return value;
 }
 
-// A PTT on a serial line with no port of its own: Hamlib gives it the rig's port only when that
-// is a serial one. Else it switches nothing, every command answered as done, when the rig has
-// no path either; or it tells "IO error" alone, when the rig has one (-r to the dummy rig).
-bool serial_ptt_has_port(RIG* rig, std::string& error) {
+// A PTT of its own with no device named. On a serial line Hamlib gives it the rig's port only
+// when that is a serial one; else it switches nothing, every command answered as done, when the
+// rig has no path either, or tells "IO error" alone, as it does for the other devices.
+bool ptt_has_device(RIG* rig, std::string& error) {
   const std::string type = get_conf(rig, "ptt_type");
-  if ((type != "RTS" && type != "DTR") || !get_conf(rig, "ptt_pathname").empty() ||
-      rig->caps->port_type == RIG_PORT_SERIAL) {
-    return true;
+  if (!get_conf(rig, "ptt_pathname").empty()) return true;
+  const char* device = nullptr;
+  if ((type == "RTS" || type == "DTR") && rig->caps->port_type != RIG_PORT_SERIAL) {
+    device = "serial port";
+  } else if (type == "CM108" || type == "Parallel") {
+    device = "device";
+  } else if (type == "GPIO" || type == "GPION") {
+    device = "GPIO pin";
   }
-  error = "the PTT " + type + " has no serial port: name it with -p (--ptt-file)";
+  if (device == nullptr) return true;
+  error = "the PTT " + type + " has no " + device + ": name it with -p (--ptt-file)";
   return false;
 }
 
@@ -100,7 +106,7 @@ std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::str
             " (rigctl --list shows the models)";
     return nullptr;
   }
-  if (!configure(rig, settings, error) || !serial_ptt_has_port(rig, error) ||
+  if (!configure(rig, settings, error) || !ptt_has_device(rig, error) ||
       !devices_open(rig, error)) {
     rig_cleanup(rig);
     return nullptr;

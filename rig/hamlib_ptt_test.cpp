@@ -84,6 +84,10 @@ TEST(HamlibPtt, WhatCannotBeOpenedSaysWhy) {
       {1, "", "DTR", "", 0, "the PTT DTR has no serial port: name it with -p (--ptt-file)"},
       {1, "/dev/null", "DTR", "", 0,
        "the PTT DTR has no serial port: name it with -p (--ptt-file)"},
+      // Hamlib opens no default for these: "IO error" alone.
+      {1, "", "CM108", "", 0, "the PTT CM108 has no device: name it with -p (--ptt-file)"},
+      {1, "", "Parallel", "", 0, "the PTT Parallel has no device: name it with -p (--ptt-file)"},
+      {1, "", "GPIO", "", 0, "the PTT GPIO has no GPIO pin: name it with -p (--ptt-file)"},
       {1, "", "RTS", "/dev/null", 9600,
        "Hamlib model 1 has no serial port: -s (--serial-speed) does not apply to it"},
   };

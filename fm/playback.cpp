@@ -47,6 +47,13 @@ class TimeOutGuard {
   }
   void stop() { counting_ = false; }
   std::int64_t deadline_us() const { return deadline_us_; }
+  // The latest moment a sequence can start its first tone's writes and still key them off before
+  // the time-out; none when nothing is counted.
+  std::optional<std::int64_t> latest_start_us() const {
+    if (!counting_) return std::nullopt;
+    return deadline_us_ -
+           (writes_ms(kToneShape.on, ToneRecord::kFirstKeyOn) + kKeyOffMs) * kUsPerMs;
+  }
 
   // Whether what takes step_ms from at_ms on must not run: it would leave no time to key off
   // before the time-out, and the span would not have ended by then. A PTT off due tail ms on
@@ -67,23 +74,38 @@ class TimeOutGuard {
   bool counting_ = false;
 };
 
+enum class Keyed : std::uint8_t { kYes, kDropped, kTimedOut };
+
 // Waits until the rig has confirmed the PTT on due at key_us, then until after_ms past that
-// confirmation. False when the rig refused it, or had not confirmed it kKeyConfirmLimitMs after
-// its moment.
-bool wait_until_keyed(Console& con, Transmitter& transmitter, std::int64_t key_us, int after_ms) {
+// confirmation. kDropped when the rig refused it, or had not confirmed it kKeyConfirmLimitMs
+// after its moment; kTimedOut, at the time-out, when the first tone could not start by
+// latest_us: the transmitter has been keyed (or asked to be) all that while.
+Keyed wait_until_keyed(Console& con, Transmitter& transmitter, std::int64_t key_us, int after_ms,
+                       std::optional<std::int64_t> latest_us, std::int64_t deadline_us) {
   TimeLine& time = con.time();
+  // Whole milliseconds: the writes keep their places between the chip's samples.
+  const auto wait_until = [&](std::int64_t until_us) {
+    if (time.now_us() < until_us)
+      con.delay(static_cast<std::uint16_t>((until_us - time.now_us() + 999) / 1000));
+  };
   for (;;) {
     const KeyAnswer answer = transmitter.key_answer();
     if (answer.kind == KeyAnswer::Kind::kConfirmed) {
       const std::int64_t from_us = answer.at_us + after_ms * std::int64_t{1000};
-      // Whole milliseconds: the writes keep their places between the chip's samples.
-      if (time.now_us() < from_us)
-        con.delay(static_cast<std::uint16_t>((from_us - time.now_us() + 999) / 1000));
-      return true;
+      if (latest_us && from_us > *latest_us) {
+        wait_until(deadline_us);
+        return Keyed::kTimedOut;
+      }
+      wait_until(from_us);
+      return Keyed::kYes;
     }
     if (answer.kind == KeyAnswer::Kind::kRefused ||
         time.now_us() >= key_us + kKeyConfirmLimitMs * std::int64_t{1000}) {
-      return false;
+      return Keyed::kDropped;
+    }
+    if (latest_us && time.now_us() >= *latest_us) {
+      wait_until(deadline_us);
+      return Keyed::kTimedOut;
     }
     con.delay(1);
   }
@@ -134,13 +156,25 @@ class Player {
     }
     for (int i = 0; i < static_cast<int>(schedule_.symbols.size()); ++i) {
       const ScheduledSymbol& symbol = schedule_.symbols[i];
-      if (keying && transmitter_ && i == schedule_.first_tone &&
-          !wait_until_keyed(con_, *transmitter_, key_at_us_, keying->after_confirmation_ms)) {
-        // A sequence dropped for want of the rig's PTT: nothing of it was sent, no time-out
-        // to tell.
-        transmitter_->key_dropped(key_at_us_);
-        guard_.stop();
-        return;
+      if (keying && transmitter_ && i == schedule_.first_tone) {
+        const Keyed keyed =
+            wait_until_keyed(con_, *transmitter_, key_at_us_, keying->after_confirmation_ms,
+                             guard_.latest_start_us(), guard_.deadline_us());
+        if (keyed == Keyed::kDropped) {
+          // A sequence dropped for want of the rig's PTT: nothing of it was sent, no time-out
+          // to tell.
+          transmitter_->key_dropped(key_at_us_);
+          guard_.stop();
+          return;
+        }
+        if (keyed == Keyed::kTimedOut) {
+          // The rig confirmed too late for a tone within the time-out: nothing sent, off at it.
+          outcome_.cut = true;
+          guard_.stop();
+          unkey_at_us_ = guard_.deadline_us();
+          transmitter_->switch_at(false, unkey_at_us_);
+          return;
+        }
       }
       // A pause before is over: sent.
       if (sounding_ == 'P') outcome_.sent += 'P';

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "main/output_lock.h"
+
 namespace taston {
 
 bool append_whole(int fd, std::string_view text) {
@@ -29,9 +31,12 @@ std::string log_open_fault(const std::string& path, const std::string& why) {
 std::unique_ptr<LogFile> LogFile::open(const std::string& path, std::string& error) {
   if (path == kLogToStandardError)
     return std::unique_ptr<LogFile>(new LogFile(STDERR_FILENO, false));
-  // Without blocking: a named pipe nobody reads is refused rather than waited for.
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  // Without blocking: a named pipe nobody reads is refused rather than waited for. Made by this
+  // open (O_EXCL) or found.
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+  const bool created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), flags | O_CREAT, 0666);
   if (fd < 0) {
     error = log_open_fault(
         path, errno == ENXIO ? "it is a named pipe that nobody reads" : std::strerror(errno));
@@ -45,11 +50,13 @@ std::unique_ptr<LogFile> LogFile::open(const std::string& path, std::string& err
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::unique_ptr<LogFile>(new LogFile(fd, true));
+  return std::unique_ptr<LogFile>(new LogFile(fd, true, created ? path : ""));
 }
 
 LogFile::~LogFile() {
-  if (owned_) close(fd_);
+  if (!owned_) return;
+  if (!made_path_.empty()) remove_if_unwritten(fd_, made_path_);
+  close(fd_);
 }
 
 bool LogFile::append(std::string_view line, std::string& error) {

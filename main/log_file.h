@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "main/sent_log.h"
 
@@ -16,7 +17,8 @@ class LogFile final : public LogOutput {
  public:
   // Opens path for appending (created when missing; kLogToStandardError: standard error) and
   // holds it for the run with an exclusive flock, as every output file is held, so that a second
-  // run on the log is refused. nullptr and the line that says why when it cannot be.
+  // run on the log is refused; one it made and left empty is removed again. nullptr and the line
+  // that says why when it cannot be.
   static std::unique_ptr<LogFile> open(const std::string& path, std::string& error);
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
@@ -25,9 +27,12 @@ class LogFile final : public LogOutput {
   bool append(std::string_view line, std::string& error) override;
 
  private:
-  LogFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  LogFile(int fd, bool owned, std::string made_path = "")
+      : fd_(fd), owned_(owned), made_path_(std::move(made_path)) {}
   int fd_;
   bool owned_;
+  // The file this run made: removed again when nothing was logged in it (the run ended early).
+  std::string made_path_;
 };
 
 // Writes the whole of text to fd (at its end: the log is opened for appending). False, errno

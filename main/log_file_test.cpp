@@ -60,6 +60,25 @@ TEST(LogFile, ASecondRunOnTheLogIsRefused) {
   std::remove(path.c_str());
 }
 
+// A log the run made and nothing was logged in (a rig that cannot be opened) is removed again,
+// as every output is; one that was there, or that took a line, stays.
+TEST(LogFile, OneMadeAndLeftEmptyIsRemoved) {
+  const std::string path = temp_path("log_made", ".log");
+  std::string error;
+  struct stat st {};
+  ASSERT_NE(LogFile::open(path, error), nullptr) << error;
+  EXPECT_NE(stat(path.c_str(), &st), 0);
+  {
+    const auto log = LogFile::open(path, error);
+    ASSERT_TRUE(log->append("one\n", error));
+  }
+  EXPECT_EQ(contents(path), "one\n");
+  std::ofstream(path, std::ios::trunc).close();
+  ASSERT_NE(LogFile::open(path, error), nullptr) << error;
+  EXPECT_EQ(stat(path.c_str(), &st), 0);
+  std::remove(path.c_str());
+}
+
 TEST(LogFile, FaultsAreTold) {
   std::string error;
   EXPECT_EQ(LogFile::open("/nonexistent-folder/sent.log", error), nullptr);

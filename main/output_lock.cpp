@@ -36,15 +36,18 @@ bool OutputLock::take(const NamedFile& file, std::string& refusal) {
   return true;
 }
 
-OutputLock::~OutputLock() {
-  if (fd_ < 0) return;
+void remove_if_unwritten(int fd, const std::string& path) {
   struct stat held {};
   struct stat named {};
-  // Still the file this lock made, at its path, and empty: nothing of the run is in it.
-  if (created_ && fstat(fd_, &held) == 0 && held.st_size == 0 && stat(path_.c_str(), &named) == 0 &&
+  if (fstat(fd, &held) == 0 && held.st_size == 0 && stat(path.c_str(), &named) == 0 &&
       named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-    unlink(path_.c_str());
+    unlink(path.c_str());
   }
+}
+
+OutputLock::~OutputLock() {
+  if (fd_ < 0) return;
+  if (created_) remove_if_unwritten(fd_, path_);
   close(fd_);
 }
 

@@ -10,6 +10,10 @@ namespace taston {
 // writing without emptying it and locked (an exclusive flock, not waited for) before anything is
 // written to it. Only a regular file is held (a missing one is created as one); a device such as
 // /dev/null, a named pipe or a terminal is left to be opened as before, with fd() -1.
+// Removes the file at path that fd holds when it is still the file there and empty: an output
+// this run made anew and never wrote to leaves nothing behind.
+void remove_if_unwritten(int fd, const std::string& path);
+
 class OutputLock {
  public:
   // Holds file.path; false with the one line that refuses the run when another process holds it

@@ -69,6 +69,12 @@ TEST(SentLog, TextAndJsonLinesTellTheSameFields) {
     EXPECT_EQ(log_line(c.r, LogFormat::kText), c.text);
     EXPECT_EQ(log_line(c.r, LogFormat::kJson), c.json);
   }
+  // Cut by the time-out before its first tone: nothing sent, and the text's fields stay in place.
+  SentRecord nothing = record("on-off confirmed");
+  nothing.sequence.clear();
+  EXPECT_EQ(log_line(nothing, LogFormat::kText),
+            "2027-01-04T17:50:42.123+01:00 # - 2110ms on-off confirmed\n");
+  EXPECT_NE(log_line(nothing, LogFormat::kJson).find("\"sequence\":\"\","), std::string::npos);
 }
 
 TEST(SentLog, ThePttAsTheRigAnswered) {

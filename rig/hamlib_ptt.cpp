@@ -55,13 +55,22 @@ std::string get_conf(RIG* rig, const char* name) {
   return value;
 }
 
-// A PTT on a serial line with no port to it: Hamlib opens it and then switches nothing, answering
-// every command as done, so the transmitter would never be keyed and nobody told.
-bool serial_ptt_has_port(RIG* rig, std::string& error) {
+// A PTT of its own with no device named. On a serial line Hamlib gives it the rig's port only
+// when that is a serial one; else it switches nothing, every command answered as done, when the
+// rig has no path either, or tells "IO error" alone, as it does for the other devices.
+bool ptt_has_device(RIG* rig, std::string& error) {
   const std::string type = get_conf(rig, "ptt_type");
-  if ((type != "RTS" && type != "DTR") || !get_conf(rig, "ptt_pathname").empty()) return true;
-  error =
-      "the PTT " + type + " has no serial port: name it with -p (--ptt-file), or the rig's with -r";
+  if (!get_conf(rig, "ptt_pathname").empty()) return true;
+  const char* device = nullptr;
+  if ((type == "RTS" || type == "DTR") && rig->caps->port_type != RIG_PORT_SERIAL) {
+    device = "serial port";
+  } else if (type == "CM108" || type == "Parallel") {
+    device = "device";
+  } else if (type == "GPIO" || type == "GPION") {
+    device = "GPIO pin";
+  }
+  if (device == nullptr) return true;
+  error = "the PTT " + type + " has no " + device + ": name it with -p (--ptt-file)";
   return false;
 }
 
@@ -97,7 +106,8 @@ std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::str
             " (rigctl --list shows the models)";
     return nullptr;
   }
-  if (!configure(rig, settings, error) || !devices_open(rig, error)) {
+  if (!configure(rig, settings, error) || !ptt_has_device(rig, error) ||
+      !devices_open(rig, error)) {
     rig_cleanup(rig);
     return nullptr;
   }
@@ -108,11 +118,6 @@ std::unique_ptr<HamlibPtt> HamlibPtt::open(const RigSettings& settings, std::str
     if (!settings.ptt_type.empty()) what += ", PTT " + settings.ptt_type;
     if (!settings.ptt_file.empty()) what += " on " + settings.ptt_file;
     error = "cannot open the rig (" + what + "): " + hamlib_error(code);
-    return nullptr;
-  }
-  if (!serial_ptt_has_port(rig, error)) {
-    rig_close(rig);
-    rig_cleanup(rig);
     return nullptr;
   }
   return std::unique_ptr<HamlibPtt>(new HamlibPtt(rig, settings.ptt_data));

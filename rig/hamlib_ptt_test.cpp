@@ -78,11 +78,16 @@ TEST(HamlibPtt, WhatCannotBeOpenedSaysWhy) {
       // Hamlib takes the word; the pin is none the kernel knows.
       {1, "", "GPION", "nonexistent", 0,
        "cannot open the rig (Hamlib model 1, PTT GPION on nonexistent): "},
-      // Hamlib opens these and then switches nothing, every command answered as done.
-      {1, "", "RTS", "", 0,
-       "the PTT RTS has no serial port: name it with -p (--ptt-file), or the rig's with -r"},
-      {1, "", "DTR", "", 0,
-       "the PTT DTR has no serial port: name it with -p (--ptt-file), or the rig's with -r"},
+      // Hamlib opens these and then switches nothing, every command answered as done; or, with
+      // a path for a rig whose port is not serial, fails with "IO error" alone.
+      {1, "", "RTS", "", 0, "the PTT RTS has no serial port: name it with -p (--ptt-file)"},
+      {1, "", "DTR", "", 0, "the PTT DTR has no serial port: name it with -p (--ptt-file)"},
+      {1, "/dev/null", "DTR", "", 0,
+       "the PTT DTR has no serial port: name it with -p (--ptt-file)"},
+      // Hamlib opens no default for these: "IO error" alone.
+      {1, "", "CM108", "", 0, "the PTT CM108 has no device: name it with -p (--ptt-file)"},
+      {1, "", "Parallel", "", 0, "the PTT Parallel has no device: name it with -p (--ptt-file)"},
+      {1, "", "GPIO", "", 0, "the PTT GPIO has no GPIO pin: name it with -p (--ptt-file)"},
       {1, "", "RTS", "/dev/null", 9600,
        "Hamlib model 1 has no serial port: -s (--serial-speed) does not apply to it"},
   };

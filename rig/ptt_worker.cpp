@@ -42,6 +42,13 @@ struct PttWorker::Command {
   bool on = false;
   std::int64_t due_us = 0;       // kAtOnce: as soon as the worker gets to it
   Steady::time_point queued_at;  // an at-once command's moment
+  std::uint64_t serial = 0;      // which change asked for it is (State::asked then)
+};
+
+// A failure, with the change it belongs to: a log's line tells only its own sequence's.
+struct PttWorker::Failure {
+  std::string line;
+  std::uint64_t serial;
 };
 
 // Shared by the program's thread and the worker's, so that a worker left to a rig that never
@@ -53,8 +60,7 @@ struct PttWorker::State {
   void replace_queue_with_off() {
     settled += queue.size();  // dropped: nothing more will become of them
     queue.clear();
-    queue.push_back({false, kAtOnce, Steady::now()});
-    ++asked;
+    queue.push_back({false, kAtOnce, Steady::now(), ++asked});
   }
   // How long until the front of the queue is due; zero when it is (or the queue is empty: max).
   Steady::duration until_front_due() const {
@@ -80,9 +86,10 @@ struct PttWorker::State {
   // transmitter off, however late it comes.
   bool known_off = false;
   bool done = false;
-  std::vector<std::string> failures;
+  std::vector<Failure> failures;
   // The last PTT on asked for, and what the rig answered.
   std::int64_t key_due_us = kAtOnce;
+  std::uint64_t key_serial = 0;
   KeyAnswer key;
   bool key_told = false;  // its failure is among the failures already
   // Commands queued, and those sent (taken or refused), merged into another or dropped.
@@ -91,7 +98,6 @@ struct PttWorker::State {
   std::condition_variable answered;  // settled has grown
   // Where the last answers() left off.
   std::uint64_t asked_before = 0;
-  std::size_t failures_before = 0;
 };
 
 PttWorker::PttWorker(std::shared_ptr<Ptt> ptt, std::function<std::int64_t()> real_now_us)
@@ -105,10 +111,10 @@ void PttWorker::switch_at(bool on, std::int64_t line_us) {
   {
     std::lock_guard lock(state_->mutex);
     if (state_->stopping) return;
-    state_->queue.push_back({on, line_us, {}});
-    ++state_->asked;
+    state_->queue.push_back({on, line_us, {}, ++state_->asked});
     if (on) {
       state_->key_due_us = line_us;
+      state_->key_serial = state_->asked;
       state_->key = {};
       state_->key_told = false;
     }
@@ -134,9 +140,10 @@ void PttWorker::key_dropped(std::int64_t line_us) {
   {
     std::lock_guard lock(state_->mutex);
     if (line_us == state_->key_due_us && !state_->key_told) {
-      state_->failures.push_back("the rig did not confirm PTT on (" + moment(line_us) +
-                                 ") within " + std::to_string(kKeyConfirmLimitMs / 1000) +
-                                 " s: its sequence was not sent");
+      state_->failures.push_back({"the rig did not confirm PTT on (" + moment(line_us) +
+                                      ") within " + std::to_string(kKeyConfirmLimitMs / 1000) +
+                                      " s: its sequence was not sent",
+                                  state_->key_serial});
       state_->key_told = true;
     }
   }
@@ -164,7 +171,7 @@ bool PttWorker::stop(std::chrono::milliseconds limit) {
     std::snprintf(line, sizeof line,
                   "the rig did not answer within %lld ms: the transmitter may still be keyed",
                   static_cast<long long>(limit.count()));
-    state_->failures.emplace_back(line);
+    state_->failures.push_back({line, state_->asked});
   }
   lock.unlock();
   if (ended_) {
@@ -188,16 +195,20 @@ PttAnswers PttWorker::answers(std::chrono::milliseconds limit) {
   PttAnswers answers;
   answers.asked = static_cast<int>(asked - s.asked_before);
   answers.unanswered = static_cast<int>(asked - std::min(asked, s.settled));
-  answers.refused.assign(s.failures.begin() + static_cast<std::ptrdiff_t>(s.failures_before),
-                         s.failures.end());
+  // A change of an earlier stretch answered only now was told there as unanswered.
+  for (const Failure& failure : s.failures) {
+    if (failure.serial > s.asked_before && failure.serial <= asked)
+      answers.refused.push_back(failure.line);
+  }
   s.asked_before = asked;
-  s.failures_before = s.failures.size();
   return answers;
 }
 
 std::vector<std::string> PttWorker::failures() const {
   std::lock_guard lock(state_->mutex);
-  return state_->failures;
+  std::vector<std::string> lines;
+  for (const Failure& failure : state_->failures) lines.push_back(failure.line);
+  return lines;
 }
 
 void PttWorker::run(const std::shared_ptr<State>& state) {
@@ -247,8 +258,9 @@ void PttWorker::send(State& state, std::unique_lock<std::mutex>& lock, const Com
       } else {
         state.key = {KeyAnswer::Kind::kRefused, 0};
         if (!state.key_told) {
-          state.failures.push_back(describe_failure(true, command.due_us, error, 1) +
-                                   ": its sequence was not sent");
+          state.failures.push_back(
+              {describe_failure(true, command.due_us, error, 1) + ": its sequence was not sent",
+               command.serial});
           state.key_told = true;
         }
       }
@@ -257,7 +269,8 @@ void PttWorker::send(State& state, std::unique_lock<std::mutex>& lock, const Com
     if (taken) {
       state.known_off = true;
       if (const Steady::duration late = Steady::now() - due_at; !was_off && late > kLateUnkey) {
-        state.failures.push_back(describe_late(command.due_us, late, tries, error));
+        state.failures.push_back(
+            {describe_late(command.due_us, late, tries, error), command.serial});
       }
       return;
     }
@@ -265,8 +278,9 @@ void PttWorker::send(State& state, std::unique_lock<std::mutex>& lock, const Com
     const Steady::time_point again_at = Steady::now() + kUnkeyRetryPause;
     for (;;) {
       if (state.abandoned || Steady::now() >= state.give_up_at) {
-        state.failures.push_back(describe_failure(false, command.due_us, error, tries) +
-                                 ": the transmitter may still be keyed");
+        state.failures.push_back({describe_failure(false, command.due_us, error, tries) +
+                                      ": the transmitter may still be keyed",
+                                  command.serial});
         state.settled += state.queue.size();
         state.queue.clear();
         return;
@@ -279,7 +293,8 @@ void PttWorker::send(State& state, std::unique_lock<std::mutex>& lock, const Com
           continue;
         }
         // A key takes its place: the next sequence.
-        state.failures.push_back(describe_failure(false, command.due_us, error, tries));
+        state.failures.push_back(
+            {describe_failure(false, command.due_us, error, tries), command.serial});
         return;
       }
       const Steady::time_point now = Steady::now();

@@ -62,6 +62,7 @@ class PttWorker final : public Transmitter {
   struct State;
   static void run(const std::shared_ptr<State>& state);
   struct Command;
+  struct Failure;
   static void send(State& state, std::unique_lock<std::mutex>& lock, const Command& command);
 
   std::shared_ptr<State> state_;

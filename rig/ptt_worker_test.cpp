@@ -110,21 +110,34 @@ TEST(PttWorker, AnswersTellWhatBecameOfTheChangesSinceTheLastCall) {
   answers = worker.answers(PttWorker::kStopLimit);
   EXPECT_EQ(answers.asked, 2);
   EXPECT_EQ(answers.unanswered, 0);
-  EXPECT_EQ(answers.refused,
-            std::vector<std::string>{
-                "the rig did not take PTT on (due at 1.000 s): IO error: its sequence was not sent"});
+  EXPECT_EQ(
+      answers.refused,
+      std::vector<std::string>{
+          "the rig did not take PTT on (due at 1.000 s): IO error: its sequence was not sent"});
 
-  // A rig that does not answer in time: the change is told as unanswered, once.
+  // A rig that does not answer in time: the change is told as unanswered, once. Refused only
+  // after that, it is no failure of the next stretch's (a rigctld back in the middle of the
+  // next sequence): the end tells it.
   ptt.hold();
   worker.switch_at(true, kNowUs);
   answers = worker.answers(std::chrono::milliseconds(20));
   EXPECT_EQ(answers.asked, 1);
   EXPECT_EQ(answers.unanswered, 1);
+  {
+    std::lock_guard lock(ptt.mutex);
+    ptt.refusals_left = 1;
+  }
   ptt.release();
   answers = worker.answers(PttWorker::kStopLimit);
   EXPECT_EQ(answers.asked, 0);
   EXPECT_EQ(answers.unanswered, 0);
+  EXPECT_TRUE(answers.refused.empty());
+  worker.switch_at(false, kNowUs);
+  answers = worker.answers(PttWorker::kStopLimit);
+  EXPECT_EQ(answers.asked, 1);
+  EXPECT_TRUE(answers.refused.empty());
   worker.stop(PttWorker::kStopLimit);
+  EXPECT_EQ(worker.failures().size(), 2u);
 }
 
 TEST(PttWorker, ARigThatHangsHoldsUpNoCaller) {

@@ -3,6 +3,7 @@
 // key loop goes on.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,21 +151,35 @@ TEST(TimeOut, ASequenceThatFitsIsNotCutAndATailThatDoesNotIsShortened) {
   }
 }
 
-// A lead as long as the time-out leaves no time for a tone: nothing is sent.
-TEST(TimeOut, ALeadLongerThanTheTimeOutSendsNothing) {
-  ProgramRig rig;
-  FakeTransmitter transmitter(rig.time);
-  const PttKeying keying{transmitter, 1500, 100};
-  rig.ptt = &keying;
-  rig.play.time_out_ms = 1000;
-  std::vector<PlayOutcome> cuts;
-  rig.start.cuts = &cuts;
-  ASSERT_EQ(rig.run(sample_config(), {' ', '1', kEscKey}), kTimeOutStatus);
-  EXPECT_EQ(rig.tones_played(), 0);
-  ASSERT_EQ(transmitter.switches.size(), 4u);
-  EXPECT_EQ(transmitter.switches[2].line_us - transmitter.switches[1].line_us, 1000 * kMs);
-  ASSERT_EQ(cuts.size(), 1u);
-  EXPECT_EQ(cuts[0].sent, "");
+// A lead as long as the time-out, or a rig that confirms the PTT on too late for a tone within
+// it (or not at all), leaves no time for a tone: nothing is sent, and the PTT off is asked for
+// at the time-out, not after it.
+TEST(TimeOut, ALeadOrAConfirmationLongerThanTheTimeOutSendsNothing) {
+  struct Case {
+    int lead_ms;
+    std::optional<std::int64_t> confirmed_after_ms;  // nullopt: never
+  } cases[] = {{1500, 0}, {200, 900}, {200, 1500}, {200, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lead_ms) + " " +
+                 std::to_string(c.confirmed_after_ms.value_or(-1)));
+    ProgramRig rig;
+    FakeTransmitter transmitter(rig.time);
+    transmitter.key_confirmed_after_us =
+        c.confirmed_after_ms ? std::optional(*c.confirmed_after_ms * kMs) : std::nullopt;
+    const PttKeying keying{transmitter, c.lead_ms, 100};
+    rig.ptt = &keying;
+    rig.play.time_out_ms = 1000;
+    std::vector<PlayOutcome> cuts;
+    rig.start.cuts = &cuts;
+    ASSERT_EQ(rig.run(sample_config(), {' ', '1', kEscKey}), kTimeOutStatus);
+    EXPECT_EQ(rig.tones_played(), 0);
+    ASSERT_EQ(transmitter.switches.size(), 4u);
+    EXPECT_EQ(transmitter.switches[2].line_us - transmitter.switches[1].line_us, 1000 * kMs);
+    EXPECT_EQ(transmitter.asked_late, 0);
+    EXPECT_TRUE(transmitter.dropped_keys.empty());
+    ASSERT_EQ(cuts.size(), 1u);
+    EXPECT_EQ(cuts[0].sent, "");
+  }
 }
 
 // The time-out alone changes nothing in a sequence that fits: the same writes at the same times.

@@ -18,6 +18,8 @@ packages=(
   # The PipeWire tests' server, session manager and private bus; SDL loads libpipewire itself
   # (dlopen), so nothing else pulls it in.
   pipewire pipewire-bin wireplumber dbus dbus-x11 libpipewire-0.3-0
+  # PipeWire's PulseAudio server, for the stall tests on PipeWire behind the PulseAudio protocol.
+  pipewire-pulse
   clang-format libclang-rt-14-dev python3
   # The package: CPack's shlibdeps asks file and binutils (readelf, objcopy) about each file.
   dpkg-dev file binutils lintian groff mandoc man-db

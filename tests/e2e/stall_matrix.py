@@ -3,12 +3,15 @@
 server that the environment names (stall_matrix.sh starts it).
 
   stall_matrix.py BUILD WORK SERVER CASE...
+  stall_matrix.py --table RESULTS WALL_S   the lines printed by the runs, as tables
 
 SERVER is pulse, pipewire-pulse, pipewire or alsa; its processes' ids are in STALL_SERVER_PIDS,
 and STALL_MONITOR names how its null sink's monitor is recorded (parec, pw-record, or a file that
 ALSA's file plugin writes). A CASE is
   TARGET:MS:POSITION   server or program stopped (SIGSTOP) for MS ms at POSITION of the fourth
-                       tone: before (its key-on), early, middle, late (in it) or gap (after it)
+                       tone: before (3 ms before its key-on), early (10 ms into it), window
+                       (30 ms: a piece some receivers take), middle, late (8 ms before its end)
+                       or gap (the middle of the silence after it)
   high-latency         a null sink without a reader: the sequence and no word of a lost server
   frozen-reopen        the server frozen 5 s at the open after a quiet stretch: the next
                        sequence is played all the same
@@ -43,7 +46,6 @@ CARD_FOUND = b"gefunden"
 PROMPT = b"Tontaste"
 STATUS_TEXT = b"ausgegeben ==>"
 STALLED_TONE = 3  # the fourth: stopped in the middle of the sequence, with tones on both sides
-POSITIONS = ("before", "early", "middle", "late", "gap")
 
 
 def length_ms(cfg, name):
@@ -67,6 +69,8 @@ def config(build, work):
 class Monitor:
     """The null sink's monitor recorded in the background, each fragment timed as it comes."""
 
+    running = []  # recorders not yet stopped, ended on the way out whatever happened
+
     def __init__(self, how, raw_path, fine):
         self.raw_path = raw_path
         self.samples = bytearray()
@@ -87,6 +91,7 @@ class Monitor:
         if command:
             self.process = subprocess.Popen(command, stdout=subprocess.PIPE,
                                             stderr=subprocess.DEVNULL)
+            Monitor.running.append(self.process)
             self.reader = threading.Thread(target=self._read, daemon=True)
             self.reader.start()
 
@@ -102,6 +107,7 @@ class Monitor:
             self.process.terminate()
             self.process.wait(5)
             self.reader.join(5)
+            Monitor.running.remove(self.process)
         elif os.path.exists(self.file):
             with open(self.file, "rb") as f:
                 self.samples = bytearray(f.read())
@@ -346,13 +352,14 @@ def stop_offset(moments, target, position):
     onset = moments[target][STALLED_TONE]
     tone = moments["tone"]
     gap = moments["period"] - tone
-    return onset + {"before": -0.003, "early": 0.010, "middle": tone / 2, "late": tone - 0.008,
-                    "gap": tone + gap / 2}[position]
+    return onset + {"before": -0.003, "early": 0.010, "window": 0.030, "middle": tone / 2,
+                    "late": tone - 0.008, "gap": tone + gap / 2}[position]
 
 
 def verdict(heard, stderr_text, into_tone_ms):
-    """'' when every receiver heard the sequence (or a double the rule allows, named on stderr);
-    else what differs."""
+    """'' when every receiver heard the sequence (or, for a server's stop that cut the tone
+    between 20 and 40 ms, a double that stderr names); else what differs. into_tone_ms is None
+    where no double is allowed (a stop of the program must not cut a tone at all)."""
     wrong = []
     for source, (multimon, spandsp) in heard.items():
         for receiver, got in (("multimon-ng", multimon), ("spandsp", spandsp)):
@@ -389,7 +396,7 @@ def stall_case(build, work, server, cfg, moments, case):
     with open(run.stderr_path, errors="replace") as f:
         stderr_text = f.read()
     into_ms = (offset - moments[target][STALLED_TONE]) * 1000
-    wrong = verdict(heard, stderr_text, into_ms)
+    wrong = verdict(heard, stderr_text, into_ms if target == "server" else None)
     if status != 0:
         wrong = f"status {status}; " + wrong
     detail = (f"at {offset * 1000:.0f} ms ({into_ms:+.0f} ms of tone {STALLED_TONE + 1}, "
@@ -499,7 +506,16 @@ def rig_debug_case(build, work, server, cfg):
     return ("pass" if ok else "FAIL"), detail
 
 
+class Interrupted(BaseException):
+    """SIGTERM: the case's processes are ended and the server continued on the way out."""
+
+
+def interrupted(*_):
+    raise Interrupted()
+
+
 def main(build, work, kind, cases):
+    signal.signal(signal.SIGTERM, interrupted)
     server = Server(kind)
     cfg = config(build, work)
     moments = None
@@ -529,6 +545,8 @@ def main(build, work, kind, cases):
                 result = ("FAIL", "the program did not come back to its prompt")
             print(f"{kind}:{case} {result[0]} {result[1]}", flush=True)
     finally:
+        for process in Monitor.running:
+            process.kill()
         for pid in server.pids:
             try:
                 os.kill(pid, signal.SIGCONT)
@@ -536,5 +554,50 @@ def main(build, work, kind, cases):
                 pass
 
 
+LENGTHS_MS = ("50", "150", "250", "500", "1000", "3000")
+TABLE_POSITIONS = ("before", "early", "window", "middle", "late", "gap")
+
+
+def cell(verdict, detail):
+    """ok, or what multimon-ng heard from the monitor, and where they differ from it, what
+    spandsp heard there and what multimon-ng heard in the recording (rec)."""
+    if verdict != "FAIL":
+        return "ok" if verdict == "pass" else verdict
+    got = {f"{source} {receiver}": (re.search(rf"{source} {receiver} '([^']*)'", detail) or
+                                    [None, SEQUENCE])[1]
+           for source in ("monitor", "recording") for receiver in ("multimon-ng", "spandsp")}
+    text = "`" + got["monitor multimon-ng"] + "`"
+    if got["monitor spandsp"] != got["monitor multimon-ng"]:
+        text += " spandsp `" + got["monitor spandsp"] + "`"
+    if got["recording multimon-ng"] != got["monitor multimon-ng"]:
+        text += " rec `" + got["recording multimon-ng"] + "`"
+    return text + (" (stderr)" if "stderr:" in detail else "")
+
+
+def print_tables(results_path, wall_s):
+    results = [line.rstrip("\n").split(" ", 2) for line in open(results_path) if line.strip()]
+    cells = {case: cell(verdict, rest[0] if rest else "") for case, verdict, *rest in results}
+    servers = list(dict.fromkeys(case.split(":")[0] for case, *_ in results))
+    print("\n| server | stopped | at | " + " | ".join(f"{ms} ms" for ms in LENGTHS_MS) + " |")
+    print("|---|---|---|" + "---|" * len(LENGTHS_MS))
+    for server in servers:
+        for target in ("server", "program"):
+            for position in TABLE_POSITIONS:
+                row = [cells.get(f"{server}:{target}:{ms}:{position}") for ms in LENGTHS_MS]
+                if any(row):
+                    print(f"| {server} | {target} | {position} | " +
+                          " | ".join(c or "" for c in row) + " |")
+    print()
+    for case, verdict, *rest in results:
+        if case.count(":") != 3:
+            print(f"- {case}: {verdict} ({rest[0] if rest else ''})")
+    passed = sum(v == "pass" for _, v, *_ in results)
+    failed = sum(v == "FAIL" for _, v, *_ in results)
+    print(f"\n{passed} passed, {failed} failed; wall time {float(wall_s):.0f} s")
+
+
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:])
+    if sys.argv[1] == "--table":
+        print_tables(sys.argv[2], sys.argv[3])
+    else:
+        main(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:])

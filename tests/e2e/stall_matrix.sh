@@ -8,10 +8,10 @@
 # tools/dtmf_heard)
 #   CASE is SERVER:TARGET:MS:POSITION (e.g. pulse:server:500:middle), SERVER:CHECK (e.g.
 #   pulse:frozen-reopen), or all: every server, target (server, program), length (50 150 250 500
-#   1000 3000 ms) and position (before early middle late gap), and the checks. Each server's
-#   cases begin with a run without a stop (SERVER:no-stall), which gives the moments of the
-#   stops and must pass too. --table prints the results as a table at the end, with the wall
-#   time. Fails when a case fails.
+#   1000 3000 ms) and position (before early window middle late gap; stall_matrix.py), and the
+#   checks. Each server's cases begin with a run without a stop (SERVER:no-stall), which gives
+#   the moments of the stops and must pass too. --table prints the results as a table at the
+#   end, with the wall time. Fails when a case fails.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
@@ -31,7 +31,7 @@ for c in "$@"; do
     for s in "${servers[@]}"; do
       for target in server program; do
         for ms in 50 150 250 500 1000 3000; do
-          for position in before early middle late gap; do cases+=("$s:$target:$ms:$position"); done
+          for position in before early window middle late gap; do cases+=("$s:$target:$ms:$position"); done
         done
       done
       cases+=("$s:frozen-reopen" "$s:rig-debug")
@@ -79,34 +79,7 @@ done
 
 wall=$(echo "$(date +%s.%N) - $started" | bc)
 if [ -n "$table" ]; then
-  python3 - "$work/results" "$wall" <<'EOF'
-import sys
-results = [line.split(" ", 2) for line in open(sys.argv[1]) if line.strip()]
-cells = {}
-for case, verdict, *_ in results:
-    cells[case] = "ok" if verdict == "pass" else verdict.lower() if verdict == "n/a" else "FAIL"
-lengths = ["50", "150", "250", "500", "1000", "3000"]
-servers = list(dict.fromkeys(case.split(":")[0] for case, *_ in results))
-print()
-print("| server | stopped | at | " + " | ".join(f"{ms} ms" for ms in lengths) + " |")
-print("|---|---|---|" + "---|" * len(lengths))
-for server in servers:
-    for target in ("server", "program"):
-        for position in ("before", "early", "middle", "late", "gap"):
-            row = [cells.get(f"{server}:{target}:{ms}:{position}") for ms in lengths]
-            if any(row):
-                print(f"| {server} | {target} | {position} | " +
-                      " | ".join(c or "" for c in row) + " |")
-others = [(case, verdict, rest[0].strip() if rest else "") for case, verdict, *rest in results
-          if case.count(":") != 3]
-if others:
-    print()
-    for case, verdict, detail in others:
-        print(f"- {case}: {verdict} ({detail})")
-passed = sum(v == "pass" for _, v, *_ in results)
-failed = sum(v == "FAIL" for _, v, *_ in results)
-print(f"\n{passed} passed, {failed} failed; wall time {float(sys.argv[2]):.0f} s")
-EOF
+  python3 "$here/stall_matrix.py" --table "$work/results" "$wall"
 fi
 if grep -q '^[^ ]* FAIL' "$work/results"; then
   echo "FAIL: $(grep -c '^[^ ]* FAIL' "$work/results") case(s) failed" >&2

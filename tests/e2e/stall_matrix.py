@@ -302,10 +302,10 @@ def decode_all(build, work, name):
 
 def timing(build, work, server, cfg):
     """A run without a stop: the sequence's moments after the key, at the program (the echoes)
-    and at the server (the monitor); what was heard."""
-    # Two recorders: short fragments time the sound, the usual ones are decoded.
-    monitor = Monitor(server.monitor_how, os.path.join(work, "timing.raw"), fine=False)
-    fine = Monitor(server.monitor_how, os.path.join(work, "timing_fine.raw"), fine=True)
+    and at the server (the monitor). Its sound is not judged: a recorder of short fragments
+    makes PipeWire run its graph in short cycles, which the program's stream does not always
+    keep up with (SERVER:no-stall is judged instead, with the usual recorder)."""
+    fine = Monitor(server.monitor_how, os.path.join(work, "timing.raw"), fine=True)
     time.sleep(0.3)
     run = start_run(build, work, "timing", cfg)
     try:
@@ -314,10 +314,8 @@ def timing(build, work, server, cfg):
     finally:
         kill_run(run)
     time.sleep(0.3)
-    monitor.stop()
     fine.stop()
     echoes = [t - key_at for t in echo_moments(run.timed, len(SEQUENCE))]
-    heard = decode_all(build, work, "timing")
     sound = tones(fine.samples, RATE)
     recorded, recorded_rate = wav_samples(run.wav)
     in_recording = tones(recorded, recorded_rate)
@@ -329,7 +327,7 @@ def timing(build, work, server, cfg):
     if len(in_recording) != len(SEQUENCE):
         problems.append(f"{len(in_recording)} tones in the recording")
     if problems:
-        return None, problems, heard
+        return None, problems
     # The tone's length and the silence after it are the configuration's (TL, TP); the rest of
     # the period is the register writes' 1 ms waits, 7 of 10 before the key-on (A0h, A1h, B0h,
     # B1h), 3 after the tone (B0h, B1h). The recording's tones include their release.
@@ -344,7 +342,7 @@ def timing(build, work, server, cfg):
         on_monitor = [t - key_at for t in onsets if t is not None and t > key_at]
         if len(on_monitor) == len(SEQUENCE):
             moments["server"] = on_monitor
-    return moments, problems, heard
+    return moments, problems
 
 
 def stop_offset(moments, target, position):
@@ -374,7 +372,8 @@ def verdict(heard, stderr_text, into_tone_ms):
 
 
 def stall_case(build, work, server, cfg, moments, case):
-    target, ms, position = case.split(":")
+    """TARGET:MS:POSITION, or no-stall: the same run without a stop."""
+    target, ms, position = case.split(":") if case != "no-stall" else ("program", "0", "before")
     if target == "server" and not server.pids:
         return "n/a", "no server process"
     if target not in moments:
@@ -386,7 +385,8 @@ def stall_case(build, work, server, cfg, moments, case):
     try:
         pids = server.pids if target == "server" else [run.process.pid]
         offset = stop_offset(moments, target, position)
-        _, late_ms = press_and_wait(run, offset, pids, int(ms) / 1000)
+        _, late_ms = press_and_wait(run, offset if case != "no-stall" else None, pids,
+                                    int(ms) / 1000)
         status = finish_run(run)
     finally:
         kill_run(run)
@@ -400,7 +400,7 @@ def stall_case(build, work, server, cfg, moments, case):
     if status != 0:
         wrong = f"status {status}; " + wrong
     detail = (f"at {offset * 1000:.0f} ms ({into_ms:+.0f} ms of tone {STALLED_TONE + 1}, "
-              f"{late_ms:.1f} ms late)")
+              f"{late_ms:.1f} ms late)") if late_ms is not None else "no stop"
     if wrong:
         first_line = stderr_text.strip().split("\n")[0][:100]
         return "FAIL", f"{detail}: {wrong}" + (f"; stderr: {first_line}" if first_line else "")
@@ -521,9 +521,7 @@ def main(build, work, kind, cases):
     moments = None
     try:
         if any(c.count(":") == 2 for c in cases):
-            moments, problems, heard = timing(build, work, server, cfg)
-            wrong = verdict(heard, "", None)
-            baseline = "; ".join(problems + ([wrong] if wrong else []))
+            moments, problems = timing(build, work, server, cfg)
             if moments:
                 description = (f"period {moments['period'] * 1000:.1f} ms (echoes "
                                f"{moments['echo period'] * 1000:.1f}), tone "
@@ -531,11 +529,12 @@ def main(build, work, kind, cases):
                                f"{moments['program'][STALLED_TONE] * 1000:.0f} ms (program)")
                 if "server" in moments:
                     description += f", {moments['server'][STALLED_TONE] * 1000:.0f} ms (server)"
-            print(f"{kind}:no-stall {'FAIL' if baseline else 'pass'} "
-                  f"{baseline or description}", flush=True)
+            print(f"{kind}:timing {'FAIL' if problems else 'pass'} "
+                  f"{'; '.join(problems) or description}", flush=True)
+            cases = ["no-stall"] + cases
         for case in cases:
             try:
-                if case.count(":") == 2:
+                if case.count(":") == 2 or case == "no-stall":
                     result = stall_case(build, work, server, cfg, moments, case) if moments else (
                         "FAIL", "no timing from a run without a stop")
                 else:

@@ -9,9 +9,9 @@
 #   CASE is SERVER:TARGET:MS:POSITION (e.g. pulse:server:500:middle), SERVER:CHECK (e.g.
 #   pulse:frozen-reopen), or all: every server, target (server, program), length (50 150 250 500
 #   1000 3000 ms) and position (before early window middle late gap; stall_matrix.py), and the
-#   checks. Each server's cases begin with a run without a stop (SERVER:no-stall), which gives
-#   the moments of the stops and must pass too. --table prints the results as a table at the
-#   end, with the wall time. Fails when a case fails.
+#   checks. Each server's cases begin with a run that times the stops (SERVER:timing; its sound
+#   is not judged) and one without a stop (SERVER:no-stall), judged as the others. --table prints
+#   the results as a table at the end, with the wall time. Fails when a case fails.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift

@@ -5,9 +5,8 @@ server that the environment names (stall_matrix.sh starts it).
   stall_matrix.py BUILD WORK SERVER CASE...
   stall_matrix.py --table RESULTS WALL_S   the lines printed by the runs, as tables
 
-SERVER is pulse, pipewire-pulse, pipewire or alsa; its processes' ids are in STALL_SERVER_PIDS,
-and STALL_MONITOR names how its null sink's monitor is recorded (parec, pw-record, or a file that
-ALSA's file plugin writes). A CASE is
+SERVER is pulse, pipewire-pulse or pipewire; its processes' ids are in STALL_SERVER_PIDS, and
+STALL_MONITOR names how its null sink's monitor is recorded (parec or pw-record). A CASE is
   TARGET:MS:POSITION   server or program stopped (SIGSTOP) for MS ms at POSITION of the fourth
                        tone: before (3 ms before its key-on), early (10 ms into it), window
                        (30 ms: a piece some receivers take), middle, late (8 ms before its end)
@@ -21,8 +20,9 @@ the recording to a WAV file (-o). Where the stop falls comes from a run without 
 first on the same server: the program's moments from the echo of each symbol on its terminal,
 the server's from the first sample of each tone at the monitor (its fragments timed as they
 come). What the monitor and the recording hold is decoded by multimon-ng and by spandsp; a case
-passes when all four are the sequence sent (a symbol heard twice only where the stop cut the
-tone between 20 and 40 ms and stderr names it). Prints one line a case: "CASE pass|FAIL what".
+passes when all four are the sequence sent (a symbol heard twice only where a stop of the server
+cut the tone between 20 and 40 ms and stderr names it). Prints one line a case: "CASE pass|FAIL
+what".
 """
 import fcntl
 import os
@@ -80,20 +80,17 @@ class Monitor:
             command = ["parec", "-d", "taston_line.monitor", f"--rate={RATE}", "--channels=1",
                        "--format=s16le", f"--latency-msec={1 if fine else 10}"]
         elif how == "pw-record":
-            # Short fragments only for timing: at 10 ms the recorder itself loses a cycle now
-            # and then in a virtual machine.
+            # Short fragments only for timing: with less than 100 ms the recorder itself loses
+            # a cycle now and then in a virtual machine.
             command = ["pw-record", "--target", "taston_line", "-P",
                        "{ stream.capture.sink=true }", "--rate", str(RATE), "--channels", "1",
                        "--format", "s16", "--latency", "1ms" if fine else "100ms", "-"]
         else:
-            command = None  # the file plugin's output, read when the run is over
-            self.file = how
-        if command:
-            self.process = subprocess.Popen(command, stdout=subprocess.PIPE,
-                                            stderr=subprocess.DEVNULL)
-            Monitor.running.append(self.process)
-            self.reader = threading.Thread(target=self._read, daemon=True)
-            self.reader.start()
+            raise ValueError(f"no recorder {how}")
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        Monitor.running.append(self.process)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
 
     def _read(self):
         fd = self.process.stdout.fileno()
@@ -103,14 +100,10 @@ class Monitor:
             self.fragments.append((now, len(self.samples) // 2))
 
     def stop(self):
-        if self.process:
-            self.process.terminate()
-            self.process.wait(5)
-            self.reader.join(5)
-            Monitor.running.remove(self.process)
-        elif os.path.exists(self.file):
-            with open(self.file, "rb") as f:
-                self.samples = bytearray(f.read())
+        self.process.terminate()
+        self.process.wait(5)
+        self.reader.join(5)
+        Monitor.running.remove(self.process)
         self.samples = self.samples[:len(self.samples) // 2 * 2]
         with open(self.raw_path, "wb") as out:
             out.write(self.samples)
@@ -506,6 +499,10 @@ def rig_debug_case(build, work, server, cfg):
     return ("pass" if ok else "FAIL"), detail
 
 
+CHECKS = {"high-latency": high_latency_case, "frozen-reopen": frozen_reopen_case,
+          "rig-debug": rig_debug_case}
+
+
 class Interrupted(BaseException):
     """SIGTERM: the case's processes are ended and the server continued on the way out."""
 
@@ -537,9 +534,10 @@ def main(build, work, kind, cases):
                 if case.count(":") == 2 or case == "no-stall":
                     result = stall_case(build, work, server, cfg, moments, case) if moments else (
                         "FAIL", "no timing from a run without a stop")
+                elif case in CHECKS:
+                    result = CHECKS[case](build, work, server, cfg)
                 else:
-                    result = {"high-latency": high_latency_case, "frozen-reopen": frozen_reopen_case,
-                              "rig-debug": rig_debug_case}[case](build, work, server, cfg)
+                    result = ("FAIL", "no such case")
             except SystemExit:
                 result = ("FAIL", "the program did not come back to its prompt")
             print(f"{kind}:{case} {result[0]} {result[1]}", flush=True)

@@ -31,7 +31,9 @@ for c in "$@"; do
     for s in "${servers[@]}"; do
       for target in server program; do
         for ms in 50 150 250 500 1000 3000; do
-          for position in before early window middle late gap; do cases+=("$s:$target:$ms:$position"); done
+          for position in before early window middle late gap; do
+            cases+=("$s:$target:$ms:$position")
+          done
         done
       done
       cases+=("$s:frozen-reopen" "$s:rig-debug")

@@ -529,7 +529,10 @@ def main(build, work, kind, cases):
             print(f"{kind}:timing {'FAIL' if problems else 'pass'} "
                   f"{'; '.join(problems) or description}", flush=True)
             cases = ["no-stall"] + cases
+        parent = os.getppid()
         for case in cases:
+            if os.getppid() != parent:
+                break  # the script was killed outright: its watchers stop the servers
             try:
                 if case.count(":") == 2 or case == "no-stall":
                     result = stall_case(build, work, server, cfg, moments, case) if moments else (

@@ -48,8 +48,11 @@ done
 e2e_work
 e2e_at_exit pulse_stop
 e2e_at_exit pipewire_stop
-# A stopped server takes no SIGTERM: continued before it is stopped.
+# A stopped server takes no SIGTERM: continued before it is stopped, and by a watcher should the
+# script be killed outright (the servers' own watchers stop them).
 e2e_at_exit '[ -z "${STALL_SERVER_PIDS:-}" ] || kill -CONT $STALL_SERVER_PIDS 2>/dev/null'
+: >"$work/server.pids"
+e2e_guard "xargs -r kill -CONT <'$work/server.pids'"
 unset SDL_AUDIODRIVER TASTON_WAV
 started=$(date +%s.%N)
 : >"$work/results"
@@ -73,6 +76,7 @@ for server in "${servers[@]}"; do
       pipewire_start "$dir"
       export STALL_SERVER_PIDS=${pipewire_pids[1]} STALL_MONITOR=pw-record ;;
   esac
+  echo "$STALL_SERVER_PIDS" >>"$work/server.pids"
   python3 "$here/stall_matrix.py" "$build" "$dir" "$server" "${mine[@]}" | tee -a "$work/results"
   pulse_stop
   pipewire_stop

@@ -15,54 +15,21 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/child_process.h"
+#include "bench/server_monitor.h"
 
 namespace {
 
 using taston::bench::monotonic_us;
 using taston::bench::sleep_ms;
 using taston::bench::type_keys;
-
-constexpr int kMonitorRateHz = 48000;
-constexpr int kLoud = 100;
-
-struct Fragment {
-  std::int64_t arrived_us;
-  std::size_t end;  // index after its last sample
-};
-
-struct Monitor {
-  std::mutex mutex;
-  std::vector<std::int16_t> samples;
-  std::vector<Fragment> fragments;
-};
-
-void record(int fd, Monitor& monitor) {
-  std::vector<unsigned char> pending;
-  unsigned char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return;
-    const std::int64_t now = monotonic_us();
-    pending.insert(pending.end(), buffer, buffer + n);
-    std::lock_guard lock(monitor.mutex);
-    std::size_t i = 0;
-    for (; i + 1 < pending.size(); i += 2) {
-      monitor.samples.push_back(static_cast<std::int16_t>(pending[i] | (pending[i + 1] << 8)));
-    }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(i));
-    monitor.fragments.push_back({now, monitor.samples.size()});
-  }
-}
 
 }  // namespace
 
@@ -80,28 +47,7 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGPIPE, SIG_IGN);
 
-  const std::vector<std::string> monitor_command =
-      pipewire ? std::vector<std::string>{"pw-record",
-                                          "--target",
-                                          "taston_line",
-                                          "-P",
-                                          "{ stream.capture.sink=true }",
-                                          "--rate",
-                                          "48000",
-                                          "--channels",
-                                          "1",
-                                          "--format",
-                                          "s16",
-                                          "--latency",
-                                          "1ms",
-                                          "-"}
-               : std::vector<std::string>{"parec",           "-d",           "taston_line.monitor",
-                                          "--rate=48000",    "--channels=1", "--format=s16le",
-                                          "--latency-msec=1"};
-  taston::bench::ChildProcess parec =
-      taston::bench::start_child(monitor_command, ".", {}, false, true);
-  Monitor monitor;
-  std::thread recorder([&] { record(parec.stdout_fd, monitor); });
+  taston::bench::ServerMonitor monitor(pipewire);
   sleep_ms(500);
 
   const std::string program = taston::bench::absolute_path(argv[1]);
@@ -133,9 +79,7 @@ int main(int argc, char** argv) {
   close(terminal);
   screen.join();
   sleep_ms(300);
-  kill(parec.pid, SIGTERM);
-  taston::bench::wait_child(parec);
-  recorder.join();
+  monitor.stop();
 
   if (first_screen_us < 0) {
     std::printf("the first screen never came\n");
@@ -145,33 +89,15 @@ int main(int argc, char** argv) {
               static_cast<double>(first_screen_us - started_us) / 1000.0);
   std::vector<double> latencies_ms;
   std::vector<double> idle_latencies_ms;
-  std::lock_guard lock(monitor.mutex);
   std::size_t from = 0;  // the first sample not yet looked at
   for (std::int64_t t : pressed_us) {
-    bool found = false;
-    for (const Fragment& f : monitor.fragments) {
-      if (f.end <= from) continue;
-      if (f.arrived_us < t) {
-        from = f.end;  // arrived before the key: the sound cannot be in it
-        continue;
-      }
-      std::size_t i = from;
-      while (i < f.end && std::abs(monitor.samples[i]) <= kLoud) ++i;
-      if (i < f.end) {
-        const double played_us = static_cast<double>(f.arrived_us) -
-                                 static_cast<double>(f.end - 1 - i) * 1e6 / kMonitorRateHz;
-        latencies_ms.push_back((played_us - static_cast<double>(t)) / 1000.0);
-        if (after_idle[latencies_ms.size() - 1]) idle_latencies_ms.push_back(latencies_ms.back());
-        from = i + kMonitorRateHz;  // past this press's sound
-        found = true;
-        break;
-      }
-      from = f.end;
-    }
-    if (!found) {
+    const std::optional<double> played_us = monitor.first_sound_after(t, from);
+    if (!played_us) {
       std::printf("press at %lld us: no sound heard\n", static_cast<long long>(t));
       return 1;
     }
+    latencies_ms.push_back((*played_us - static_cast<double>(t)) / 1000.0);
+    if (after_idle[latencies_ms.size() - 1]) idle_latencies_ms.push_back(latencies_ms.back());
     std::printf("press %zu: %.1f ms%s\n", latencies_ms.size(), latencies_ms.back(),
                 after_idle[latencies_ms.size() - 1] ? " (after 3 s at the prompt)" : "");
   }

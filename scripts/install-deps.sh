@@ -20,6 +20,8 @@ packages=(
   # The PipeWire tests' server, session manager and private bus; SDL loads libpipewire itself
   # (dlopen), so nothing else pulls it in.
   pipewire pipewire-bin wireplumber dbus dbus-x11 libpipewire-0.3-0
+  # PipeWire's PulseAudio server, for the stall tests on PipeWire behind the PulseAudio protocol.
+  pipewire-pulse
   clang-format libclang-rt-14-dev python3
   # dpkg-buildflags (the hardening), readelf and objcopy; the manual pages' checkers.
   dpkg-dev binutils groff mandoc man-db

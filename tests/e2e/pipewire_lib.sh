@@ -5,6 +5,8 @@
 #   pipewire_start DIR [wireplumber|none]   starts the servers (and a watcher that stops them
 #                                           should the calling script be killed outright);
 #                                           fails if they do not come up
+#   pipewire_pulse_start DIR                then PipeWire's PulseAudio server (pipewire-pulse) for
+#                                           PulseAudio's clients; fails if it does not come up
 #   pipewire_record FILE.wav                records the sink's monitor (16-bit 48 kHz mono) in the
 #                                           background
 #   pipewire_record_stop                    ends the recording; idempotent
@@ -16,6 +18,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/work_lib.sh"
 pipewire_pids=()
 pipewire_pid_file=
 pipewire_watch_pid=
+pipewire_pulse_pid=
 pipewire_record_pid=
 
 pipewire_started() {
@@ -64,6 +67,17 @@ pipewire_start() {
   if [ "$session_manager" = wireplumber ] && ! e2e_until 10 pipewire_default_sink_is_ours; then
     cat "$dir/wireplumber.log" >&2
     echo "FAIL: WirePlumber did not make taston_line the default sink" >&2
+    return 1
+  fi
+}
+
+pipewire_pulse_start() {
+  pipewire-pulse >"$1/pipewire-pulse.log" 2>&1 &
+  pipewire_started "$!"
+  pipewire_pulse_pid=$!
+  if ! e2e_until 10 pactl info; then
+    cat "$1/pipewire-pulse.log" >&2
+    echo "FAIL: pipewire-pulse did not start" >&2
     return 1
   fi
 }

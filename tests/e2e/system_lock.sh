@@ -1,5 +1,6 @@
-# One lock for the tests that install into the system's own folders (the package in
-# /etc/taston) and those that must see them as they are without it; held across worktrees.
+# One lock for the tests that must see the system's own folders (/etc/taston) as they are, against
+# anything that would install into them (the suite itself installs the package only inside a
+# chroot); held across worktrees.
 # Source it, then: system_lock shared|exclusive (held until the script ends).
 system_lock() {
   local mode=-s

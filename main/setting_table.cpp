@@ -79,18 +79,6 @@ const char* ptt_timing_help(const char* what) {
   return text.c_str();
 }
 
-// value is left as it was when text is not a whole number from low to high.
-bool parse_whole(std::string_view text, int low, int high, int& value) {
-  int parsed = 0;
-  const auto [stop, failure] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (failure != std::errc() || stop != text.data() + text.size() || parsed < low ||
-      parsed > high) {
-    return false;
-  }
-  value = parsed;
-  return true;
-}
-
 // A decimal number from low to high ("-26.5"); value is left as it was otherwise.
 bool parse_decimal(std::string_view text, double low, double high, double& value) {
   double parsed = 0;
@@ -107,7 +95,7 @@ bool parse_decimal(std::string_view text, double low, double high, double& value
 template <int kLow, int kHigh, std::optional<int> TimingOverrides::*kTiming>
 bool set_ms(Settings& s, std::string_view value, std::string& must_be) {
   int ms = 0;
-  if (!parse_whole(value, kLow, kHigh, ms)) {
+  if (!parse_whole_number(value, kLow, kHigh, ms)) {
     must_be =
         "a number of milliseconds from " + std::to_string(kLow) + " to " + std::to_string(kHigh);
     return false;
@@ -140,7 +128,7 @@ constexpr int kLongestTimeOutS = 3600;
 
 bool set_time_out(Settings& s, std::string_view value, std::string& must_be) {
   int seconds = 0;
-  if (!parse_whole(value, 1, kLongestTimeOutS, seconds)) {
+  if (!parse_whole_number(value, 1, kLongestTimeOutS, seconds)) {
     must_be = "a number of seconds from 1 to " + std::to_string(kLongestTimeOutS);
     return false;
   }

@@ -18,18 +18,6 @@ constexpr int kMaxKeyingMs = 10000;
 // The fastest serial port Hamlib sets up.
 constexpr int kMaxSerialSpeed = 4000000;
 
-// value is left as it was when text is not a whole number from low to high.
-bool parse_int(std::string_view text, int low, int high, int& value) {
-  const char* end = text.data() + text.size();
-  int parsed = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
-  if (ec != std::errc() || ptr != end || text.empty() || parsed < low || parsed > high) {
-    return false;
-  }
-  value = parsed;
-  return true;
-}
-
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::toupper(static_cast<unsigned char>(x)) ==
@@ -82,7 +70,8 @@ bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_vi
   };
   switch (setting) {
     case RigSetting::kModel:
-      if (!parse_int(value, 1, 999999, settings.model)) return refuse("a Hamlib rig model number");
+      if (!parse_whole_number(value, 1, 999999, settings.model))
+        return refuse("a Hamlib rig model number");
       break;
     case RigSetting::kRigFile:
       if (value.empty()) return refuse("a device or HOST:PORT");
@@ -100,7 +89,7 @@ bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_vi
       break;
     // As rigctl takes them: alone, they configure its dummy rig.
     case RigSetting::kSerialSpeed:
-      if (!parse_int(value, 1, kMaxSerialSpeed, settings.serial_speed)) {
+      if (!parse_whole_number(value, 1, kMaxSerialSpeed, settings.serial_speed)) {
         return refuse("a speed in baud");
       }
       break;
@@ -111,8 +100,8 @@ bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_vi
       const int named = word_index(value, kRigDebugWords);
       if (named >= 0) {
         settings.debug_level = named;
-      } else if (!parse_int(value, 0, static_cast<int>(std::size(kRigDebugWords)) - 1,
-                            settings.debug_level)) {
+      } else if (!parse_whole_number(value, 0, static_cast<int>(std::size(kRigDebugWords)) - 1,
+                                     settings.debug_level)) {
         return refuse(listed(kRigDebugWords, ", ") + " or 0 to " +
                       std::to_string(std::size(kRigDebugWords) - 1));
       }
@@ -121,7 +110,7 @@ bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_vi
     case RigSetting::kPttLead:
     case RigSetting::kPttTail: {
       int& ms = setting == RigSetting::kPttLead ? settings.lead_ms : settings.tail_ms;
-      if (!parse_int(value, 0, kMaxKeyingMs, ms)) {
+      if (!parse_whole_number(value, 0, kMaxKeyingMs, ms)) {
         return refuse("a number of milliseconds from 0 to " + std::to_string(kMaxKeyingMs));
       }
       return true;  // timing alone asks for no rig
@@ -132,6 +121,17 @@ bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_vi
       return true;  // nor does the kind of PTT
   }
   settings.wanted = true;
+  return true;
+}
+
+bool parse_whole_number(std::string_view text, int low, int high, int& value) {
+  const char* end = text.data() + text.size();
+  int parsed = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
+  if (ec != std::errc() || ptr != end || text.empty() || parsed < low || parsed > high) {
+    return false;
+  }
+  value = parsed;
   return true;
 }
 

@@ -56,4 +56,8 @@ inline constexpr const char* kRigDebugWords[] = {"none",    "bug",   "err",  "wa
 bool apply_rig_setting(RigSettings& settings, RigSetting setting, std::string_view value,
                        std::string& must_be);
 
+// A whole number from low to high, as the settings take one ("40", not "+40", "4e1" or "");
+// value is left as it was when text is not one.
+bool parse_whole_number(std::string_view text, int low, int high, int& value);
+
 }  // namespace taston

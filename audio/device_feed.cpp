@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "process/signal_wake.h"
 #include "time/sample_time.h"
-#include "time/signal_wake.h"
 
 namespace taston {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "audio/sound_servers.h"
-#include "audio/stderr_silencer.h"
+#include "process/stderr_silencer.h"
 
 namespace taston {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "time/bounded_call.h"
+#include "process/bounded_call.h"
 
 namespace taston {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "audio/sample_stream.h"
-#include "time/bounded_call.h"
+#include "process/bounded_call.h"
 #include "time/sample_time.h"
 
 namespace taston {

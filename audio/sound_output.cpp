@@ -16,8 +16,8 @@
 #include "audio/sync_renderer.h"
 #include "audio/wav_recorder.h"
 #include "chip/sound.h"
+#include "process/stop_request.h"
 #include "time/sample_time.h"
-#include "time/stop_request.h"
 
 namespace taston {
 namespace {

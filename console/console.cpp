@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <string>
 
-#include "time/resize_request.h"
-#include "time/stop_request.h"
+#include "process/resize_request.h"
+#include "process/stop_request.h"
 
 namespace taston {
 

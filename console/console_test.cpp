@@ -8,11 +8,11 @@
 #include <string>
 
 #include "console/pc_colours.h"
+#include "process/stop_request.h"
 #include "testing/console_rig.h"
 #include "testing/signal_test.h"
 #include "testing/virtual_clock.h"
 #include "time/sample_time.h"
-#include "time/stop_request.h"
 
 namespace taston {
 namespace {

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "console/terminal_mode.h"
-#include "time/resize_request.h"
+#include "process/resize_request.h"
 
 namespace taston {
 namespace {

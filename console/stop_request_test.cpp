@@ -1,4 +1,4 @@
-#include "time/stop_request.h"
+#include "process/stop_request.h"
 
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -8,9 +8,9 @@
 #include <csignal>
 
 #include "console/terminal_mode.h"
+#include "process/resize_request.h"
 #include "testing/pty.h"
 #include "testing/signal_test.h"
-#include "time/resize_request.h"
 
 namespace taston {
 namespace {

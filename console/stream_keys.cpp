@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "console/pc_keys.h"
-#include "time/signal_wake.h"
+#include "process/signal_wake.h"
 
 namespace taston {
 

@@ -10,7 +10,7 @@
 
 #include "console/job_control.h"
 #include "console/pc_keys.h"
-#include "time/signal_wake.h"
+#include "process/signal_wake.h"
 
 namespace taston {
 

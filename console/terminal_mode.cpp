@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "time/stop_request.h"
+#include "process/stop_request.h"
 
 namespace taston {
 

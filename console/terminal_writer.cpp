@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <string>
 
-#include "time/signal_wake.h"
-#include "time/stop_request.h"
+#include "process/signal_wake.h"
+#include "process/stop_request.h"
 
 namespace taston {
 

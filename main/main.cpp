@@ -41,12 +41,12 @@
 #include "main/sent_log.h"
 #include "main/settings.h"
 #include "main/standard_streams.h"
+#include "process/bounded_call.h"
+#include "process/resize_request.h"
+#include "process/stop_request.h"
 #include "rig/ptt_worker.h"
 #include "rig/rig_open.h"
-#include "time/bounded_call.h"
 #include "time/clock.h"
-#include "time/resize_request.h"
-#include "time/stop_request.h"
 #include "time/wall_clock.h"
 
 namespace taston {

@@ -16,8 +16,8 @@
 #include "fm/play_schedule.h"
 #include "fm/playback.h"
 #include "main/screens.h"
+#include "process/stop_request.h"
 #include "rig/ptt_worker.h"
-#include "time/stop_request.h"
 
 namespace taston {
 

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
+#include "process/bounded_call.h"
 #include "rig/hamlib_ptt.h"
-#include "time/bounded_call.h"
 
 namespace taston {
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The threaded tests under ThreadSanitizer: the sound output's own (audio_tests), the whole
-# program's sound tests (sound_tests) and the built program against a private sound server
-# (e2e_server_*). Only what they need is built. A race reported inside the sound libraries
-# alone is suppressed (tests/e2e/tsan_libraries.supp); any other fails the run, its report shown.
+# The threaded tests under ThreadSanitizer: the sound output's own (audio_tests), stderr held
+# back on more than one thread (process_tests), the whole program's sound tests (sound_tests)
+# and the built program against a private sound server (e2e_server_*). Only what they need is
+# built. A race reported inside the sound libraries alone is suppressed
+# (tests/e2e/tsan_libraries.supp); any other fails the run, its report shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset tsan >/dev/null
@@ -19,6 +20,7 @@ run() {
   fi
 }
 run build-tsan/audio/audio_tests --gtest_brief=1
+run build-tsan/process/process_tests --gtest_brief=1
 run build-tsan/tests/sound_tests --gtest_brief=1
 for mode in stopped closed latent frozen restarted; do
   run bash tests/e2e/server_life_test.sh build-tsan "$mode"

@@ -6,9 +6,9 @@
 #include <csignal>
 #include <vector>
 
-#include "time/resize_request.h"
-#include "time/signal_wake.h"
-#include "time/stop_request.h"
+#include "process/resize_request.h"
+#include "process/signal_wake.h"
+#include "process/stop_request.h"
 
 namespace taston::test {
 

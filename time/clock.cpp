@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "time/signal_wake.h"
+#include "process/signal_wake.h"
 
 namespace taston {
 

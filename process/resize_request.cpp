@@ -1,9 +1,9 @@
-#include "time/resize_request.h"
+#include "process/resize_request.h"
 
 #include <atomic>
 #include <csignal>
 
-#include "time/signal_wake.h"
+#include "process/signal_wake.h"
 
 namespace taston {
 

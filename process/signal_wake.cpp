@@ -1,4 +1,4 @@
-#include "time/signal_wake.h"
+#include "process/signal_wake.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "time/bounded_call.h"
+#include "process/bounded_call.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,10 +9,10 @@
 #include <memory>
 #include <thread>
 
+#include "process/resize_request.h"
+#include "process/signal_wake.h"
+#include "process/stop_request.h"
 #include "testing/signal_test.h"
-#include "time/resize_request.h"
-#include "time/signal_wake.h"
-#include "time/stop_request.h"
 
 namespace taston {
 namespace {

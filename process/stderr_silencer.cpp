@@ -1,4 +1,4 @@
-#include "audio/stderr_silencer.h"
+#include "process/stderr_silencer.h"
 
 #include <fcntl.h>
 #include <unistd.h>

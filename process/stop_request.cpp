@@ -1,11 +1,11 @@
-#include "time/stop_request.h"
+#include "process/stop_request.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <span>
 
-#include "time/signal_wake.h"
+#include "process/signal_wake.h"
 
 namespace taston {
 

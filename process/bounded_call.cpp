@@ -1,4 +1,4 @@
-#include "time/bounded_call.h"
+#include "process/bounded_call.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,8 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "time/signal_wake.h"
-#include "time/stop_request.h"
+#include "process/signal_wake.h"
+#include "process/stop_request.h"
 
 namespace taston {
 namespace {

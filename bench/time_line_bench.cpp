@@ -16,9 +16,10 @@
 #include "console/console.h"
 #include "console/key_source.h"
 #include "console/screen.h"
-#include "fm/card.h"
 #include "fm/chip.h"
 #include "fm/playback.h"
+#include "main/card_screens.h"
+#include "main/console_play_host.h"
 #include "ports/emulated_card.h"
 #include "testing/map_environment.h"
 #include "testing/recording_bus.h"
@@ -59,10 +60,11 @@ int run() {
   LagProbe probe(renderer, line);
   EmulatedCard card(line, probe, std::nullopt);
   test::RecordingBus bus(card, line);
-  FmChip chip(bus, con);
+  ConsolePlayHost host(con);
+  FmChip chip(bus, host);
   MapEnvironment env;
   vor(chip.table);
-  initon(chip, env);
+  initon(chip, con, env);
   const std::size_t setup_writes = probe.lags_us.size();
 
   const std::string symbols = "123A456B789C*0#D";

@@ -7,10 +7,17 @@
 
 namespace taston {
 
-// Finds the chip's port pair (BLASTER, else the timer probe of 388h and 200h-270h), tells the
-// operator, and sets channels 0 and 1 up as sine generators. Returns kEscKey when the operator
-// chose to end at the no-card screen, else 0.
-std::uint8_t initon(FmChip& chip, const Environment& env);
+// The card search, by the screens' order (initon, main/card_screens.h) or without a screen.
+
+// The port pair BLASTER gives, taken into chip without a test; false when it gives none.
+bool blaster_card(FmChip& chip, const Environment& env);
+
+// The timer probe of 388h, then 200h-270h, leaving the pair that answered in chip; false when
+// no chip answered.
+bool search_card(FmChip& chip);
+
+// Sets channels 0 and 1 up as sine generators at chip's levels.
+void set_up_chip(FmChip& chip);
 
 // The same search without a screen or a key, BLASTER's address probed too: true when a chip
 // answered and was set up.

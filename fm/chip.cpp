@@ -6,9 +6,9 @@ namespace taston {
 
 void FmChip::write_register(std::uint8_t reg, std::uint8_t value) {
   bus.out(ioadr, reg);
-  con.delay(kAccessWaitMs);
+  host.delay(kAccessWaitMs);
   bus.out(datadr, value);
-  con.delay(kAccessWaitMs);
+  host.delay(kAccessWaitMs);
 }
 
 void tonaus(FmChip& chip) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "chip/set_up.h"
-#include "console/console.h"
 #include "fm/dtmf_table.h"
+#include "fm/play_host.h"
 #include "fm/tone_writes.h"
 #include "ports/port_bus.h"
 
@@ -13,7 +13,7 @@ namespace taston {
 // The program's only contact with the FM chip: the port pair, the register write rule and the
 // DTMF register table.
 struct FmChip {
-  FmChip(PortBus& bus_, Console& con_) : bus(bus_), con(con_) {}
+  FmChip(PortBus& bus_, PlayHost& host_) : bus(bus_), host(host_) {}
 
   // How long a tone's writes take before its wait: all of them are made before it sounds.
   static constexpr int kToneWritesMs = writes_ms(kToneShape.on);
@@ -22,7 +22,7 @@ struct FmChip {
   std::uint8_t read_status() { return bus.in(ioadr); }
 
   PortBus& bus;
-  Console& con;
+  PlayHost& host;            // what the register waits are spent on
   std::uint16_t ioadr = 0;   // index port; reads back the status byte
   std::uint16_t datadr = 0;  // data port, always ioadr + 1
   DtmfTable table;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "config/tables.h"
-#include "console/pc_colours.h"
 #include "fm/dtmf_table.h"
 #include "fm/play_options.h"
 #include "fm/tone_writes.h"
@@ -40,13 +39,11 @@ struct ScheduledKeying {
   bool operator==(const ScheduledKeying&) const = default;
 };
 
-// A slot's sequence as played: its symbols echoed in yellow, the colour back to light red and
-// kEndMs of quiet after them. first_tone and last_tone index the symbols (-1: the row holds no
-// tone). time_out: the span a transmit time-out counts is marked, from the PTT on (without
-// keying, the first tone's first key-on) to the PTT off (the last tone's last key-off).
+// A slot's sequence as played: its symbols echoed, then kEndMs of quiet after them. first_tone and
+// last_tone index the symbols (-1: the row holds no tone). time_out: the span a transmit time-out
+// counts is marked, from the PTT on (without keying, the first tone's first key-on) to the PTT off
+// (the last tone's last key-off).
 struct PlaySchedule {
-  static constexpr std::uint8_t kEchoColour = kYellow;
-  static constexpr std::uint8_t kEndColour = kLightRed;
   static constexpr int kEndMs = 10;
 
   std::vector<ScheduledSymbol> symbols;

@@ -80,13 +80,13 @@ enum class Keyed : std::uint8_t { kYes, kDropped, kTimedOut };
 // confirmation. kDropped when the rig refused it, or had not confirmed it kKeyConfirmLimitMs
 // after its moment; kTimedOut, at the time-out, when the first tone could not start by
 // latest_us: the transmitter has been keyed (or asked to be) all that while.
-Keyed wait_until_keyed(Console& con, Transmitter& transmitter, std::int64_t key_us, int after_ms,
+Keyed wait_until_keyed(PlayHost& host, Transmitter& transmitter, std::int64_t key_us, int after_ms,
                        std::optional<std::int64_t> latest_us, std::int64_t deadline_us) {
-  TimeLine& time = con.time();
+  TimeLine& time = host.line();
   // Whole milliseconds: the writes keep their places between the chip's samples.
   const auto wait_until = [&](std::int64_t until_us) {
     if (time.now_us() < until_us)
-      con.delay(static_cast<std::uint16_t>((until_us - time.now_us() + 999) / 1000));
+      host.delay(static_cast<std::uint16_t>((until_us - time.now_us() + 999) / 1000));
   };
   for (;;) {
     const KeyAnswer answer = transmitter.key_answer();
@@ -107,7 +107,7 @@ Keyed wait_until_keyed(Console& con, Transmitter& transmitter, std::int64_t key_
       wait_until(deadline_us);
       return Keyed::kTimedOut;
     }
-    con.delay(1);
+    host.delay(1);
   }
 }
 
@@ -118,8 +118,8 @@ class Player {
   Player(FmChip& chip, const PlaySchedule& schedule, Transmitter* transmitter,
          std::optional<int> time_out_ms)
       : chip_(chip),
-        con_(chip.con),
-        time_(con_.time()),
+        host_(chip.host),
+        time_(host_.line()),
         schedule_(schedule),
         transmitter_(transmitter),
         guard_(schedule, time_out_ms) {}
@@ -128,13 +128,13 @@ class Player {
     for (const ScheduledSymbol& symbol : schedule_.symbols) {
       outcome_.sequence += static_cast<char>(symbol.symbol);
     }
-    con_.textcolor(PlaySchedule::kEchoColour);
+    host_.begin_echo();
     play_symbols();
-    con_.textcolor(PlaySchedule::kEndColour);
-    con_.delay(PlaySchedule::kEndMs);  // past any time-out's span
+    host_.end_echo();
+    host_.delay(PlaySchedule::kEndMs);  // past any time-out's span
     // The next key is not read before the transmitter is off.
     if (schedule_.keying && time_.now_us() < unkey_at_us_) {
-      con_.delay(static_cast<std::uint16_t>((unkey_at_us_ - time_.now_us() + 999) / 1000));
+      host_.delay(static_cast<std::uint16_t>((unkey_at_us_ - time_.now_us() + 999) / 1000));
     }
     if (!outcome_.cut) outcome_ = PlayOutcome{};
     return outcome_;
@@ -158,7 +158,7 @@ class Player {
       const ScheduledSymbol& symbol = schedule_.symbols[i];
       if (keying && transmitter_ && i == schedule_.first_tone) {
         const Keyed keyed =
-            wait_until_keyed(con_, *transmitter_, key_at_us_, keying->after_confirmation_ms,
+            wait_until_keyed(host_, *transmitter_, key_at_us_, keying->after_confirmation_ms,
                              guard_.latest_start_us(), guard_.deadline_us());
         if (keyed == Keyed::kDropped) {
           // A sequence dropped for want of the rig's PTT: nothing of it was sent, no time-out
@@ -179,7 +179,7 @@ class Player {
       // A pause before is over: sent.
       if (sounding_ == 'P') outcome_.sent += 'P';
       sounding_ = symbol.symbol;
-      con_.cprintf("%c", symbol.symbol);
+      host_.echo(symbol.symbol);
       if (symbol.tone ? !play_tone(*symbol.tone, i) : !wait(symbol.pause_ms)) return;
     }
   }
@@ -263,7 +263,7 @@ class Player {
     } else {
       chip_.bus.out(chip_.ioadr, w.reg);
       if (cuts(Step::kWait, kAccessWaitMs)) return false;
-      con_.delay(kAccessWaitMs);
+      host_.delay(kAccessWaitMs);
       note_key(w);
       chip_.bus.out(chip_.datadr, w.value);
     }
@@ -274,7 +274,7 @@ class Player {
   // False: cut.
   bool wait(int ms) {
     if (cuts(Step::kWait, ms)) return false;
-    con_.delay(static_cast<std::uint16_t>(ms));
+    host_.delay(static_cast<std::uint16_t>(ms));
     at_ms_ += ms;
     return true;
   }
@@ -300,7 +300,7 @@ class Player {
     const std::int64_t wait_us =
         guard_.deadline_us() - TimeOutGuard::kKeyOffMs * kUsPerMs - time_.now_us();
     if (step == Step::kWait && wait_us >= kUsPerMs) {
-      con_.delay(static_cast<std::uint16_t>(wait_us / kUsPerMs));
+      host_.delay(static_cast<std::uint16_t>(wait_us / kUsPerMs));
     }
     // The pair sounds until channel 0's key-off reaches the data port.
     const std::int64_t silent_us = time_.now_us() + kAccessWaitMs * kUsPerMs;
@@ -311,7 +311,7 @@ class Player {
         chip_.write_register(w.reg, w.value);
       } else {
         chip_.bus.out(chip_.ioadr, w.reg);
-        con_.delay(kAccessWaitMs);
+        host_.delay(kAccessWaitMs);
         chip_.bus.out(chip_.datadr, w.value);
       }
     }
@@ -329,7 +329,7 @@ class Player {
   }
 
   FmChip& chip_;
-  Console& con_;
+  PlayHost& host_;
   TimeLine& time_;
   const PlaySchedule& schedule_;
   Transmitter* transmitter_;

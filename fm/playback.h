@@ -19,7 +19,7 @@ inline constexpr std::int64_t kReceiverTakesUs = 40000;
 // again may be heard twice, which the time line notes (TimeLine::note_repeat_risk).
 inline constexpr std::int64_t kReceiverMayTakeUs = 20000;
 
-// Plays schedule against the chip's ports and the console's clock, echoing at the cursor; PTT
+// Plays schedule against the chip's ports and its host's waits, echoing on the host; PTT
 // moments go to transmitter (none: the schedule keys nothing). A tone that a stall broke off
 // before a receiver must have taken it (less than kReceiverTakesUs sounded) is played again from
 // its first write. With time_out_ms, the span the schedule marks for it never lasts longer: where

@@ -9,7 +9,6 @@
 
 #include "chip/ports.h"
 #include "chip/registers.h"
-#include "console/pc_colours.h"
 #include "testing/console_rig.h"
 #include "testing/fake_transmitter.h"
 #include "testing/recording_bus.h"
@@ -30,10 +29,7 @@ class PlaybackTest : public ::testing::Test {
     tables.tl = 100;
     tables.tp = 200;
     tables.zp = 1000;
-    rig.console.window(1, 25, 80, 25);
-    rig.console.textbackground(kBlue);
-    rig.console.textcolor(kLightRed);
-    rig.console.clrscr();
+    rig.status_line();
   }
 
   void set_row(std::uint8_t slot, const std::string& bytes) {
@@ -75,7 +71,7 @@ class PlaybackTest : public ::testing::Test {
   ConsoleRig rig;
   EmptyBus no_card;
   RecordingBus bus{no_card, rig.time};
-  FmChip chip{bus, rig.console};
+  FmChip chip{bus, rig.host};
   ConfigTables tables;
 };
 

@@ -15,6 +15,8 @@
 #include "fm/chip.h"
 #include "fm/play_schedule.h"
 #include "fm/playback.h"
+#include "main/card_screens.h"
+#include "main/console_play_host.h"
 #include "main/screens.h"
 #include "process/stop_request.h"
 #include "rig/ptt_worker.h"
@@ -131,7 +133,7 @@ int run_flow(Console& con, FmChip& chip, Platform& platform, const ProgramStart&
     vor(chip.table);
     status = 0;
     if (start.card_sought != nullptr) *start.card_sought = true;
-    if (initon(chip, platform.env) != kEscKey) {
+    if (initon(chip, con, platform.env) != kEscKey) {
       con.clrscr();
       title_box(con);
       menue(con, *tables);
@@ -191,7 +193,8 @@ int run_one_shot(Console& con, FmChip& chip, Platform& platform, const ProgramSt
 }  // namespace
 
 int run_program(Platform& platform, const ProgramStart& start) {
-  FmChip chip(platform.bus, platform.con);
+  ConsolePlayHost host(platform.con);
+  FmChip chip(platform.bus, host);
   chip.levels = platform.levels;
   // Whatever an earlier run or another program left it at.
   unkey(platform.ptt);

@@ -11,8 +11,8 @@
 #include "audio/opl_core.h"
 #include "audio/resampling_sink.h"
 #include "audio/sound_output.h"
-#include "fm/card.h"
 #include "fm/playback.h"
+#include "main/card_screens.h"
 #include "ports/emulated_card.h"
 #include "testing/console_rig.h"
 #include "testing/dtmf_probe.h"
@@ -56,11 +56,11 @@ Recording play_and_record(int rate_hz, int tl_ms) {
       return {};
     }
     EmulatedCard card(rig.time, *sound, std::nullopt);
-    FmChip chip(card, rig.console);
+    FmChip chip(card, rig.host);
     MapEnvironment env;
     vor(chip.table);
     rig.keys.push(' ');
-    EXPECT_EQ(initon(chip, env), 0);
+    EXPECT_EQ(initon(chip, rig.console, env), 0);
     const ConfigTables tables = tables_with_row(9, kRow, {.tl_ms = tl_ms});
     tonausg(chip, tables, 9);
     sound->finish(rig.time.now_us());

@@ -10,8 +10,8 @@
 #include "audio/sample_stream.h"
 #include "audio/sync_renderer.h"
 #include "chip/registers.h"
-#include "fm/card.h"
 #include "fm/playback.h"
+#include "main/card_screens.h"
 #include "ports/emulated_card.h"
 #include "testing/console_rig.h"
 #include "testing/dtmf_probe.h"
@@ -31,12 +31,12 @@ TEST(Sound, AllSixteenSymbolsAreDecodedAtTheirFrequencies) {
   SyncRenderer renderer(sound);
   EmulatedCard card(rig.time, renderer, std::nullopt);
   RecordingBus bus(card, rig.time);
-  FmChip chip(bus, rig.console);
+  FmChip chip(bus, rig.host);
   MapEnvironment env;
 
   vor(chip.table);
   rig.keys.push(' ');
-  ASSERT_EQ(initon(chip, env), 0);
+  ASSERT_EQ(initon(chip, rig.console, env), 0);
   ASSERT_EQ(chip.ioadr, 0x388);
 
   const std::string row = "123A456B789C*0#D";

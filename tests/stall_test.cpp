@@ -15,9 +15,10 @@
 #include "audio/sync_renderer.h"
 #include "config/environment.h"
 #include "console/console.h"
-#include "fm/card.h"
 #include "fm/chip.h"
 #include "fm/playback.h"
+#include "main/card_screens.h"
+#include "main/console_play_host.h"
 #include "ports/emulated_card.h"
 #include "testing/dtmf_probe.h"
 #include "testing/map_environment.h"
@@ -46,10 +47,11 @@ void play_slot(TimeLine& time, RegisterSink& sink) {
   ScriptedKeys keys{' '};
   Console con(screen, keys, time);
   EmulatedCard card(time, sink, std::nullopt);
-  FmChip chip(card, con);
+  ConsolePlayHost host(con);
+  FmChip chip(card, host);
   MapEnvironment env;
   vor(chip.table);
-  initon(chip, env);
+  initon(chip, con, env);
   const ConfigTables tables = tables_with_row(kSlot, kRow);
   tonausg(chip, tables, kSlot);
   time.delay(300);  // the last tone's release

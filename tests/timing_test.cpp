@@ -14,8 +14,9 @@
 #include "audio/sync_renderer.h"
 #include "chip/registers.h"
 #include "console/pc_keys.h"
-#include "fm/card.h"
 #include "fm/playback.h"
+#include "main/card_screens.h"
+#include "main/console_play_host.h"
 #include "main/program.h"
 #include "testing/program_rig.h"
 #include "testing/sample_buffer.h"
@@ -46,12 +47,13 @@ struct RecordedSound {
 
 // The card set up after its screen's key, then one slot played from where the line stands.
 struct PlaybackRig : RecordedSound, ProgramRig {
-  PlaybackRig() : ProgramRig({.sink = &renderer}), chip(bus, console) {
+  PlaybackRig() : ProgramRig({.sink = &renderer}), host(console), chip(bus, host) {
     vor(chip.table);
     keys.push(' ');
-    initon(chip, env);
+    initon(chip, console, env);
   }
 
+  ConsolePlayHost host;
   FmChip chip;
 };
 

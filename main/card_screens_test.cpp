@@ -1,4 +1,4 @@
-#include "fm/card.h"
+#include "main/card_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ class CardTest : public ::testing::Test {
     for (int key : keys) rig.keys.push(key);
     if (blaster) env.set("BLASTER", blaster);
     bus = std::make_unique<RecordingBus>(inner, rig.time);
-    chip = std::make_unique<FmChip>(*bus, rig.console);
-    return initon(*chip, env);
+    chip = std::make_unique<FmChip>(*bus, rig.host);
+    return initon(*chip, rig.console, env);
   }
 
   // The pairs probed, in order: the index port of each first 04h <- 60h write.

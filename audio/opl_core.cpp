@@ -1,5 +1,7 @@
 #include "audio/opl_core.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "opl2/chip.h"
@@ -113,5 +115,20 @@ void OplCore::generate(std::int16_t* mono, std::size_t count) {
 bool OplCore::silent() const { return core_ ? core_->silent() : library_->shadow.silent(); }
 
 std::uint64_t OplCore::silent_samples() const { return core_ ? core_->silent_samples() : 0; }
+
+void ChipStream::render(std::int16_t* samples, std::size_t count) {
+  core_.generate(samples, count);
+  position_ += static_cast<std::int64_t>(count);
+}
+
+void ChipStream::render_until(std::int64_t end_sample, SampleSink& sink) {
+  std::array<std::int16_t, 1024> block;
+  while (position_ < end_sample) {
+    const auto count = static_cast<std::size_t>(
+        std::min<std::int64_t>(end_sample - position_, static_cast<std::int64_t>(block.size())));
+    render(block.data(), count);
+    sink.write_samples(block.data(), count);
+  }
+}
 
 }  // namespace taston

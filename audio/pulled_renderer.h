@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "audio/chip_stream.h"
+#include "audio/opl_core.h"
 #include "audio/sample_stream.h"
 #include "ports/register_sink.h"
 

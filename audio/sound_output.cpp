@@ -9,12 +9,10 @@
 
 #include "audio/device_feed.h"
 #include "audio/pulled_renderer.h"
-#include "audio/recording_tap.h"
-#include "audio/resampling_sink.h"
+#include "audio/recording.h"
 #include "audio/sdl_device.h"
 #include "audio/sdl_output.h"
 #include "audio/sync_renderer.h"
-#include "audio/wav_recorder.h"
 #include "chip/sound.h"
 #include "process/stop_request.h"
 #include "time/sample_time.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "audio/chip_path.h"
+#include "audio/opl_core.h"
 #include "ports/register_sink.h"
 #include "time/sample_time.h"
 #include "time/time_line.h"

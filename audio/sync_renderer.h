@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/chip_stream.h"
+#include "audio/opl_core.h"
 #include "audio/sample_stream.h"
 #include "ports/register_sink.h"
 

@@ -1,9 +1,8 @@
-#include "console/keyboard_buffer.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "console/key_source.h"
 #include "console/pc_keys.h"
 
 namespace taston {

@@ -4,7 +4,6 @@
 
 #include "console/key_decoder.h"
 #include "console/key_source.h"
-#include "console/keyboard_buffer.h"
 
 namespace taston {
 

@@ -21,7 +21,7 @@
 #include "console/console.h"
 #include "console/job_control.h"
 #include "console/key_decoder.h"
-#include "console/no_keys.h"
+#include "console/key_source.h"
 #include "console/stream_keys.h"
 #include "console/terminal_caps.h"
 #include "console/terminal_display.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <optional>
 
-#include "audio/wav_recorder.h"
+#include "audio/recording.h"
 #include "main/log_file.h"
 #include "main/screen_file.h"
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "audio/chip_path.h"
-#include "audio/resampling_sink.h"
+#include "audio/opl_core.h"
+#include "audio/recording.h"
 #include "chip/rate.h"
 #include "fm/play_schedule.h"
 #include "fm/tone_levels.h"

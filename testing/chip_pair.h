@@ -1,6 +1,5 @@
 #pragma once
 
-#include "audio/chip_path.h"
 #include "audio/opl_core.h"
 #include "testing/rendering_pair.h"
 

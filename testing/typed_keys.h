@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "console/key_source.h"
-#include "console/keyboard_buffer.h"
 #include "console/pc_keys.h"
 #include "testing/virtual_clock.h"
 

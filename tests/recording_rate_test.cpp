@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "audio/opl_core.h"
-#include "audio/resampling_sink.h"
+#include "audio/recording.h"
 #include "audio/sound_output.h"
 #include "fm/playback.h"
 #include "main/card_screens.h"

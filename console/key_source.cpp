@@ -1,4 +1,4 @@
-#include "console/keyboard_buffer.h"
+#include "console/key_source.h"
 
 #include "console/pc_keys.h"
 

@@ -1,16 +1,86 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "audio/sample_stream.h"
 #include "time/sample_time.h"
 
+struct soxr;
 typedef struct sf_private_tag SNDFILE;
 
 namespace taston {
+
+// The WAV recording, in the order the samples go: from the device's thread through the tap to a
+// writer of its own, resampled when another rate is asked for, into the file.
+
+// Hands the samples the sound device plays to a recording without letting file writes hold up
+// the device's thread: the device thread only appends to a buffer, a thread of its own writes
+// them out, in the same order, to the sink.
+class RecordingTap final : public SampleSink {
+ public:
+  explicit RecordingTap(SampleSink& sink);
+  ~RecordingTap() override;
+  RecordingTap(const RecordingTap&) = delete;
+  RecordingTap& operator=(const RecordingTap&) = delete;
+
+  // The device thread.
+  void write_samples(const std::int16_t* samples, std::size_t count) override;
+  // Writes out everything handed over so far and stops the writer. Idempotent; once the writer
+  // has stopped, the tap writes straight to the sink.
+  void close();
+
+ private:
+  void run();
+
+  SampleSink& sink_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<std::int16_t> filling_;  // guarded by mutex_
+  bool closing_ = false;               // guarded by mutex_
+  bool writer_done_ = false;           // guarded by mutex_
+  bool closed_ = false;                // the closing thread only
+  std::thread writer_;
+};
+
+// The rates a recording can be made at: the chip's own, or any from telephone to studio rates.
+inline constexpr int kMinRecordingRateHz = 8000;
+inline constexpr int kMaxRecordingRateHz = 192000;
+
+// A recording rate as given; false, and what it must be in must_be, when it is neither the
+// chip's rate nor within the range.
+bool parse_recording_rate(std::string_view text, int& rate_hz, std::string& must_be);
+
+// Takes the chip's samples and hands them on at another rate: libsoxr at its high quality
+// (linear phase, 20-bit precision, no dither), which keeps a tone's edges where they were to a
+// small part of an output sample.
+class ResamplingSink final : public SampleSink {
+ public:
+  ResamplingSink(SampleSink& out, int from_rate_hz, int to_rate_hz);
+  ~ResamplingSink() override;
+  ResamplingSink(const ResamplingSink&) = delete;
+  ResamplingSink& operator=(const ResamplingSink&) = delete;
+
+  void write_samples(const std::int16_t* samples, std::size_t count) override;
+  // Hands on what the filter still holds: the last few milliseconds. Later writes are dropped.
+  // Idempotent.
+  void flush();
+
+ private:
+  void drain(const std::int16_t* samples, std::size_t count);
+
+  SampleSink& out_;
+  soxr* soxr_;
+  std::vector<std::int16_t> block_;
+  bool flushed_ = false;
+};
 
 // A recording of the chip's output: 16-bit PCM mono WAV at the chip rate (or at the rate its
 // samples were resampled to). The header is brought

@@ -293,7 +293,7 @@ void SoundOutput::finish_device(std::int64_t end_us) {
                        std::chrono::microseconds(kMaxDeviceLatencyUs) + kStallGrace;
   // A stop signal that comes meanwhile (not the one that may have ended the flow) cuts it short.
   const int stop_before = stop_signal();
-  while (pulled_->position() < end_sample && std::chrono::steady_clock::now() < give_up &&
+  while (feed_->played_position() < end_sample && std::chrono::steady_clock::now() < give_up &&
          stop_signal() == stop_before) {
     std::this_thread::sleep_for(kPollInterval);
   }

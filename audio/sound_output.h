@@ -77,6 +77,9 @@ class SoundOutput : public RegisterSink {
   // Whether the device plays now (it is closed while the chip is silent).
   bool device_playing() const;
   bool recording() const;
+  // Whether the device queues sound ahead at its server (seconds of it), so that a tone's writes
+  // can be made at once when it begins (LinePolicy::tones_ahead): SDL's device does not.
+  bool device_queues_ahead() const { return false; }
   // Why the recording could not be written completely (disk full, device gone); empty while it
   // could. What was written stays a valid file.
   std::string recording_error() const;

@@ -212,7 +212,7 @@ class Player {
       }
       // One that sounded long enough counts as sent.
       in_tone_ = false;
-      const std::optional<std::int64_t> broke_off_us = time_.end_tone();
+      const std::optional<std::int64_t> broke_off_us = time_.end_tone(tone.silence_ms * kUsPerMs);
       const std::int64_t sounded_us = broke_off_us ? *broke_off_us - both_sound_us_ : 0;
       sent_ = !broke_off_us || sounded_us >= kReceiverTakesUs;
       // Sent again after a piece some receivers take: the far end may hear it twice.

@@ -35,6 +35,7 @@ struct SoundReach {
   RegisterSink* sink = nullptr;  // what the card's writes go to; null: no sound at all
   bool device = false;           // a sound device plays it as it is made
   bool recording = false;        // a recording is made of it
+  bool queues_ahead = false;     // the device queues sound ahead at its server
   // How late a wait may find the real clock before it counts as a stall.
   std::int64_t stall_limit_us = SoundOutput::kDeviceLatencyUs;
 };

@@ -49,6 +49,11 @@ struct ProgramRigParts {
   // Off by default, as the tests that set a signal or read the wall clock at a moment of the
   // clock count on every wait sleeping to its end.
   bool writes_ahead = false;
+  // The line's clock when not the rig's own: one with a device on it (the sink then feeds it).
+  Clock* clock = nullptr;
+  // The sink is a device that queues ahead at its server (with a recording of what it played):
+  // the machine makes a tone's writes at once when it begins (LinePolicy::tones_ahead).
+  bool queueing_device = false;
 };
 
 // The whole program in-process on fakes: a virtual clock and its time line, the screen model,
@@ -60,7 +65,7 @@ struct ProgramRigParts {
 struct ProgramRig {
   explicit ProgramRig(ProgramRigParts parts = {})
       : screen(parts.columns),
-        time(clock, true),
+        time(parts.clock ? *parts.clock : clock, true),
         snapshots(parts.keys ? *parts.keys : keys, screen),
         console(screen, snapshots, time),
         built_ports(build(parts)),
@@ -117,6 +122,11 @@ struct ProgramRig {
       sound = {.sink = parts.sink ? parts.sink : &null_sink,
                .recording = true,
                .stall_limit_us = SoundOutput::kMaxDeviceLatencyUs};
+    }
+    if (parts.with_card && parts.queueing_device) {
+      sound.device = true;
+      sound.queues_ahead = true;
+      sound.stall_limit_us = SoundOutput::kDeviceLatencyUs;
     }
     std::string error;
     return build_machine(plan, sound, time, error);

@@ -15,6 +15,7 @@ void TimeLine::configure(const LinePolicy& policy) {
   sound_live_ = policy.sound_live;
   lead_allowance_us_ = policy.lead_allowance_us;
   stall_limit_us_ = policy.stall_limit_us;
+  tones_ahead_ = policy.tones_ahead;
 }
 
 std::int64_t TimeLine::real_now_us() const { return clock_.now_us() - origin_us_; }
@@ -45,6 +46,14 @@ bool TimeLine::wait_for_line() {
         return true;
       }
     }
+    if (in_tone_ && tones_ahead_) {
+      // The tone is queued at the device whole before it sounds: its waits do not sleep, and
+      // what it has written is known at once.
+      reached_us_ = line_us_;
+      progress_.reached(line_us_);
+      progress_.wait_over();
+      return true;
+    }
     const std::int64_t now_us = real_now_us();
     if (line_us_ - now_us <= lead_allowance_us_) {
       reached_us_ = line_us_;
@@ -66,15 +75,18 @@ bool TimeLine::wait_for_line() {
     }
     // Woken much later than asked: the process stood still somewhere in the sleep, so the real
     // clock is known to have reached only where the sleep began.
-    if (stall_limit_us_ > 0 && real_now_us() - line_us_ > stall_limit_us_) continue;
+    if (stall_limit_us_ > 0 && real_now_us() - line_us_ > stall_limit_us_ + played_lag_us_)
+      continue;
     reached_us_ = line_us_;
+    played_lag_us_ = 0;
   }
 }
 
 void TimeLine::move_on_after_stall() {
   if (stall_held_) return;
   const std::int64_t late_us = real_now_us() - reached_us_;
-  if (late_us <= stall_limit_us_) return;
+  if (late_us <= stall_limit_us_ + played_lag_us_) return;
+  played_lag_us_ = 0;
   if (in_tone_ && !sound_live_) {
     stall_held_ = true;
     return;
@@ -87,7 +99,8 @@ void TimeLine::move_on_after_stall() {
 }
 
 bool TimeLine::tone_broken_off() {
-  if (!in_tone_ || !sound_live_ || tone_broke_off_us_) return false;
+  // A tone made ahead is decided at its end, once the device has played it.
+  if (!in_tone_ || !sound_live_ || tones_ahead_ || tone_broke_off_us_) return false;
   const std::uint64_t blocks = reports_.blocks();
   const std::int64_t asked_us = real_now_us();
   for (;;) {
@@ -124,12 +137,15 @@ void TimeLine::begin_tone() {
   tone_broke_off_us_.reset();
   stall_held_ = false;
   stall_unanswered_ = false;
+  played_lag_us_ = 0;
 }
 
 bool TimeLine::wait_for_stalled_device() {
   if (!sound_live_ || !real_waits_ || stall_limit_us_ == 0) return false;
   const std::int64_t tone_end_us = line_us_;
-  const std::int64_t since_us = real_now_us();
+  // A tone made ahead is played once the real clock reaches it: how slowly the device plays
+  // counts from there.
+  const std::int64_t since_us = tones_ahead_ ? std::max(real_now_us(), tone_end_us) : real_now_us();
   std::optional<std::int64_t> stalled_since_us;
   // The device plays the tone's end a latency later; a server that stopped taking sound keeps it
   // from doing so, and is waited for (a device closed, or one waited for in vain, is not).
@@ -156,7 +172,30 @@ bool TimeLine::wait_for_stalled_device() {
   return true;
 }
 
-std::optional<std::int64_t> TimeLine::end_tone() {
+bool TimeLine::tone_cut_by_break(std::int64_t tone_end_us) const {
+  return reports_.breaks() != breaks_before_tone_ && reports_.last_resume_us() >= tone_start_us_ &&
+         reports_.last_break_us() < tone_end_us;
+}
+
+std::optional<std::int64_t> TimeLine::end_tone(std::int64_t silence_us) {
+  if (tones_ahead_ && in_tone_) {
+    // Nothing that sounds is written in the silence after the tone: its release is queued too.
+    if (real_waits_) progress_.reached(line_us_ + silence_us);
+    // The tone was queued whole: its fate is known once the device has played its end (or found
+    // its server stalled in it). A stop of the program that the queue covered broke nothing; one
+    // that outlasted it, or a stall of the server, the device reports as a break.
+    const std::int64_t tone_end_us = line_us_;
+    const bool waited = wait_for_stalled_device();
+    if (tone_cut_by_break(tone_end_us)) {
+      tone_broke_off_us_ = reports_.last_break_us() - reports_.server_holds_us();
+    }
+    if (!waited && sound_live_ && real_waits_) {
+      played_lag_us_ = std::clamp<std::int64_t>(real_now_us() - line_us_, 0, kPlayedLagLimitUs);
+    }
+    in_tone_ = false;
+    stall_held_ = false;
+    return tone_broke_off_us_;
+  }
   // A server that stopped taking sound in the tone (the program ran on) is waited for here, so
   // that the tone's fate is known before the next symbol: its sound after the break is kept
   // silent, and a tone that did not sound long enough is sent again once the server plays.

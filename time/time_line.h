@@ -26,6 +26,12 @@ struct LinePolicy {
   // rest of the sequence comes that much later instead of the writes of every deadline that
   // passed meanwhile coming at once. 0 never moves the line.
   std::int64_t stall_limit_us = 0;
+  // The sound device queues sound ahead at its server (seconds of it): a tone's writes, from its
+  // first through its key-offs, are made at once when it begins, so that the whole tone is queued
+  // before it sounds and a stop of the program in it cuts nothing. The line then runs ahead of the
+  // real clock by the tone's length and sleeps only in the silence after it; the tone's end waits
+  // until the device has played it (see TimeLine::end_tone()).
+  bool tones_ahead = false;
 };
 
 // The machine's running time line, in microseconds since the program started. Every delay moves
@@ -55,6 +61,9 @@ class TimeLine {
   // waits for it at most kServerWaitUs.
   static constexpr std::int64_t kServerStalledUs = 100000;
   static constexpr std::int64_t kServerWaitUs = 3500000;
+  // With tones made ahead: how far behind the real clock the device may play the tone's end
+  // (its latency and a step of the wait) without the wait after it counting as a stall.
+  static constexpr std::int64_t kPlayedLagLimitUs = 60000;
   // How many times a wait has slept (a benchmark's figure).
   std::uint64_t sleeps() const { return sleeps_; }
 
@@ -76,9 +85,12 @@ class TimeLine {
   // (the device keeps the rest of the tone silent: see DeviceFeed), and end_tone() says where
   // the sound broke off; without live sound nothing was heard in pieces, and the stall is taken
   // up when the tone ends, so that the recording keeps the whole tone and the stall becomes
-  // silence after it.
+  // silence after it. With tones made ahead, the tone's waits do not sleep; end_tone() waits until
+  // the device has played the tone's end, and says where a break the device reported cut it.
+  // silence_us: how long nothing sounding is written after the tone (with tones made ahead, the
+  // device is given the tone's release in that silence at once).
   void begin_tone();
-  std::optional<std::int64_t> end_tone();
+  std::optional<std::int64_t> end_tone(std::int64_t silence_us = 0);
 
   // The sound device's thread reports here what it really played (it holds the line as const:
   // the reports are its only way in).
@@ -117,6 +129,10 @@ class TimeLine {
   std::int64_t stall_limit_us_ = 0;
   bool sound_live_ = false;
   std::int64_t lead_allowance_us_ = 0;
+  bool tones_ahead_ = false;
+  // With tones made ahead: how late the real clock may be in the wait after a tone's end, for
+  // the device played that end this far behind it.
+  std::int64_t played_lag_us_ = 0;
   std::int64_t stalled_us_ = 0;
   std::uint64_t sleeps_ = 0;
 
@@ -148,6 +164,9 @@ class TimeLine {
   // With live sound: waits while the device's server takes no sound (see end_tone), then moves
   // the line on by the wait; whether it did.
   bool wait_for_stalled_device();
+  // With tones made ahead: whether a break the device reported cut the tone that ends at
+  // tone_end_us (it fell before its end, and the device played again after its start).
+  bool tone_cut_by_break(std::int64_t tone_end_us) const;
 };
 
 }  // namespace taston

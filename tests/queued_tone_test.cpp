@@ -19,12 +19,15 @@
 #include "audio/sound_output.h"
 #include "console/pc_keys.h"
 #include "fm/playback.h"
+#include "main/program.h"
 #include "testing/config_file_builder.h"
+#include "testing/console_rig.h"
 #include "testing/dtmf_probe.h"
 #include "testing/fake_transmitter.h"
 #include "testing/program_rig.h"
 #include "testing/queueing_device.h"
 #include "testing/sample_buffer.h"
+#include "testing/sample_config.h"
 #include "testing/tone_edges.h"
 #include "time/sample_time.h"
 
@@ -66,19 +69,29 @@ struct Played {
   std::int64_t unkey_us = -1;     // the PTT off's moment on the line
 };
 
+// The whole program on a device that queues ahead, with a recording of what it played.
+struct QueueingMachine {
+  QueueingMachine() {
+    clock.attach(feed);
+    rig.time.device_reports().opened_at(0);
+  }
+
+  QueueingDeviceClock clock;
+  PulledRenderer renderer{0};
+  ProgramRig rig{
+      {.sink = &renderer, .writes_ahead = true, .clock = &clock, .queueing_device = true}};
+  SampleBuffer recording;
+  DeviceFeed feed{renderer, rig.time, &recording, SoundOutput::kDeviceLatencyUs,
+                  SoundOutput::kMaxDeviceLatencyUs};
+};
+
 // Slot 1 played on the queueing device with a transmitter keyed around it; stall says where
 // the program (or with server, the server) stops, and for how long.
 Played play(std::optional<std::pair<std::int64_t, std::int64_t>> stall = std::nullopt,
             bool server = false) {
-  QueueingDeviceClock clock;
-  PulledRenderer renderer(0);
-  ProgramRig rig(
-      {.sink = &renderer, .writes_ahead = true, .clock = &clock, .queueing_device = true});
-  SampleBuffer recording;
-  DeviceFeed feed(renderer, rig.time, &recording, SoundOutput::kDeviceLatencyUs,
-                  SoundOutput::kMaxDeviceLatencyUs);
-  clock.attach(feed);
-  rig.time.device_reports().opened_at(0);
+  QueueingMachine machine;
+  QueueingDeviceClock& clock = machine.clock;
+  ProgramRig& rig = machine.rig;
   if (stall) {
     if (server) {
       clock.stop_server_at_us(stall->first, stall->second);
@@ -99,7 +112,7 @@ Played play(std::optional<std::pair<std::int64_t, std::int64_t>> stall = std::nu
 
   Played played;
   played.heard = clock.heard();
-  played.recorded = recording.samples();
+  played.recorded = machine.recording.samples();
   played.key_ons = rig.key_writes(true);
   played.tones_played = rig.tones_played();
   played.taken_back = clock.taken_back();
@@ -251,6 +264,42 @@ INSTANTIATE_TEST_SUITE_P(Stalls, ServerStallWithAQueueingDevice, ::testing::Valu
                          [](const ::testing::TestParamInfo<ServerStall>& param) {
                            return std::string(param.param.place.name);
                          });
+
+// Without a stall the machine that makes its tones ahead writes everything it would write
+// otherwise, at the same stamps, with the same screens, PTT moments and a time-out's cut: only
+// when its waits sleep differs.
+TEST(QueueingDevice, WithoutAStallEveryStampScreenPttAndCutIsAsWithoutIt) {
+  QueueingMachine machine;
+  ProgramRig in_step({.writes_ahead = true});
+  for (ProgramRig* rig : {&machine.rig, &in_step}) {
+    rig->play.time_out_ms = 1000;
+  }
+  FakeTransmitter ahead_transmitter(machine.rig.time), transmitter(in_step.time);
+  const PttKeying ahead_keying{ahead_transmitter, 300, 100}, keying{transmitter, 300, 100};
+  machine.rig.ptt = &ahead_keying;
+  in_step.ptt = &keying;
+  std::vector<PlayOutcome> ahead_cuts, cuts;
+  machine.rig.start.cuts = &ahead_cuts;
+  in_step.start.cuts = &cuts;
+  ASSERT_EQ(machine.rig.run(sample_config(), {' ', '1', '2', kEscKey}), kTimeOutStatus);
+  ASSERT_EQ(in_step.run(sample_config(), {' ', '1', '2', kEscKey}), kTimeOutStatus);
+
+  EXPECT_EQ(machine.rig.bus.ops, in_step.bus.ops);
+  EXPECT_EQ(ahead_transmitter.switches, transmitter.switches);
+  ASSERT_EQ(ahead_cuts.size(), 2u);
+  EXPECT_EQ(ahead_cuts[0].sent, cuts[0].sent);
+  EXPECT_EQ(ahead_cuts[1].sent, cuts[1].sent);
+  ASSERT_EQ(machine.rig.snapshots.shots.size(), in_step.snapshots.shots.size());
+  for (std::size_t i = 0; i < in_step.snapshots.shots.size(); ++i) {
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      EXPECT_EQ(row_text(machine.rig.snapshots.shots[i], row),
+                row_text(in_step.snapshots.shots[i], row))
+          << "screen " << i << " row " << row;
+    }
+  }
+  EXPECT_EQ(machine.rig.time.stalled_us(), 0);
+  EXPECT_LT(machine.rig.time.sleeps(), in_step.time.sleeps());
+}
 
 }  // namespace
 }  // namespace taston

@@ -63,14 +63,16 @@ DeviceFeed::AheadBlock DeviceFeed::fill_ahead(std::int16_t* samples, std::size_t
   AheadBlock block;
   const std::uint64_t stalls = pacer_.stalls();
   const std::int64_t now_us = line_.real_now_us();
-  const bool heard_a_gap = asked_after_a_gap(now_us);
+  asked_after_a_gap(now_us);
   record_played(queued);
   // What plays now: the pacer keeps it a latency behind the real clock.
   const std::int64_t played = renderer_.position() - static_cast<std::int64_t>(queued);
   // The pacer's windows count what the device played meanwhile.
   std::int64_t delta = pacer_.before_block(played, sample_at_us(now_us),
                                            std::max<std::int64_t>(0, played - played_.load()));
-  const bool broke_off = pacer_.stalls() != stalls && heard_a_gap;
+  // What plays is the server's own count: fallen behind, the listener heard a gap (the queue
+  // ran dry, or the server stood still), however short.
+  const bool broke_off = pacer_.stalls() != stalls;
   if (broke_off && queued > 0) {
     // The server stood still with this much unplayed: it would sound after the gap. It is taken
     // back, and the stream goes on from what plays next.

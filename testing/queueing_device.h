@@ -17,17 +17,18 @@ namespace taston::test {
 // PulseAudio stream with a long buffer does: the server plays the queue at the clock's pace (a
 // listener hears silence where it has nothing to play), and the device asks for as much as the
 // queue can hold every server period and whenever the program sleeps (it is woken by what the
-// line publishes). The whole program may be stopped for a while, as SIGSTOP does: the device's
-// thread stops with it, the server plays on from the queue. Or the server alone stops: it plays
-// and asks for nothing meanwhile, and the program runs on. Time only jumps; sleeping is where the
-// device and its server get their turn.
+// line publishes; or, woken_by_line false, only every server period). The whole program may be
+// stopped for a while, as SIGSTOP does: the device's thread stops with it, the server plays on from
+// the queue. Or the server alone stops: it plays and asks for nothing meanwhile, and the program
+// runs on. Time only jumps; sleeping is where the device and its server get their turn.
 class QueueingDeviceClock final : public Clock {
  public:
   // How often the server asks for more.
   static constexpr std::int64_t kPeriodUs = 5000;
 
-  explicit QueueingDeviceClock(std::size_t capacity_samples = 2 * kChipRateHz)
-      : capacity_(capacity_samples) {}
+  explicit QueueingDeviceClock(bool woken_by_line = true,
+                               std::size_t capacity_samples = 2 * kChipRateHz)
+      : woken_by_line_(woken_by_line), capacity_(capacity_samples) {}
 
   void attach(DeviceFeed& feed) { feed_ = &feed; }
   // The process stops at at_us for length_us (once).
@@ -41,7 +42,7 @@ class QueueingDeviceClock final : public Clock {
 
   std::int64_t now_us() override { return now_us_; }
   bool sleep_until_us(std::int64_t deadline_us) override {
-    ask();
+    if (woken_by_line_) ask();
     for (;;) {
       const std::int64_t tick_us = (now_us_ / kPeriodUs + 1) * kPeriodUs;
       if (program_stop_ && program_stop_->at_us <= std::min(deadline_us, tick_us)) {
@@ -108,6 +109,7 @@ class QueueingDeviceClock final : public Clock {
                   block_.begin() + static_cast<std::ptrdiff_t>(got.count));
   }
 
+  bool woken_by_line_;
   std::size_t capacity_;
   DeviceFeed* feed_ = nullptr;
   std::int64_t now_us_ = 0;

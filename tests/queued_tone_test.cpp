@@ -19,6 +19,7 @@
 #include "audio/sound_output.h"
 #include "console/pc_keys.h"
 #include "fm/playback.h"
+#include "fm/tone_writes.h"
 #include "main/program.h"
 #include "testing/config_file_builder.h"
 #include "testing/console_rig.h"
@@ -71,7 +72,7 @@ struct Played {
 
 // The whole program on a device that queues ahead, with a recording of what it played.
 struct QueueingMachine {
-  QueueingMachine() {
+  explicit QueueingMachine(bool woken_by_line = true) : clock(woken_by_line) {
     clock.attach(feed);
     rig.time.device_reports().opened_at(0);
   }
@@ -88,8 +89,8 @@ struct QueueingMachine {
 // Slot 1 played on the queueing device with a transmitter keyed around it; stall says where
 // the program (or with server, the server) stops, and for how long.
 Played play(std::optional<std::pair<std::int64_t, std::int64_t>> stall = std::nullopt,
-            bool server = false) {
-  QueueingMachine machine;
+            bool server = false, bool woken_by_line = true) {
+  QueueingMachine machine(woken_by_line);
   QueueingDeviceClock& clock = machine.clock;
   ProgramRig& rig = machine.rig;
   if (stall) {
@@ -264,6 +265,28 @@ INSTANTIATE_TEST_SUITE_P(Stalls, ServerStallWithAQueueingDevice, ::testing::Valu
                          [](const ::testing::TestParamInfo<ServerStall>& param) {
                            return std::string(param.param.place.name);
                          });
+
+// A device that asks only every server period may not yet hold a tone whose writes were just
+// made: a stop of the program then cuts it before anything of it sounded, and it is sent again
+// whole, once.
+TEST(QueueingDevice, AToneNotYetQueuedWhenTheProgramStopsIsSentAgainWhole) {
+  ASSERT_EQ(reference_key_ons().size(), std::string(kRow).size());
+  // The tone's writes are made when the silence before it ends, its key-on's stamp ahead.
+  const std::int64_t writes_us =
+      reference_key_ons()[4] - ToneRecord{}.key_on_ms() * std::int64_t{1000};
+  const std::int64_t stop_us = writes_us + 50;
+  ASSERT_LT(stop_us,
+            (writes_us / QueueingDeviceClock::kPeriodUs + 1) * QueueingDeviceClock::kPeriodUs)
+      << "the device asks before the stop";
+  for (const std::int64_t length_us : {50'000, 500'000, 3'000'000}) {
+    SCOPED_TRACE(length_us);
+    const Played played = play(std::pair{stop_us, length_us}, false, /*woken_by_line=*/false);
+    EXPECT_EQ(played.tones_played, static_cast<int>(std::string(kRow).size()) + 1);
+    expect_every_tone_whole_once(played.heard, "heard");
+    EXPECT_TRUE(sounding(played.recorded) == sounding(played.heard));
+    EXPECT_GE(played.unkey_us, played.last_loud_us);
+  }
+}
 
 // Without a stall the machine that makes its tones ahead writes everything it would write
 // otherwise, at the same stamps, with the same screens, PTT moments and a time-out's cut: only

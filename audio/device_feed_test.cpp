@@ -9,6 +9,7 @@
 #include "testing/sample_buffer.h"
 #include "testing/virtual_clock.h"
 #include "time/sample_time.h"
+#include "time/stall_rule.h"
 #include "time/time_line.h"
 
 namespace taston {
@@ -18,11 +19,25 @@ using namespace taston::test;
 
 constexpr std::int64_t kLatencyUs = 12000;
 
+// The player's stall rule while a tone is made ahead, as far as the line's waits see it: they do
+// not sleep.
+struct ToneMadeAhead final : StallRule {
+  std::int64_t lateness_allowed_us() const override { return 0; }
+  bool stall_held() const override { return false; }
+  bool stall_found() override { return true; }
+  bool ends_wait() override { return false; }
+  bool waits_ahead() const override { return in_tone; }
+  void deadline_kept() override {}
+
+  bool in_tone = false;
+};
+
 // A device that queues ahead, fed at moments of a virtual clock: the line makes a tone ahead
 // as the machine does with such a device.
 struct AheadRig {
   AheadRig() {
     line.configure({.sound_live = true, .stall_limit_us = kLatencyUs, .tones_ahead = true});
+    line.follow(&tone);
     line.device_reports().opened_at(0);
   }
   // The device asks with room for room samples, holding queued of them unplayed.
@@ -33,6 +48,7 @@ struct AheadRig {
 
   VirtualClock clock;
   TimeLine line{clock, true};
+  ToneMadeAhead tone;
   PulledRenderer renderer{0};
   SampleBuffer recording;
   DeviceFeed feed{renderer, line, &recording, kLatencyUs, 4 * kLatencyUs};
@@ -52,7 +68,7 @@ TEST(DeviceFeedAhead, RendersWhatTheLineMadeKnownAndNoFurther) {
   EXPECT_NEAR(static_cast<double>(first.count), static_cast<double>(sample_at_us(kLatencyUs)), 1);
 
   // A tone's waits made at once: the line publishes 200 ms ahead of the real clock.
-  rig.line.begin_tone();
+  rig.tone.in_tone = true;
   rig.line.delay(200);
   EXPECT_EQ(rig.clock.now_us(), 100'000) << "a tone's wait slept";
   const DeviceFeed::AheadBlock ahead = rig.ask(kChipRateHz, first.count);
@@ -80,7 +96,7 @@ TEST(DeviceFeedAhead, TakesBackWhatAStalledServerHolds) {
     rig.clock.advance_us(100'000);
     rig.line.resync();
     const std::size_t held = rig.ask(kChipRateHz, 0).count;
-    rig.line.begin_tone();
+    rig.tone.in_tone = true;
     rig.line.delay(300);
     const std::size_t queued = held + rig.ask(kChipRateHz, held).count;
     // 150 ms later, with the device asking for nothing: a stopped program's server played on,

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/key_source.h"
 #include "console/screen.h"
+#include "fm/tone_watch.h"
 #include "main/machine.h"
 #include "main/program.h"
 #include "ports/port_bus.h"
@@ -66,6 +67,7 @@ struct ProgramRig {
   explicit ProgramRig(ProgramRigParts parts = {})
       : screen(parts.columns),
         time(parts.clock ? *parts.clock : clock, true),
+        tones(time),
         snapshots(parts.keys ? *parts.keys : keys, screen),
         console(screen, snapshots, time),
         built_ports(build(parts)),
@@ -90,7 +92,7 @@ struct ProgramRig {
   }
   // Runs the program on the files as they are.
   int run() {
-    Platform platform{console, bus, fs, env, ptt, play, levels};
+    Platform platform{console, bus, fs, env, ptt, play, levels, &tones};
     return run_program(platform, start);
   }
 
@@ -136,6 +138,7 @@ struct ProgramRig {
   ScriptedKeys keys;
   Screen screen;
   TimeLine time;
+  ToneWatch tones;  // the player's tone policy for the session, as main() gives it
   SnapshotKeys snapshots;
   Console console;
   NullSink null_sink;

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 #include "time/clock.h"
 #include "time/device_reports.h"
 #include "time/line_progress.h"
+#include "time/stall_rule.h"
 
 namespace taston {
 
@@ -52,18 +51,6 @@ class TimeLine {
   LineProgress& progress() const { return progress_; }
   // How far the line has moved on in all for stalls.
   std::int64_t stalled_us() const { return stalled_us_; }
-  // After a stall in a tone with live sound, how long the line waits at most (in steps) for the
-  // device to play again and tell whether its sound broke off too.
-  static constexpr std::int64_t kDeviceAnswerUs = 100000;
-  static constexpr std::int64_t kDeviceAnswerStepUs = 1000;
-  // With live sound, an open device that has asked for nothing for this long while the program
-  // ran has a server that stopped taking sound (a device asks every 5 to 43 ms); a tone's end
-  // waits for it at most kServerWaitUs.
-  static constexpr std::int64_t kServerStalledUs = 100000;
-  static constexpr std::int64_t kServerWaitUs = 3500000;
-  // With tones made ahead: how far behind the real clock the device may play the tone's end
-  // (its latency and a step of the wait) without the wait after it counting as a stall.
-  static constexpr std::int64_t kPlayedLagLimitUs = 60000;
   // How many times a wait has slept (a benchmark's figure).
   std::uint64_t sleeps() const { return sleeps_; }
 
@@ -79,32 +66,22 @@ class TimeLine {
   bool wait_for_line();
   void end_delay_now();
 
-  // A tone sounds from its first key-on to its last key-off; the caller marks the span. A stall
-  // inside it is handled so that no receiver hears a tone in two pieces: with live sound, a
-  // stall that broke the device's sound off in the tone ends the wait it is found in at once
-  // (the device keeps the rest of the tone silent: see DeviceFeed), and end_tone() says where
-  // the sound broke off; without live sound nothing was heard in pieces, and the stall is taken
-  // up when the tone ends, so that the recording keeps the whole tone and the stall becomes
-  // silence after it. With tones made ahead, the tone's waits do not sleep; end_tone() waits until
-  // the device has played the tone's end, and says where a break the device reported cut it.
-  // silence_us: how long nothing sounding is written after the tone (with tones made ahead, the
-  // device is given the tone's release in that silence at once).
-  void begin_tone();
-  std::optional<std::int64_t> end_tone(std::int64_t silence_us = 0);
+  // The policy for the tone under way, which the waits ask what a stall means (none: every
+  // stall moves the line on at once). Not owned; the rule's owner takes it off before it goes.
+  void follow(StallRule* rule) { rule_ = rule; }
+  StallRule* stall_rule() const { return rule_; }
+  // The policy the line waits by.
+  LinePolicy policy() const;
+  // For the rule: how it sleeps a step on the real clock (until real_us on the line's scale),
+  // moves the line on by late_us for a stall, and publishes that no write will be stamped
+  // before line_us.
+  void sleep_until_real_us(std::int64_t real_us);
+  void move_on_by(std::int64_t late_us);
+  void publish_reached(std::int64_t line_us) { progress_.reached(line_us); }
 
   // The sound device's thread reports here what it really played (it holds the line as const:
   // the reports are its only way in).
   DeviceReports& device_reports() const { return reports_; }
-
-  // A tone sent again although a receiver may have taken the piece of it that sounded before a
-  // stall cut it (see the player): kept for the lines after the end.
-  struct RepeatRisk {
-    std::uint8_t symbol;      // as echoed
-    std::int64_t cut_at_us;   // where its sound broke off, on the line
-    std::int64_t sounded_us;  // how much of it had sounded
-  };
-  void note_repeat_risk(const RepeatRisk& risk) { repeat_risks_.push_back(risk); }
-  const std::vector<RepeatRisk>& repeat_risks() const { return repeat_risks_; }
 
   // After a key read that had to block: the line catches up with the real clock (never goes back).
   // Without real waits the line stays where it is.
@@ -130,43 +107,18 @@ class TimeLine {
   bool sound_live_ = false;
   std::int64_t lead_allowance_us_ = 0;
   bool tones_ahead_ = false;
-  // With tones made ahead: how late the real clock may be in the wait after a tone's end, for
-  // the device played that end this far behind it.
-  std::int64_t played_lag_us_ = 0;
   std::int64_t stalled_us_ = 0;
   std::uint64_t sleeps_ = 0;
 
-  // The tone in progress.
-  bool in_tone_ = false;
-  std::int64_t tone_start_us_ = 0;
-  std::uint64_t breaks_before_tone_ = 0;
-  // Where the device's sound broke off in the tone.
-  std::optional<std::int64_t> tone_broke_off_us_;
-  // A stall found in the tone without live sound, taken up at its end.
-  bool stall_held_ = false;
-  // With live sound: a stall was found in the tone, and the device has not yet told whether it
-  // stopped too.
-  bool stall_unanswered_ = false;
-  // The device's block count when a stalled server was last waited for in vain (-1: never).
-  std::uint64_t unanswered_at_blocks_ = ~std::uint64_t{0};
-
-  std::vector<RepeatRisk> repeat_risks_;
+  StallRule* rule_ = nullptr;
 
   mutable DeviceReports reports_;
   mutable LineProgress progress_;
 
-  // Moves the line on when the real clock is later than reached_us_ by more than the limit (in
-  // a tone without live sound: notes it for the tone's end).
+  // Moves the line on when the real clock is later than reached_us_ by more than the limit
+  // (unless the rule holds the stall).
   void move_on_after_stall();
-  // With live sound in a tone: whether the device's sound broke off in it. After a stall the
-  // device is given a moment to run again and tell (it is stopped with the program).
-  bool tone_broken_off();
-  // With live sound: waits while the device's server takes no sound (see end_tone), then moves
-  // the line on by the wait; whether it did.
-  bool wait_for_stalled_device();
-  // With tones made ahead: whether a break the device reported cut the tone that ends at
-  // tone_end_us (it fell before its end, and the device played again after its start).
-  bool tone_cut_by_break(std::int64_t tone_end_us) const;
+  std::int64_t lateness_allowed_us() const;
 };
 
 }  // namespace taston

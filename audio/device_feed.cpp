@@ -13,17 +13,17 @@ constexpr std::size_t kRenderBlockSamples = 4096;
 
 }  // namespace
 
-DeviceFeed::DeviceFeed(PulledRenderer& renderer, const TimeLine& line, SampleSink* recording,
+DeviceFeed::DeviceFeed(PulledRenderer& renderer, LineLink line, SampleSink* recording,
                        std::int64_t latency_us, std::int64_t max_latency_us)
     : renderer_(renderer),
-      line_(line),
+      link_(line),
       recording_(recording),
       pacer_(sample_at_us(latency_us), sample_at_us(max_latency_us)) {
   played_.store(renderer.position(), std::memory_order_relaxed);
 }
 
 bool DeviceFeed::asked_after_a_gap(std::int64_t now_us) {
-  line_.device_reports().asked_at(now_us);
+  link_.reports.asked_at(now_us);
   const bool gap = asked_before_us_ && now_us - *asked_before_us_ > kHeardGapUs;
   asked_before_us_ = now_us;
   return gap;
@@ -34,14 +34,14 @@ void DeviceFeed::report_break(std::int64_t played) {
   // kept silent until the chip is: the line hears where the sound broke off and what was never
   // heard, and decides whether to send the symbol again.
   muted_ = true;
-  line_.device_reports().broke_off_at(us_at_sample(played), us_at_sample(renderer_.position()));
+  link_.reports.broke_off_at(us_at_sample(played), us_at_sample(renderer_.position()));
   notify_signal_wake();
 }
 
 void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
   const std::int64_t played_until = renderer_.position();
   const std::uint64_t stalls = pacer_.stalls();
-  const std::int64_t now_us = line_.real_now_us();
+  const std::int64_t now_us = link_.line.real_now_us();
   const bool heard_a_gap = asked_after_a_gap(now_us);
   renderer_.renumber(
       pacer_.before_block(played_until, sample_at_us(now_us), static_cast<std::int64_t>(count)));
@@ -53,7 +53,7 @@ void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
     muted_ = !renderer_.silent();
   }
   played_.store(renderer_.position(), std::memory_order_release);
-  line_.device_reports().played_block(us_at_sample(renderer_.position()));
+  link_.reports.played_block(us_at_sample(renderer_.position()));
   if (recording_ != nullptr) recording_->write_samples(samples, count);
 }
 
@@ -62,7 +62,7 @@ DeviceFeed::AheadBlock DeviceFeed::fill_ahead(std::int16_t* samples, std::size_t
   if (unplayed_.capacity() == 0) unplayed_.reserve(kUnplayedCapacity);
   AheadBlock block;
   const std::uint64_t stalls = pacer_.stalls();
-  const std::int64_t now_us = line_.real_now_us();
+  const std::int64_t now_us = link_.line.real_now_us();
   asked_after_a_gap(now_us);
   record_played(queued);
   // What plays now: the pacer keeps it a latency behind the real clock.
@@ -88,7 +88,7 @@ DeviceFeed::AheadBlock DeviceFeed::fill_ahead(std::int16_t* samples, std::size_t
   const std::int64_t playing = position - static_cast<std::int64_t>(queued);
   // What the line made known, and at least up to the real clock (a latency ahead of what plays).
   const std::int64_t known =
-      std::max(sample_at_us(line_.progress().reached_us(now_us)), sample_at_us(now_us));
+      std::max(sample_at_us(link_.progress.reached_us(now_us)), sample_at_us(now_us));
   block.count = static_cast<std::size_t>(
       std::clamp<std::int64_t>(known - position, 0, static_cast<std::int64_t>(max_count)));
   renderer_.fill(samples, block.count);
@@ -103,7 +103,7 @@ DeviceFeed::AheadBlock DeviceFeed::fill_ahead(std::int16_t* samples, std::size_t
     unplayed_.insert(unplayed_.end(), samples, samples + block.count);
   }
   played_.store(playing, std::memory_order_release);
-  line_.device_reports().played_block(us_at_sample(playing));
+  link_.reports.played_block(us_at_sample(playing));
   return block;
 }
 

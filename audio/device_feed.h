@@ -25,7 +25,7 @@ namespace taston {
 // pace.
 class DeviceFeed final : public SampleSource {
  public:
-  DeviceFeed(PulledRenderer& renderer, const TimeLine& line, SampleSink* recording,
+  DeviceFeed(PulledRenderer& renderer, LineLink line, SampleSink* recording,
              std::int64_t latency_us, std::int64_t max_latency_us);
 
   void fill(std::int16_t* samples, std::size_t count) override;
@@ -73,7 +73,7 @@ class DeviceFeed final : public SampleSource {
 
  private:
   PulledRenderer& renderer_;
-  const TimeLine& line_;
+  LineLink link_;
   SampleSink* recording_;
   StreamPacer pacer_;
   std::atomic<bool> steady_{false};

@@ -42,7 +42,7 @@ MachinePlan plan_machine(const Settings& settings, bool keys_from_terminal, int 
   return plan;
 }
 
-bool open_sound(const MachinePlan& plan, const TimeLine& time, std::unique_ptr<SoundOutput>& sound,
+bool open_sound(const MachinePlan& plan, TimeLine& time, std::unique_ptr<SoundOutput>& sound,
                 std::string& error) {
   if (plan.opl != OplChoice::kEmulated) return true;
   sound = SoundOutput::open(plan.sound, time, error);

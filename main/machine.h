@@ -42,7 +42,7 @@ struct SoundReach {
 
 // The emulated card's sound, when the plan wants it (else null, and true). Opening a device can
 // take a while: the line catches up with the clock in build_machine().
-bool open_sound(const MachinePlan& plan, const TimeLine& time, std::unique_ptr<SoundOutput>& sound,
+bool open_sound(const MachinePlan& plan, TimeLine& time, std::unique_ptr<SoundOutput>& sound,
                 std::string& error);
 SoundReach reach_of(SoundOutput* sound);
 

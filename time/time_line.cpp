@@ -20,6 +20,9 @@ void TimeLine::configure(const LinePolicy& policy) {
 
 std::int64_t TimeLine::real_now_us() const { return clock_.now_us() - origin_us_; }
 
+LineLink::LineLink(TimeLine& time_line)
+    : line(time_line), progress(time_line.progress()), reports(time_line.device_reports()) {}
+
 LinePolicy TimeLine::policy() const {
   return {.real_waits = real_waits_,
           .sound_live = sound_live_,

@@ -4,6 +4,7 @@
 
 #include "time/clock.h"
 #include "time/device_reports.h"
+#include "time/line_link.h"
 #include "time/line_progress.h"
 #include "time/stall_rule.h"
 
@@ -47,8 +48,10 @@ class TimeLine {
   // waits as it was made to, with no lead and no stall limit.
   void configure(const LinePolicy& policy);
   // How far the line has come, published for the audio side's thread (it renders the recording
-  // and sees to the device as the session goes on); the line itself calls nothing.
-  LineProgress& progress() const { return progress_; }
+  // and sees to the device as the session goes on); the line itself calls nothing. The sound's
+  // threads reach it, and the device's reports, through a LineLink.
+  LineProgress& progress() { return progress_; }
+  const LineProgress& progress() const { return progress_; }
   // How far the line has moved on in all for stalls.
   std::int64_t stalled_us() const { return stalled_us_; }
   // How many times a wait has slept (a benchmark's figure).
@@ -79,9 +82,9 @@ class TimeLine {
   void move_on_by(std::int64_t late_us);
   void publish_reached(std::int64_t line_us) { progress_.reached(line_us); }
 
-  // The sound device's thread reports here what it really played (it holds the line as const:
-  // the reports are its only way in).
-  DeviceReports& device_reports() const { return reports_; }
+  // What the sound device's thread reports of what it really played.
+  DeviceReports& device_reports() { return reports_; }
+  const DeviceReports& device_reports() const { return reports_; }
 
   // After a key read that had to block: the line catches up with the real clock (never goes back).
   // Without real waits the line stays where it is.
@@ -112,8 +115,8 @@ class TimeLine {
 
   StallRule* rule_ = nullptr;
 
-  mutable DeviceReports reports_;
-  mutable LineProgress progress_;
+  DeviceReports reports_;
+  LineProgress progress_;
 
   // Moves the line on when the real clock is later than reached_us_ by more than the limit
   // (unless the rule holds the stall).

@@ -15,7 +15,7 @@ struct LinePolicy {
   // false (a recording made without a listener): delay() only advances the line.
   bool real_waits = true;
   // Whether the sound is heard as it is made (a sound device), not only made from the stamps
-  // afterwards (a recording): see TimeLine::begin_tone().
+  // afterwards (a recording): see the player's ToneWatch (fm/tone_watch.h).
   bool sound_live = false;
   // How far the line may run ahead of the real clock without a wait sleeping (0: every wait
   // sleeps to its end). Writes that are stamped and queued (the emulated card) may be made that
@@ -30,7 +30,7 @@ struct LinePolicy {
   // first through its key-offs, are made at once when it begins, so that the whole tone is queued
   // before it sounds and a stop of the program in it cuts nothing. The line then runs ahead of the
   // real clock by the tone's length and sleeps only in the silence after it; the tone's end waits
-  // until the device has played it (see TimeLine::end_tone()).
+  // until the device has played it (see ToneWatch::end_tone(), fm/tone_watch.h).
   bool tones_ahead = false;
 };
 

@@ -33,14 +33,14 @@ constexpr std::int64_t kUnheardStepUs = 1000000;
 
 }  // namespace
 
-SoundOutput::SoundOutput(const TimeLine& line) : line_(line) {}
+SoundOutput::SoundOutput(LineLink link) : link_(link) {}
 
-SoundOutput::~SoundOutput() { finish(line_.now_us()); }
+SoundOutput::~SoundOutput() { finish(link_.line.now_us()); }
 
 void SoundOutput::keep_up() {
   std::unique_lock<std::mutex> hold(mutex_);
   while (!keeper_stopping_) {
-    const std::int64_t reached_us = line_.progress().reached_us(line_.real_now_us());
+    const std::int64_t reached_us = link_.progress.reached_us(link_.line.real_now_us());
     time_reached(reached_us);
     // The stream goes on while the device is closed as well, so that a reopen after a long quiet
     // stretch has no backlog to render. A playing device and a recording are looked at on the
@@ -49,8 +49,8 @@ void SoundOutput::keep_up() {
     // Where nothing is heard or written, rarely: rendering costs the same in larger steps.
     const std::int64_t step_us = on_the_clock || tap_ ? kRenderStepUs : kUnheardStepUs;
     hold.unlock();
-    line_.progress().wait(reached_us + step_us, std::chrono::microseconds(kRenderStepUs),
-                          on_the_clock);
+    link_.progress.wait(reached_us + step_us, std::chrono::microseconds(kRenderStepUs),
+                        on_the_clock);
     hold.lock();
   }
 }
@@ -60,11 +60,11 @@ void SoundOutput::stop_keeping_up() {
     std::lock_guard<std::mutex> hold(mutex_);
     keeper_stopping_ = true;
   }
-  line_.progress().wake();
+  link_.progress.wake();
   if (keeper_.joinable()) keeper_.join();
 }
 
-std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, const TimeLine& line,
+std::unique_ptr<SoundOutput> SoundOutput::open(const SoundOptions& options, LineLink line,
                                                std::string& error) {
   std::unique_ptr<SoundOutput> output(new SoundOutput(line));
   if (!options.wav_path.empty()) {
@@ -98,15 +98,15 @@ bool SoundOutput::open_device(const std::string& name, ChipPath path) {
   device_name_ = name;
   pulled_ = std::make_unique<PulledRenderer>(0, path);
   if (recording_) tap_ = std::make_unique<RecordingTap>(*recording_);
-  feed_ = std::make_unique<DeviceFeed>(*pulled_, line_, tap_.get(), kDeviceLatencyUs,
+  feed_ = std::make_unique<DeviceFeed>(*pulled_, link_, tap_.get(), kDeviceLatencyUs,
                                        kMaxDeviceLatencyUs);
   SdlOpenFailure failure{};
   // Not waited for until it plays steadily: the first write that reaches the sound waits.
   device_ = SdlOutput::open(*feed_, name, failure, device_error_);
   device_opened_ = device_ != nullptr;
   if (device_opened_) {
-    line_.device_reports().set_server_holds_us(SdlOutput::kServerBufferMs * 1000);
-    line_.device_reports().opened_at(line_.real_now_us());
+    link_.reports.set_server_holds_us(SdlOutput::kServerBufferMs * 1000);
+    link_.reports.opened_at(link_.line.real_now_us());
     device_state_ = Device::kOpen;
     just_opened_ = true;
     return true;
@@ -203,7 +203,7 @@ bool SoundOutput::quiet_since_us(std::int64_t time_us) const {
 }
 
 void SoundOutput::close_device(bool lost, std::int64_t at_us) {
-  line_.device_reports().closed();
+  link_.reports.closed();
   const BoundedCallEnd end = device_->close();
   if (end == BoundedCallEnd::kTimedOut && !device_unanswered_) {
     device_unanswered_ = true;
@@ -225,7 +225,7 @@ void SoundOutput::render_closed(std::int64_t time_us) {
 }
 
 void SoundOutput::reopen() {
-  const std::int64_t now_us = line_.now_us();
+  const std::int64_t now_us = link_.line.now_us();
   // The stream stands a latency behind the line, where the device's first block numbers it.
   render_closed(now_us);
   feed_->restart();
@@ -233,11 +233,11 @@ void SoundOutput::reopen() {
   std::string error;
   device_ = SdlOutput::open(*feed_, device_name_, failure, error);
   if (device_) {
-    line_.device_reports().opened_at(line_.real_now_us());
+    link_.reports.opened_at(link_.line.real_now_us());
     device_state_ = Device::kOpen;
     just_opened_ = true;
     // The thread that keeps up looks at a playing device on the real clock.
-    line_.progress().wake();
+    link_.progress.wake();
     reopen_failed_at_us_ = -1;
     if (unplayed_from_us_ >= 0 && unplayed_until_us_ < 0) unplayed_until_us_ = now_us;
     return;
@@ -267,7 +267,7 @@ void SoundOutput::wait_until_steady() {
     std::this_thread::sleep_for(kPaceInterval);
   }
   // Opened, but it takes nothing: as lost as a server that stops.
-  close_device(/*lost=*/true, line_.now_us());
+  close_device(/*lost=*/true, link_.line.now_us());
 }
 
 void SoundOutput::finish(std::int64_t time_us) {
@@ -286,18 +286,18 @@ void SoundOutput::finish(std::int64_t time_us) {
 
 void SoundOutput::finish_device(std::int64_t end_us) {
   const std::int64_t end_sample = sample_at_us(end_us);
-  const std::int64_t needed_us = std::max<std::int64_t>(0, end_us - line_.real_now_us());
+  const std::int64_t needed_us = std::max<std::int64_t>(0, end_us - link_.line.real_now_us());
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::microseconds(needed_us) +
                        std::chrono::microseconds(kMaxDeviceLatencyUs) + kStallGrace;
   // A stop signal that comes meanwhile (not the one that may have ended the flow) cuts it short.
   const int stop_before = stop_signal();
-  while (pulled_->position() < end_sample && std::chrono::steady_clock::now() < give_up &&
+  while (feed_->played_position() < end_sample && std::chrono::steady_clock::now() < give_up &&
          stop_signal() == stop_before) {
     std::this_thread::sleep_for(kPollInterval);
   }
   if (stop_signal() == stop_before) std::this_thread::sleep_for(kDeviceDrain);
   // What the device did not take still goes to the recording (finish renders it).
-  close_device(/*lost=*/false, line_.now_us());
+  close_device(/*lost=*/false, link_.line.now_us());
 }
 
 std::string SoundOutput::session_time(std::int64_t time_us) {

@@ -66,7 +66,7 @@ class SoundOutput : public RegisterSink {
   // Opens the device (when use_device; failure to open is not an error, device_open() says,
   // unless a device_name is no device's name; the open lasts 3 s at most and not past a stop
   // signal), and opens the recording (when wav_path is set). Failure -> nullptr and error text.
-  static std::unique_ptr<SoundOutput> open(const SoundOptions& options, const TimeLine& line,
+  static std::unique_ptr<SoundOutput> open(const SoundOptions& options, LineLink line,
                                            std::string& error);
   ~SoundOutput() override;
   SoundOutput(const SoundOutput&) = delete;
@@ -77,6 +77,9 @@ class SoundOutput : public RegisterSink {
   // Whether the device plays now (it is closed while the chip is silent).
   bool device_playing() const;
   bool recording() const;
+  // Whether the device queues sound ahead at its server (seconds of it), so that a tone's writes
+  // can be made at once when it begins (LinePolicy::tones_ahead): SDL's device does not.
+  bool device_queues_ahead() const { return false; }
   // Why the recording could not be written completely (disk full, device gone); empty while it
   // could. What was written stays a valid file.
   std::string recording_error() const;
@@ -119,7 +122,7 @@ class SoundOutput : public RegisterSink {
     kGone,    // a stop signal came while it opened: never opened again
   };
 
-  explicit SoundOutput(const TimeLine& line);
+  explicit SoundOutput(LineLink link);
   // The sound output's own thread: as the line's published progress goes on, renders a
   // recording made without a device, closes the device after a quiet stretch or when its server
   // was lost, and while it is closed keeps the stream going. It wakes when the line has come
@@ -143,7 +146,7 @@ class SoundOutput : public RegisterSink {
   // Time on the line as m:ss for the lines after the end.
   static std::string session_time(std::int64_t time_us);
 
-  const TimeLine& line_;
+  LineLink link_;
   // Held by every call and by the thread that keeps up: the one lock over what follows.
   mutable std::mutex mutex_;
   std::thread keeper_;

@@ -5,6 +5,7 @@
 #include "chip/set_up.h"
 #include "fm/dtmf_table.h"
 #include "fm/play_host.h"
+#include "fm/tone_watch.h"
 #include "fm/tone_writes.h"
 #include "ports/port_bus.h"
 
@@ -27,6 +28,9 @@ struct FmChip {
   std::uint16_t datadr = 0;  // data port, always ioadr + 1
   DtmfTable table;
   ToneLevels levels;  // the carriers' levels the set-up writes
+  // The tone, stall and resend policy the player keeps to for the session (its repeat risks
+  // read after the end); none: the player keeps one of its own for each sequence.
+  ToneWatch* tones = nullptr;
 };
 
 // Keys both channels off (and clears their block and F-number high bits).

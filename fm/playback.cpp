@@ -120,6 +120,7 @@ class Player {
       : chip_(chip),
         host_(chip.host),
         time_(host_.line()),
+        tones_(chip.tones ? *chip.tones : own_tones_.emplace(time_)),
         schedule_(schedule),
         transmitter_(transmitter),
         guard_(schedule, time_out_ms) {}
@@ -196,7 +197,7 @@ class Player {
       }
       in_tone_ = true;
       both_sound_ = false;
-      time_.begin_tone();
+      tones_.begin_tone();
       // Without a transmitter the time-out counts the sound: from channel 0's first key-on.
       if (schedule_.time_out && !schedule_.keying && index == schedule_.first_tone) {
         guard_.start(time_.now_us() + (tone.key_on_ms() - (at_ms_ - from_ms)) * kUsPerMs);
@@ -212,14 +213,14 @@ class Player {
       }
       // One that sounded long enough counts as sent.
       in_tone_ = false;
-      const std::optional<std::int64_t> broke_off_us = time_.end_tone();
+      const std::optional<std::int64_t> broke_off_us = tones_.end_tone(tone.silence_ms * kUsPerMs);
       const std::int64_t sounded_us = broke_off_us ? *broke_off_us - both_sound_us_ : 0;
       sent_ = !broke_off_us || sounded_us >= kReceiverTakesUs;
       // Sent again after a piece some receivers take: the far end may hear it twice.
       if (!sent_ && sounded_us >= kReceiverMayTakeUs) {
-        time_.note_repeat_risk({.symbol = static_cast<std::uint8_t>(sounding_),
-                                .cut_at_us = *broke_off_us,
-                                .sounded_us = sounded_us});
+        tones_.note_repeat_risk({.symbol = static_cast<std::uint8_t>(sounding_),
+                                 .cut_at_us = *broke_off_us,
+                                 .sounded_us = sounded_us});
       }
       if (sent_ && sounding_ >= 0) outcome_.sent += static_cast<char>(sounding_);
       if (sent_) sounding_ = -1;
@@ -319,7 +320,7 @@ class Player {
     if (in_tone_) {
       outcome_.in_tone = true;
       // A tone cut after a receiver must have taken it went out.
-      const std::optional<std::int64_t> broke_off_us = time_.end_tone();
+      const std::optional<std::int64_t> broke_off_us = tones_.end_tone();
       if (both_sound_ && sounding_ >= 0 &&
           broke_off_us.value_or(silent_us) - both_sound_us_ >= kReceiverTakesUs) {
         outcome_.sent += static_cast<char>(sounding_);
@@ -331,6 +332,8 @@ class Player {
   FmChip& chip_;
   PlayHost& host_;
   TimeLine& time_;
+  std::optional<ToneWatch> own_tones_;  // where the chip brings none
+  ToneWatch& tones_;
   const PlaySchedule& schedule_;
   Transmitter* transmitter_;
   TimeOutGuard guard_;

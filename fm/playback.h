@@ -16,7 +16,7 @@ namespace taston {
 // not): a tone broken off sooner is sent again.
 inline constexpr std::int64_t kReceiverTakesUs = 40000;
 // The shortest piece some receivers take as a digit: a tone broken off between the two and sent
-// again may be heard twice, which the time line notes (TimeLine::note_repeat_risk).
+// again may be heard twice, which the tone policy notes (ToneWatch::note_repeat_risk).
 inline constexpr std::int64_t kReceiverMayTakeUs = 20000;
 
 // Plays schedule against the chip's ports and its host's waits, echoing on the host; PTT

@@ -61,7 +61,7 @@ void note_time_out_cut(ExitNotes& notes, int time_out_ms, const PlayOutcome& cut
   }
 }
 
-void note_repeat_risk(ExitNotes& notes, const TimeLine::RepeatRisk& risk) {
+void note_repeat_risk(ExitNotes& notes, const ToneWatch::RepeatRisk& risk) {
   const std::int64_t ms = risk.cut_at_us / 1000;
   char at[32];
   std::snprintf(at, sizeof at, "%lld:%02lld.%03lld", static_cast<long long>(ms / 60000),

@@ -9,7 +9,7 @@
 #include "config/config_locator.h"
 #include "console/terminal_size.h"
 #include "fm/play_options.h"
-#include "time/time_line.h"
+#include "fm/tone_watch.h"
 
 namespace taston {
 
@@ -48,7 +48,7 @@ void note_time_out_cut(ExitNotes& notes, int time_out_ms, const PlayOutcome& cut
 // A terminal smaller than the PC screen showed only part of it: after the end one line says the
 // size the screen needs.
 // A tone sent again after a stall cut it where some receivers take the piece as a digit.
-void note_repeat_risk(ExitNotes& notes, const TimeLine::RepeatRisk& risk);
+void note_repeat_risk(ExitNotes& notes, const ToneWatch::RepeatRisk& risk);
 
 void note_small_terminal(ExitNotes& notes, const TerminalSize& size);
 

@@ -26,6 +26,8 @@ LinePolicy line_policy(const MachinePlan& plan, const SoundReach& sound) {
       // The card's writes are stamped and queued: the 1 ms waits between them need not sleep.
       .lead_allowance_us = plan.writes_ahead && card_wanted(plan, sound) ? kStampedWritesLeadUs : 0,
       .stall_limit_us = sound.stall_limit_us,
+      // Only a device that holds a whole tone queued has its tones made ahead.
+      .tones_ahead = sound.device && sound.queues_ahead,
   };
 }
 
@@ -40,7 +42,7 @@ MachinePlan plan_machine(const Settings& settings, bool keys_from_terminal, int 
   return plan;
 }
 
-bool open_sound(const MachinePlan& plan, const TimeLine& time, std::unique_ptr<SoundOutput>& sound,
+bool open_sound(const MachinePlan& plan, TimeLine& time, std::unique_ptr<SoundOutput>& sound,
                 std::string& error) {
   if (plan.opl != OplChoice::kEmulated) return true;
   sound = SoundOutput::open(plan.sound, time, error);
@@ -52,6 +54,7 @@ SoundReach reach_of(SoundOutput* sound) {
   return {.sink = sound,
           .device = sound->device_open(),
           .recording = sound->recording(),
+          .queues_ahead = sound->device_queues_ahead(),
           .stall_limit_us = sound->stall_limit_us()};
 }
 

@@ -35,13 +35,14 @@ struct SoundReach {
   RegisterSink* sink = nullptr;  // what the card's writes go to; null: no sound at all
   bool device = false;           // a sound device plays it as it is made
   bool recording = false;        // a recording is made of it
+  bool queues_ahead = false;     // the device queues sound ahead at its server
   // How late a wait may find the real clock before it counts as a stall.
   std::int64_t stall_limit_us = SoundOutput::kDeviceLatencyUs;
 };
 
 // The emulated card's sound, when the plan wants it (else null, and true). Opening a device can
 // take a while: the line catches up with the clock in build_machine().
-bool open_sound(const MachinePlan& plan, const TimeLine& time, std::unique_ptr<SoundOutput>& sound,
+bool open_sound(const MachinePlan& plan, TimeLine& time, std::unique_ptr<SoundOutput>& sound,
                 std::string& error);
 SoundReach reach_of(SoundOutput* sound);
 

@@ -141,8 +141,9 @@ struct ConsoleParts {
 
 // After the program: the sound played out, the terminal restored, then what is left to tell.
 int finish(int status, const Settings& settings, const TerminalPlan& terminal, TimeLine& time,
-           SoundOutput* sound, ConsoleParts& console, bool card_sought, const Charset& charset,
-           const SentLog* log, const OutputLock& screen_lock, ExitNotes& notes) {
+           const ToneWatch& tones, SoundOutput* sound, ConsoleParts& console, bool card_sought,
+           const Charset& charset, const SentLog* log, const OutputLock& screen_lock,
+           ExitNotes& notes) {
   if (sound != nullptr) sound->finish(time.now_us());
   // A terminal that does not read is waited for only so long, and hardly at all after a stop.
   OutputDeadline deadline;
@@ -157,7 +158,7 @@ int finish(int status, const Settings& settings, const TerminalPlan& terminal, T
       // Why the card screen found no card; where no card was looked for, there is nothing to say.
       note_no_device(notes, sound->device_error());
     }
-    for (const TimeLine::RepeatRisk& risk : time.repeat_risks()) note_repeat_risk(notes, risk);
+    for (const ToneWatch::RepeatRisk& risk : tones.repeat_risks()) note_repeat_risk(notes, risk);
     // Sound that no device played: a recording made without one, a server lost mid-session.
     if (const std::string missing = sound->missing_sound(); card_sought && !missing.empty()) {
       notes.add(missing);
@@ -261,6 +262,7 @@ int run(const Settings& settings, const Environment& env) {
       plan_machine(settings, terminal.keys_from_terminal, recording_lock.fd());
   SteadyClock clock;
   TimeLine time(clock, /*real_waits=*/true);
+  ToneWatch tones(time);
   std::unique_ptr<SoundOutput> sound;
   if (!open_sound(machine, time, sound, error)) return fail(error);
   // Stopped while the device opened: nothing is drawn yet.
@@ -277,8 +279,8 @@ int run(const Settings& settings, const Environment& env) {
     rig = open_rig_on_screen(settings, terminal, console, error);
     if (!rig) {
       if (stop_signal() == 0) notes.add(error);
-      return finish(kUsageStatus, settings, terminal, time, sound.get(), console, false, charset,
-                    nullptr, screen_lock, notes);
+      return finish(kUsageStatus, settings, terminal, time, tones, sound.get(), console, false,
+                    charset, nullptr, screen_lock, notes);
     }
     // As after the sound device's open: the line goes on from where the clock stands.
     time.resync();
@@ -291,8 +293,8 @@ int run(const Settings& settings, const Environment& env) {
     ptt_worker.emplace(rig, [&time] { return time.real_now_us(); });
     keying.emplace(PttKeying{*ptt_worker, settings.rig.lead_ms, settings.rig.tail_ms});
   }
-  Platform platform{console.con,   *bus,           fs, env, keying ? &*keying : nullptr,
-                    settings.play, settings.levels};
+  Platform platform{console.con,     *bus,  fs, env, keying ? &*keying : nullptr, settings.play,
+                    settings.levels, &tones};
   SystemWallClock wall_clock;
   std::optional<SentLog> log;
   if (log_file) log.emplace(wall_clock, settings.log_format, *log_file);
@@ -325,7 +327,7 @@ int run(const Settings& settings, const Environment& env) {
     notes.add(std::string("the key ") + key_for_slot(one_shot.slot) +
               " has no sequence stored: nothing was sent");
   }
-  return finish(status, settings, terminal, time, sound.get(), console, card_sought, charset,
+  return finish(status, settings, terminal, time, tones, sound.get(), console, card_sought, charset,
                 log ? &*log : nullptr, screen_lock, notes);
 }
 

@@ -195,6 +195,7 @@ int run_one_shot(Console& con, FmChip& chip, Platform& platform, const ProgramSt
 int run_program(Platform& platform, const ProgramStart& start) {
   ConsolePlayHost host(platform.con);
   FmChip chip(platform.bus, host);
+  chip.tones = platform.tones;
   chip.levels = platform.levels;
   // Whatever an earlier run or another program left it at.
   unkey(platform.ptt);

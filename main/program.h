@@ -11,6 +11,7 @@
 #include "config/file_system.h"
 #include "console/console.h"
 #include "fm/play_options.h"
+#include "fm/tone_watch.h"
 #include "main/sent_log.h"
 #include "ports/port_bus.h"
 #include "rig/transmitter.h"
@@ -28,6 +29,8 @@ struct Platform {
   const PttKeying* ptt = nullptr;
   PlayOptions play{};
   ToneLevels levels{};
+  // The tone policy the player keeps to for the session (none: one of its own each sequence).
+  ToneWatch* tones = nullptr;
 };
 
 // The exit status of a program that a signal ended: 128 + the signal's number, as the shell has it.

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/key_source.h"
 #include "console/screen.h"
+#include "fm/tone_watch.h"
 #include "main/machine.h"
 #include "main/program.h"
 #include "ports/port_bus.h"
@@ -49,6 +50,11 @@ struct ProgramRigParts {
   // Off by default, as the tests that set a signal or read the wall clock at a moment of the
   // clock count on every wait sleeping to its end.
   bool writes_ahead = false;
+  // The line's clock when not the rig's own: one with a device on it (the sink then feeds it).
+  Clock* clock = nullptr;
+  // The sink is a device that queues ahead at its server (with a recording of what it played):
+  // the machine makes a tone's writes at once when it begins (LinePolicy::tones_ahead).
+  bool queueing_device = false;
 };
 
 // The whole program in-process on fakes: a virtual clock and its time line, the screen model,
@@ -60,7 +66,8 @@ struct ProgramRigParts {
 struct ProgramRig {
   explicit ProgramRig(ProgramRigParts parts = {})
       : screen(parts.columns),
-        time(clock, true),
+        time(parts.clock ? *parts.clock : clock, true),
+        tones(time),
         snapshots(parts.keys ? *parts.keys : keys, screen),
         console(screen, snapshots, time),
         built_ports(build(parts)),
@@ -85,7 +92,7 @@ struct ProgramRig {
   }
   // Runs the program on the files as they are.
   int run() {
-    Platform platform{console, bus, fs, env, ptt, play, levels};
+    Platform platform{console, bus, fs, env, ptt, play, levels, &tones};
     return run_program(platform, start);
   }
 
@@ -118,6 +125,11 @@ struct ProgramRig {
                .recording = true,
                .stall_limit_us = SoundOutput::kMaxDeviceLatencyUs};
     }
+    if (parts.with_card && parts.queueing_device) {
+      sound.device = true;
+      sound.queues_ahead = true;
+      sound.stall_limit_us = SoundOutput::kDeviceLatencyUs;
+    }
     std::string error;
     return build_machine(plan, sound, time, error);
   }
@@ -126,6 +138,7 @@ struct ProgramRig {
   ScriptedKeys keys;
   Screen screen;
   TimeLine time;
+  ToneWatch tones;  // the player's tone policy for the session, as main() gives it
   SnapshotKeys snapshots;
   Console console;
   NullSink null_sink;

@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "fm/chip.h"
 #include "fm/playback.h"
+#include "fm/tone_watch.h"
 #include "main/card_screens.h"
 #include "main/console_play_host.h"
 #include "ports/emulated_card.h"
@@ -42,13 +43,14 @@ constexpr std::uint8_t kSlot = 13;
 constexpr double kToleranceMs = 12;
 
 // The card set up, then the slot played with the sample timing.
-void play_slot(TimeLine& time, RegisterSink& sink) {
+void play_slot(TimeLine& time, RegisterSink& sink, ToneWatch* tones = nullptr) {
   Screen screen(Screen::kMaxColumns);
   ScriptedKeys keys{' '};
   Console con(screen, keys, time);
   EmulatedCard card(time, sink, std::nullopt);
   ConsolePlayHost host(con);
   FmChip chip(card, host);
+  chip.tones = tones;
   MapEnvironment env;
   vor(chip.table);
   initon(chip, con, env);
@@ -155,6 +157,7 @@ class StallWithADevice : public ::testing::TestWithParam<StallCase> {
   std::vector<std::int16_t> play(std::int64_t stall_limit_us, bool server = false) {
     PullingDeviceClock clock;
     TimeLine time(clock, true);
+    ToneWatch tones(time);
     time.configure({.sound_live = true, .stall_limit_us = stall_limit_us});
     PulledRenderer renderer(0);
     DeviceFeed feed(renderer, time, nullptr, SoundOutput::kDeviceLatencyUs,
@@ -169,13 +172,13 @@ class StallWithADevice : public ::testing::TestWithParam<StallCase> {
     } else {
       clock.stop_at_us(time.now_us() + stop_on_line_us(GetParam()), GetParam().length_us);
     }
-    play_slot(time, renderer);
+    play_slot(time, renderer, &tones);
     stalled_us = time.stalled_us();
-    repeat_risks = time.repeat_risks();
+    repeat_risks = tones.repeat_risks();
     return clock.played();
   }
   std::int64_t stalled_us = 0;
-  std::vector<TimeLine::RepeatRisk> repeat_risks;
+  std::vector<ToneWatch::RepeatRisk> repeat_risks;
 };
 
 // Whoever listens to the device hears every symbol of the row once: what sounded of the tone the
@@ -213,7 +216,7 @@ TEST_P(StallOfTheServer, NoSymbolTwiceAndNoneLost) {
   }
   EXPECT_LE(std::abs(stalled_us - GetParam().length_us), 210'000);
   // A tone sent again after a piece some receivers take is noted for the end, and only such.
-  for (const TimeLine::RepeatRisk& risk : repeat_risks) {
+  for (const ToneWatch::RepeatRisk& risk : repeat_risks) {
     EXPECT_EQ(risk.symbol, kRow[GetParam().tone]);
     EXPECT_GE(risk.sounded_us, kReceiverMayTakeUs);
     EXPECT_LT(risk.sounded_us, kReceiverTakesUs);

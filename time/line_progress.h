@@ -20,8 +20,10 @@ class LineProgress {
  public:
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
-  // The line's thread: no write will be stamped before line_us.
+  // The line's thread: no write will be stamped before line_us. What was published stays (a line
+  // that made a tone ahead publishes its end before the real clock is there).
   void reached(std::int64_t line_us) {
+    if (line_us <= reached_us_.load()) return;
     reached_us_.store(line_us);
     if (line_us >= wake_at_us_.load()) {
       { std::lock_guard<std::mutex> hold(mutex_); }

@@ -15,9 +15,30 @@ void TimeLine::configure(const LinePolicy& policy) {
   sound_live_ = policy.sound_live;
   lead_allowance_us_ = policy.lead_allowance_us;
   stall_limit_us_ = policy.stall_limit_us;
+  tones_ahead_ = policy.tones_ahead;
 }
 
 std::int64_t TimeLine::real_now_us() const { return clock_.now_us() - origin_us_; }
+
+LineLink::LineLink(TimeLine& time_line)
+    : line(time_line), progress(time_line.progress()), reports(time_line.device_reports()) {}
+
+LinePolicy TimeLine::policy() const {
+  return {.real_waits = real_waits_,
+          .sound_live = sound_live_,
+          .lead_allowance_us = lead_allowance_us_,
+          .stall_limit_us = stall_limit_us_,
+          .tones_ahead = tones_ahead_};
+}
+
+void TimeLine::sleep_until_real_us(std::int64_t real_us) {
+  clock_.sleep_until_us(origin_us_ + real_us);
+}
+
+void TimeLine::move_on_by(std::int64_t late_us) {
+  line_us_ += late_us;
+  stalled_us_ += late_us;
+}
 
 void TimeLine::delay(std::uint16_t ms) {
   begin_delay(ms);
@@ -39,11 +60,19 @@ bool TimeLine::wait_for_line() {
   for (;;) {
     if (stall_limit_us_ > 0) {
       move_on_after_stall();
-      if (tone_broken_off()) {
+      if (rule_ && rule_->ends_wait()) {
         // The rest of the tone is not sounded: it ends here, where the real clock stands.
         end_delay_now();
         return true;
       }
+    }
+    if (rule_ && rule_->waits_ahead()) {
+      // The tone is queued at the device whole before it sounds: its waits do not sleep, and
+      // what it has written is known at once.
+      reached_us_ = line_us_;
+      progress_.reached(line_us_);
+      progress_.wait_over();
+      return true;
     }
     const std::int64_t now_us = real_now_us();
     if (line_us_ - now_us <= lead_allowance_us_) {
@@ -66,48 +95,26 @@ bool TimeLine::wait_for_line() {
     }
     // Woken much later than asked: the process stood still somewhere in the sleep, so the real
     // clock is known to have reached only where the sleep began.
-    if (stall_limit_us_ > 0 && real_now_us() - line_us_ > stall_limit_us_) continue;
+    if (stall_limit_us_ > 0 && real_now_us() - line_us_ > stall_limit_us_ + lateness_allowed_us())
+      continue;
     reached_us_ = line_us_;
+    if (rule_) rule_->deadline_kept();
   }
 }
 
+std::int64_t TimeLine::lateness_allowed_us() const {
+  return rule_ ? rule_->lateness_allowed_us() : 0;
+}
+
 void TimeLine::move_on_after_stall() {
-  if (stall_held_) return;
+  if (rule_ && rule_->stall_held()) return;
   const std::int64_t late_us = real_now_us() - reached_us_;
-  if (late_us <= stall_limit_us_) return;
-  if (in_tone_ && !sound_live_) {
-    stall_held_ = true;
-    return;
-  }
-  if (in_tone_) stall_unanswered_ = true;
+  if (late_us <= stall_limit_us_ + lateness_allowed_us()) return;
+  if (rule_ && !rule_->stall_found()) return;
   delay_start_us_ += late_us;
   reached_us_ += late_us;
   line_us_ += late_us;
   stalled_us_ += late_us;
-}
-
-bool TimeLine::tone_broken_off() {
-  if (!in_tone_ || !sound_live_ || tone_broke_off_us_) return false;
-  const std::uint64_t blocks = reports_.blocks();
-  const std::int64_t asked_us = real_now_us();
-  for (;;) {
-    // Read before the breaks: a block played since comes after any break it told of.
-    const bool answered = !stall_unanswered_ || reports_.blocks() != blocks ||
-                          real_now_us() - asked_us >= kDeviceAnswerUs;
-    if (reports_.breaks() != breaks_before_tone_) {
-      breaks_before_tone_ = reports_.breaks();
-      // A break whose unheard stretch ended before the tone began is not this tone's.
-      if (reports_.last_resume_us() >= tone_start_us_) {
-        tone_broke_off_us_ = reports_.last_break_us();
-        break;
-      }
-    }
-    // After a stall, a block played since would have told of a break.
-    if (answered) break;
-    clock_.sleep_until_us(origin_us_ + real_now_us() + kDeviceAnswerStepUs);
-  }
-  stall_unanswered_ = false;
-  return tone_broke_off_us_.has_value();
 }
 
 void TimeLine::end_delay_now() {
@@ -115,65 +122,6 @@ void TimeLine::end_delay_now() {
   // Withdrawn before the clock is read: a reader that saw the wait read an earlier clock.
   progress_.wait_over();
   line_us_ = std::clamp(real_now_us(), delay_start_us_, line_us_);
-}
-
-void TimeLine::begin_tone() {
-  in_tone_ = true;
-  tone_start_us_ = line_us_;
-  breaks_before_tone_ = reports_.breaks();
-  tone_broke_off_us_.reset();
-  stall_held_ = false;
-  stall_unanswered_ = false;
-}
-
-bool TimeLine::wait_for_stalled_device() {
-  if (!sound_live_ || !real_waits_ || stall_limit_us_ == 0) return false;
-  const std::int64_t tone_end_us = line_us_;
-  const std::int64_t since_us = real_now_us();
-  std::optional<std::int64_t> stalled_since_us;
-  // The device plays the tone's end a latency later; a server that stopped taking sound keeps it
-  // from doing so, and is waited for (a device closed, or one waited for in vain, is not).
-  while (reports_.played_until_us() < tone_end_us && !reports_.closed_now() &&
-         unanswered_at_blocks_ != reports_.blocks()) {
-    const std::int64_t now_us = real_now_us();
-    if (reports_.stalled(now_us, kServerStalledUs)) {
-      if (!stalled_since_us) stalled_since_us = now_us;
-      if (now_us - *stalled_since_us >= kServerWaitUs) {
-        unanswered_at_blocks_ = reports_.blocks();
-        break;
-      }
-    } else if (!stalled_since_us && now_us - since_us >= kServerStalledUs + kServerStalledUs) {
-      break;  // it plays, and more slowly than it says: nothing to wait for
-    }
-    clock_.sleep_until_us(origin_us_ + now_us + kDeviceAnswerStepUs);
-  }
-  if (!stalled_since_us) return false;
-  // The line goes on from now: the rest of the sequence comes later by the server's stall.
-  const std::int64_t late_us = std::max<std::int64_t>(0, real_now_us() - line_us_);
-  line_us_ += late_us;
-  stalled_us_ += late_us;
-  progress_.reached(line_us_);
-  return true;
-}
-
-std::optional<std::int64_t> TimeLine::end_tone() {
-  // A server that stopped taking sound in the tone (the program ran on) is waited for here, so
-  // that the tone's fate is known before the next symbol: its sound after the break is kept
-  // silent, and a tone that did not sound long enough is sent again once the server plays.
-  if (wait_for_stalled_device() && in_tone_ && !tone_broke_off_us_ &&
-      reports_.breaks() != breaks_before_tone_ && reports_.last_resume_us() >= tone_start_us_) {
-    // What its server held of the tone was played after the gap, or not at all.
-    tone_broke_off_us_ = reports_.last_break_us() - reports_.server_holds_us();
-  }
-  in_tone_ = false;
-  if (stall_held_ && real_waits_) {
-    // The line catches up with the real clock after the tone.
-    const std::int64_t late_us = std::max<std::int64_t>(0, real_now_us() - line_us_);
-    line_us_ += late_us;
-    stalled_us_ += late_us;
-  }
-  stall_held_ = false;
-  return tone_broke_off_us_;
 }
 
 void TimeLine::resync() {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 #include "time/clock.h"
 #include "time/device_reports.h"
+#include "time/line_link.h"
 #include "time/line_progress.h"
+#include "time/stall_rule.h"
 
 namespace taston {
 
@@ -15,7 +15,7 @@ struct LinePolicy {
   // false (a recording made without a listener): delay() only advances the line.
   bool real_waits = true;
   // Whether the sound is heard as it is made (a sound device), not only made from the stamps
-  // afterwards (a recording): see TimeLine::begin_tone().
+  // afterwards (a recording): see the player's ToneWatch (fm/tone_watch.h).
   bool sound_live = false;
   // How far the line may run ahead of the real clock without a wait sleeping (0: every wait
   // sleeps to its end). Writes that are stamped and queued (the emulated card) may be made that
@@ -26,6 +26,12 @@ struct LinePolicy {
   // rest of the sequence comes that much later instead of the writes of every deadline that
   // passed meanwhile coming at once. 0 never moves the line.
   std::int64_t stall_limit_us = 0;
+  // The sound device queues sound ahead at its server (seconds of it): a tone's writes, from its
+  // first through its key-offs, are made at once when it begins, so that the whole tone is queued
+  // before it sounds and a stop of the program in it cuts nothing. The line then runs ahead of the
+  // real clock by the tone's length and sleeps only in the silence after it; the tone's end waits
+  // until the device has played it (see ToneWatch::end_tone(), fm/tone_watch.h).
+  bool tones_ahead = false;
 };
 
 // The machine's running time line, in microseconds since the program started. Every delay moves
@@ -42,19 +48,12 @@ class TimeLine {
   // waits as it was made to, with no lead and no stall limit.
   void configure(const LinePolicy& policy);
   // How far the line has come, published for the audio side's thread (it renders the recording
-  // and sees to the device as the session goes on); the line itself calls nothing.
-  LineProgress& progress() const { return progress_; }
+  // and sees to the device as the session goes on); the line itself calls nothing. The sound's
+  // threads reach it, and the device's reports, through a LineLink.
+  LineProgress& progress() { return progress_; }
+  const LineProgress& progress() const { return progress_; }
   // How far the line has moved on in all for stalls.
   std::int64_t stalled_us() const { return stalled_us_; }
-  // After a stall in a tone with live sound, how long the line waits at most (in steps) for the
-  // device to play again and tell whether its sound broke off too.
-  static constexpr std::int64_t kDeviceAnswerUs = 100000;
-  static constexpr std::int64_t kDeviceAnswerStepUs = 1000;
-  // With live sound, an open device that has asked for nothing for this long while the program
-  // ran has a server that stopped taking sound (a device asks every 5 to 43 ms); a tone's end
-  // waits for it at most kServerWaitUs.
-  static constexpr std::int64_t kServerStalledUs = 100000;
-  static constexpr std::int64_t kServerWaitUs = 3500000;
   // How many times a wait has slept (a benchmark's figure).
   std::uint64_t sleeps() const { return sleeps_; }
 
@@ -70,29 +69,22 @@ class TimeLine {
   bool wait_for_line();
   void end_delay_now();
 
-  // A tone sounds from its first key-on to its last key-off; the caller marks the span. A stall
-  // inside it is handled so that no receiver hears a tone in two pieces: with live sound, a
-  // stall that broke the device's sound off in the tone ends the wait it is found in at once
-  // (the device keeps the rest of the tone silent: see DeviceFeed), and end_tone() says where
-  // the sound broke off; without live sound nothing was heard in pieces, and the stall is taken
-  // up when the tone ends, so that the recording keeps the whole tone and the stall becomes
-  // silence after it.
-  void begin_tone();
-  std::optional<std::int64_t> end_tone();
+  // The policy for the tone under way, which the waits ask what a stall means (none: every
+  // stall moves the line on at once). Not owned; the rule's owner takes it off before it goes.
+  void follow(StallRule* rule) { rule_ = rule; }
+  StallRule* stall_rule() const { return rule_; }
+  // The policy the line waits by.
+  LinePolicy policy() const;
+  // For the rule: how it sleeps a step on the real clock (until real_us on the line's scale),
+  // moves the line on by late_us for a stall, and publishes that no write will be stamped
+  // before line_us.
+  void sleep_until_real_us(std::int64_t real_us);
+  void move_on_by(std::int64_t late_us);
+  void publish_reached(std::int64_t line_us) { progress_.reached(line_us); }
 
-  // The sound device's thread reports here what it really played (it holds the line as const:
-  // the reports are its only way in).
-  DeviceReports& device_reports() const { return reports_; }
-
-  // A tone sent again although a receiver may have taken the piece of it that sounded before a
-  // stall cut it (see the player): kept for the lines after the end.
-  struct RepeatRisk {
-    std::uint8_t symbol;      // as echoed
-    std::int64_t cut_at_us;   // where its sound broke off, on the line
-    std::int64_t sounded_us;  // how much of it had sounded
-  };
-  void note_repeat_risk(const RepeatRisk& risk) { repeat_risks_.push_back(risk); }
-  const std::vector<RepeatRisk>& repeat_risks() const { return repeat_risks_; }
+  // What the sound device's thread reports of what it really played.
+  DeviceReports& device_reports() { return reports_; }
+  const DeviceReports& device_reports() const { return reports_; }
 
   // After a key read that had to block: the line catches up with the real clock (never goes back).
   // Without real waits the line stays where it is.
@@ -117,37 +109,19 @@ class TimeLine {
   std::int64_t stall_limit_us_ = 0;
   bool sound_live_ = false;
   std::int64_t lead_allowance_us_ = 0;
+  bool tones_ahead_ = false;
   std::int64_t stalled_us_ = 0;
   std::uint64_t sleeps_ = 0;
 
-  // The tone in progress.
-  bool in_tone_ = false;
-  std::int64_t tone_start_us_ = 0;
-  std::uint64_t breaks_before_tone_ = 0;
-  // Where the device's sound broke off in the tone.
-  std::optional<std::int64_t> tone_broke_off_us_;
-  // A stall found in the tone without live sound, taken up at its end.
-  bool stall_held_ = false;
-  // With live sound: a stall was found in the tone, and the device has not yet told whether it
-  // stopped too.
-  bool stall_unanswered_ = false;
-  // The device's block count when a stalled server was last waited for in vain (-1: never).
-  std::uint64_t unanswered_at_blocks_ = ~std::uint64_t{0};
+  StallRule* rule_ = nullptr;
 
-  std::vector<RepeatRisk> repeat_risks_;
+  DeviceReports reports_;
+  LineProgress progress_;
 
-  mutable DeviceReports reports_;
-  mutable LineProgress progress_;
-
-  // Moves the line on when the real clock is later than reached_us_ by more than the limit (in
-  // a tone without live sound: notes it for the tone's end).
+  // Moves the line on when the real clock is later than reached_us_ by more than the limit
+  // (unless the rule holds the stall).
   void move_on_after_stall();
-  // With live sound in a tone: whether the device's sound broke off in it. After a stall the
-  // device is given a moment to run again and tell (it is stopped with the program).
-  bool tone_broken_off();
-  // With live sound: waits while the device's server takes no sound (see end_tone), then moves
-  // the line on by the wait; whether it did.
-  bool wait_for_stalled_device();
+  std::int64_t lateness_allowed_us() const;
 };
 
 }  // namespace taston

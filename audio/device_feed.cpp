@@ -27,8 +27,15 @@ void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
   line_.device_reports().asked_at(now_us);
   const bool heard_a_gap = asked_before_us_ && now_us - *asked_before_us_ > kHeardGapUs;
   asked_before_us_ = now_us;
-  renderer_.renumber(
-      pacer_.before_block(played_until, sample_at_us(now_us), static_cast<std::int64_t>(count)));
+  const bool first_block = !numbered_;
+  numbered_ = true;
+  const std::int64_t delta =
+      pacer_.before_block(played_until, sample_at_us(now_us), static_cast<std::int64_t>(count));
+  // The stream skips the stretch the device took nothing in (before its first block, or a stall):
+  // nobody heard anything meanwhile, so the recording holds it as silence and keeps the real
+  // clock's pace. The small renumberings of a steady device are no gap (and may fall in a tone).
+  if (delta > 0 && (first_block || pacer_.stalls() != stalls)) record_silence(delta);
+  renderer_.renumber(delta);
   if (pacer_.stalls() != stalls && heard_a_gap) {
     // Whatever sounds from here on (the rest of a tone, or one whose start fell in the gap) is
     // kept silent until the chip is: the line hears where the sound broke off and what was
@@ -48,8 +55,19 @@ void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
   if (recording_ != nullptr) recording_->write_samples(samples, count);
 }
 
+void DeviceFeed::record_silence(std::int64_t count) {
+  if (recording_ == nullptr) return;
+  static constexpr std::int16_t kSilence[kRenderBlockSamples] = {};
+  while (count > 0) {
+    const auto part = static_cast<std::size_t>(std::min<std::int64_t>(count, kRenderBlockSamples));
+    recording_->write_samples(kSilence, part);
+    count -= static_cast<std::int64_t>(part);
+  }
+}
+
 void DeviceFeed::restart() {
   pacer_.restart();
+  numbered_ = false;
   // The gap since the last device is no stall of this one's.
   asked_before_us_.reset();
   muted_ = false;

@@ -31,12 +31,14 @@ void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
   numbered_ = true;
   const std::int64_t delta =
       pacer_.before_block(played_until, sample_at_us(now_us), static_cast<std::int64_t>(count));
-  // The stream skips the stretch the device took nothing in (before its first block, or a stall):
-  // nobody heard anything meanwhile, so the recording holds it as silence and keeps the real
-  // clock's pace. The small renumberings of a steady device are no gap (and may fall in a tone).
-  if (delta > 0 && (first_block || pacer_.stalls() != stalls)) record_silence(delta);
+  // The stream skips the stretch the device took nothing in before its first block, or in a stall
+  // that left whoever listens a gap: nothing was heard meanwhile, so the recording holds it as
+  // silence and keeps the real clock's pace. A shorter stall only shortened the sound it fell
+  // into, and the small renumberings of a steady device are no gap (both may fall in a tone).
+  const bool gap_heard = pacer_.stalls() != stalls && heard_a_gap;
+  if (delta > 0 && (first_block || gap_heard)) record_silence(delta);
   renderer_.renumber(delta);
-  if (pacer_.stalls() != stalls && heard_a_gap) {
+  if (gap_heard) {
     // Whatever sounds from here on (the rest of a tone, or one whose start fell in the gap) is
     // kept silent until the chip is: the line hears where the sound broke off and what was
     // never heard, and decides whether to send the symbol again.

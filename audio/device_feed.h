@@ -20,7 +20,7 @@ namespace taston {
 // played (the blocks stay silent until the chip is, its key-off and release included), and the time
 // line is told where it broke off and where the device played again, and woken, so that the
 // program can key off and decide whether to send the symbol again. Where the stream skips what
-// the device took nothing in (before its first block, a stall), the recording is given that
+// the device took nothing in (before its first block, or such a gap), the recording is given that
 // stretch as silence, so that it keeps the real clock's pace. While no device plays, the
 // stream goes on through render_until, so that the chip and the recording keep the time line's
 // pace.

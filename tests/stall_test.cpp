@@ -166,7 +166,9 @@ void expect_recording_on_the_clock(const std::vector<std::int16_t>& recorded,
       << "the recording is not as long as the run";
   const std::vector<ToneSpan> tones = find_tones(recorded, kChipRateHz);
   ASSERT_FALSE(tones.empty());
-  const double expected_s = static_cast<double>(line_end_us) / 1e6 -
+  // The device's first block (at the clock's start) is numbered a latency behind it: the
+  // recording's first sample.
+  const double expected_s = static_cast<double>(line_end_us + SoundOutput::kDeviceLatencyUs) / 1e6 -
                             (reference().end_s - reference_tones().back().start_s);
   EXPECT_NEAR(tones.back().start_s * 1000, expected_s * 1000, kToleranceMs)
       << "the recording moved the last tone";
@@ -219,6 +221,14 @@ TEST_P(StallWithADevice, NoSymbolTwiceAndNoneLost) {
   }
   // The line moves on by the stall and at most the wait it fell into.
   EXPECT_LE(std::abs(stalled_us - GetParam().length_us), 210'000);
+  // The recording hears what the device's listener heard: a stall shorter than the device holds
+  // leaves no gap in a tone there either.
+  if (GetParam().decidable) {
+    EXPECT_EQ(decode_dtmf(recording.samples(), kChipRateHz), kRow);
+  }
+  if (GetParam().length_us > DeviceFeed::kHeardGapUs) {
+    expect_recording_on_the_clock(recording.samples(), line_end_us, end_us);
+  }
 }
 
 // Without moving the line on, the same stall lets every deadline that passed meanwhile fire at

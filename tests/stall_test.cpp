@@ -155,10 +155,9 @@ StallCase::Heard heard_of_stopped_tone(const std::vector<std::int16_t>& sound, i
 
 // A recording of the device's sound that holds the stretches the device took nothing in as the
 // silence they were keeps the real clock's pace: it is as long as the run (to within what the
-// device holds and its latency behind the clock), and the slot's last
-// tone lies where the line put it: as far before the line's end (line_end_us) as in the
-// reference, however much the stalls and a tone sent again moved it (within a device's block and a
-// step of the watched wait).
+// device holds and its latency behind the clock), and the slot's last tone lies where the line
+// put it: as far before the line's end (line_end_us) as in the reference, however much the stalls
+// and a tone sent again moved it (within a device's block and a step of the watched wait).
 void expect_recording_on_the_clock(const std::vector<std::int16_t>& recorded,
                                    std::int64_t line_end_us, std::int64_t end_us) {
   const std::int64_t behind = sample_at_us(end_us) - static_cast<std::int64_t>(recorded.size());

@@ -43,9 +43,18 @@ void DeviceFeed::fill(std::int16_t* samples, std::size_t count) {
   const std::uint64_t stalls = pacer_.stalls();
   const std::int64_t now_us = link_.line.real_now_us();
   const bool heard_a_gap = asked_after_a_gap(now_us);
-  renderer_.renumber(
-      pacer_.before_block(played_until, sample_at_us(now_us), static_cast<std::int64_t>(count)));
-  if (pacer_.stalls() != stalls && heard_a_gap) report_break(played_until);
+  const bool first_block = !numbered_;
+  numbered_ = true;
+  const std::int64_t delta =
+      pacer_.before_block(played_until, sample_at_us(now_us), static_cast<std::int64_t>(count));
+  // The stream skips the stretch the device took nothing in before its first block, or in a stall
+  // that left whoever listens a gap: nothing was heard meanwhile, so the recording holds it as
+  // silence and keeps the real clock's pace. A shorter stall only shortened the sound it fell
+  // into, and the small renumberings of a steady device are no gap (both may fall in a tone).
+  const bool gap_heard = pacer_.stalls() != stalls && heard_a_gap;
+  if (delta > 0 && (first_block || gap_heard)) record_silence(delta);
+  renderer_.renumber(delta);
+  if (gap_heard) report_break(played_until);
   steady_.store(pacer_.steady(), std::memory_order_release);
   renderer_.fill(samples, count);
   if (muted_) {
@@ -68,11 +77,16 @@ DeviceFeed::AheadBlock DeviceFeed::fill_ahead(std::int16_t* samples, std::size_t
   // What plays now: the pacer keeps it a latency behind the real clock.
   const std::int64_t played = renderer_.position() - static_cast<std::int64_t>(queued);
   // The pacer's windows count what the device played meanwhile.
+  const bool first_block = !numbered_;
+  numbered_ = true;
   std::int64_t delta = pacer_.before_block(played, sample_at_us(now_us),
                                            std::max<std::int64_t>(0, played - played_.load()));
   // What plays is the server's own count: fallen behind, the listener heard a gap (the queue
   // ran dry, or the server stood still), however short.
   const bool broke_off = pacer_.stalls() != stalls;
+  // The stretch skipped before the first block or in the gap was heard as silence: so the
+  // recording holds it (after what played, and without what is taken back below).
+  const std::int64_t skipped = delta;
   if (broke_off && queued > 0) {
     // The server stood still with this much unplayed: it would sound after the gap. It is taken
     // back, and the stream goes on from what plays next.
@@ -81,6 +95,7 @@ DeviceFeed::AheadBlock DeviceFeed::fill_ahead(std::int16_t* samples, std::size_t
     unplayed_.clear();
     queued = 0;
   }
+  if (skipped > 0 && (first_block || broke_off)) record_silence(skipped);
   renderer_.renumber(delta);
   if (broke_off) report_break(played);
   steady_.store(pacer_.steady(), std::memory_order_release);
@@ -115,9 +130,20 @@ void DeviceFeed::record_played(std::size_t queued) {
   unplayed_.erase(unplayed_.begin(), unplayed_.begin() + static_cast<std::ptrdiff_t>(played));
 }
 
+void DeviceFeed::record_silence(std::int64_t count) {
+  if (recording_ == nullptr) return;
+  static constexpr std::int16_t kSilence[kRenderBlockSamples] = {};
+  while (count > 0) {
+    const auto part = static_cast<std::size_t>(std::min<std::int64_t>(count, kRenderBlockSamples));
+    recording_->write_samples(kSilence, part);
+    count -= static_cast<std::int64_t>(part);
+  }
+}
+
 void DeviceFeed::restart() {
   record_played(0);
   pacer_.restart();
+  numbered_ = false;
   // The gap since the last device is no stall of this one's.
   asked_before_us_.reset();
   muted_ = false;

@@ -20,7 +20,9 @@ namespace taston {
 // its server), the sound broke off there for whoever listens: whatever sounds after the gap is not
 // played (the blocks stay silent until the chip is, its key-off and release included), and the time
 // line is told where it broke off and where the device played again, and woken, so that the
-// program can key off and decide whether to send the symbol again. While no device plays, the
+// program can key off and decide whether to send the symbol again. Where the stream skips what
+// the device took nothing in (before its first block, or such a gap), the recording is given that
+// stretch as silence, so that it keeps the real clock's pace. While no device plays, the
 // stream goes on through render_until, so that the chip and the recording keep the time line's
 // pace.
 class DeviceFeed final : public SampleSource {
@@ -76,8 +78,12 @@ class DeviceFeed final : public SampleSource {
   LineLink link_;
   SampleSink* recording_;
   StreamPacer pacer_;
+  // Writes count samples of silence to the recording, if there is one.
+  void record_silence(std::int64_t count);
+
   std::atomic<bool> steady_{false};
   bool muted_ = false;
+  bool numbered_ = false;  // the device's first block since its start has come
   std::optional<std::int64_t> asked_before_us_;  // the real clock at the last block
   std::atomic<std::int64_t> played_{0};
   // With fill_ahead: what was rendered and is not yet played, oldest first, for the recording.

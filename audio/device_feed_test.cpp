@@ -79,11 +79,15 @@ TEST(DeviceFeedAhead, RendersWhatTheLineMadeKnownAndNoFurther) {
   rig.line.delay(200);
   EXPECT_EQ(rig.ask(100, first.count + ahead.count).count, 100u);
 
-  // The recording gets only what the device has played: here, nothing yet, then all of it.
-  EXPECT_TRUE(rig.recording.samples().empty());
+  // The recording gets only what the device has played: here, nothing of the stream yet (only
+  // the silence before the device's first block), then all of it, and the silence of the stretch
+  // in which its queue ran dry, so that it keeps the stream's pace.
+  EXPECT_EQ(rig.recording.samples().size(), sample_at_us(100'000) - first.count);
   rig.clock.advance_us(400'000);
   rig.ask(0, 0);
-  EXPECT_EQ(rig.recording.samples().size(), first.count + ahead.count + 100);
+  EXPECT_EQ(static_cast<std::int64_t>(rig.recording.samples().size()), rig.renderer.position());
+  EXPECT_GT(rig.renderer.position(),
+            static_cast<std::int64_t>(sample_at_us(100'000) + ahead.count + 100));
 }
 
 // A stop of the program that the queue covers breaks nothing; a server that stood still with
@@ -110,10 +114,16 @@ TEST(DeviceFeedAhead, TakesBackWhatAStalledServerHolds) {
     if (server) {
       EXPECT_NEAR(static_cast<double>(reports.last_break_us()), 100'000 - kLatencyUs, 25);
     }
+    // What was taken back never reaches the recording: it holds what played and the silence
+    // heard instead, as long as the stream went.
+    const std::int64_t recorded_before_end =
+        static_cast<std::int64_t>(rig.recording.samples().size());
+    EXPECT_EQ(recorded_before_end, rig.renderer.position() -
+                                       static_cast<std::int64_t>(queued - played + after.count) +
+                                       (server ? static_cast<std::int64_t>(queued) : 0));
     rig.clock.advance_us(1'000'000);
     rig.ask(0, 0);
-    EXPECT_EQ(rig.recording.samples().size(),
-              played + (server ? 0 : queued - played) + after.count);
+    EXPECT_EQ(static_cast<std::int64_t>(rig.recording.samples().size()), rig.renderer.position());
   }
 }
 

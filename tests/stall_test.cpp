@@ -93,19 +93,27 @@ const StallCase kStalls[] = {
     {"ShorterThanTheDeviceHoldsLateInATone", 5, 70'000, 30'000, StallCase::kCounted},
 };
 
-// The tones of the slot played without a stall, rendered from the writes.
-const std::vector<ToneSpan>& reference_tones() {
-  static const std::vector<ToneSpan> tones = [] {
+// The slot played without a stall, rendered from the writes: its tones, and where its line ended.
+struct Reference {
+  std::vector<ToneSpan> tones;
+  double end_s;
+};
+
+const Reference& reference() {
+  static const Reference played = [] {
     VirtualClock clock;
     TimeLine time(clock, true);
     SampleBuffer recording;
     SyncRenderer renderer(recording);
     play_slot(time, renderer);
     renderer.render_until_us(time.now_us());
-    return find_tones(recording.samples(), kChipRateHz);
+    return Reference{find_tones(recording.samples(), kChipRateHz),
+                     static_cast<double>(time.now_us()) / 1e6};
   }();
-  return tones;
+  return played;
 }
+
+const std::vector<ToneSpan>& reference_tones() { return reference().tones; }
 
 // Where the case stops the process, on the line of the reference.
 std::int64_t stop_on_line_us(const StallCase& c) {
@@ -149,6 +157,26 @@ StallCase::Heard heard_of_stopped_tone(const std::vector<std::int16_t>& sound, i
   return heard;
 }
 
+// A recording of the device's sound that holds the stretches the device took nothing in as the
+// silence they were keeps the real clock's pace: it is as long as the run (to within what the
+// device holds and its latency behind the clock), and the slot's last tone lies where the line
+// put it: as far before the line's end (line_end_us) as in the reference, however much the stalls
+// and a tone sent again moved it (within a device's block and a step of the watched wait).
+void expect_recording_on_the_clock(const std::vector<std::int16_t>& recorded,
+                                   std::int64_t line_end_us, std::int64_t end_us) {
+  const std::int64_t behind = sample_at_us(end_us) - static_cast<std::int64_t>(recorded.size());
+  EXPECT_LE(std::abs(behind), sample_at_us(SoundOutput::kMaxDeviceLatencyUs))
+      << "the recording is not as long as the run";
+  const std::vector<ToneSpan> tones = find_tones(recorded, kChipRateHz);
+  ASSERT_FALSE(tones.empty());
+  // The device's first block (at the clock's start) is numbered a latency behind it: the
+  // recording's first sample.
+  const double expected_s = static_cast<double>(line_end_us + SoundOutput::kDeviceLatencyUs) / 1e6 -
+                            (reference().end_s - reference_tones().back().start_s);
+  EXPECT_NEAR(tones.back().start_s * 1000, expected_s * 1000, kToleranceMs)
+      << "the recording moved the last tone";
+}
+
 class StallWithADevice : public ::testing::TestWithParam<StallCase> {
  protected:
   // Plays the slot through the device, the process stopped as the case says; returns what the
@@ -160,7 +188,7 @@ class StallWithADevice : public ::testing::TestWithParam<StallCase> {
     ToneWatch tones(time);
     time.configure({.sound_live = true, .stall_limit_us = stall_limit_us});
     PulledRenderer renderer(0);
-    DeviceFeed feed(renderer, time, nullptr, SoundOutput::kDeviceLatencyUs,
+    DeviceFeed feed(renderer, time, &recording, SoundOutput::kDeviceLatencyUs,
                     SoundOutput::kMaxDeviceLatencyUs);
     clock.attach(feed);
     time.device_reports().opened_at(0);
@@ -175,8 +203,13 @@ class StallWithADevice : public ::testing::TestWithParam<StallCase> {
     play_slot(time, renderer, &tones);
     stalled_us = time.stalled_us();
     repeat_risks = tones.repeat_risks();
+    line_end_us = time.now_us();
+    end_us = clock.now_us();
     return clock.played();
   }
+  SampleBuffer recording;  // what the device's feed recorded
+  std::int64_t line_end_us = 0;
+  std::int64_t end_us = 0;  // the real clock at the end
   std::int64_t stalled_us = 0;
   std::vector<ToneWatch::RepeatRisk> repeat_risks;
 };
@@ -192,6 +225,14 @@ TEST_P(StallWithADevice, NoSymbolTwiceAndNoneLost) {
   }
   // The line moves on by the stall and at most the wait it fell into.
   EXPECT_LE(std::abs(stalled_us - GetParam().length_us), 210'000);
+  // The recording hears what the device's listener heard: a stall shorter than the device holds
+  // leaves no gap in a tone there either.
+  if (GetParam().decidable) {
+    EXPECT_EQ(decode_dtmf(recording.samples(), kChipRateHz), kRow);
+  }
+  if (GetParam().length_us > DeviceFeed::kHeardGapUs) {
+    expect_recording_on_the_clock(recording.samples(), line_end_us, end_us);
+  }
 }
 
 // Without moving the line on, the same stall lets every deadline that passed meanwhile fire at
@@ -224,6 +265,7 @@ TEST_P(StallOfTheServer, NoSymbolTwiceAndNoneLost) {
   if (!GetParam().decidable) {
     EXPECT_EQ(repeat_risks.size(), 1u) << "a piece in the receivers' window not noted";
   }
+  expect_recording_on_the_clock(recording.samples(), line_end_us, end_us);
 }
 
 const StallCase kServerStalls[] = {
@@ -238,6 +280,29 @@ const StallCase kServerStalls[] = {
 std::string case_name(const ::testing::TestParamInfo<StallCase>& param) { return param.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, StallOfTheServer, ::testing::ValuesIn(kServerStalls), case_name);
+
+// A server that takes a new stream's first blocks and then nothing for a while (an idle PulseAudio
+// null sink sleeps out up to 2 s it had rendered ahead), the key pressed after it plays: the
+// recording holds the run from its start, the wait as silence, and the tones where the line put
+// them.
+TEST(StartOfADevice, RecordingHoldsTheWaitOfItsServer) {
+  PullingDeviceClock clock;
+  TimeLine time(clock, true);
+  time.configure({.sound_live = true, .stall_limit_us = SoundOutput::kDeviceLatencyUs});
+  PulledRenderer renderer(0);
+  SampleBuffer recording;
+  DeviceFeed feed(renderer, time, &recording, SoundOutput::kDeviceLatencyUs,
+                  SoundOutput::kMaxDeviceLatencyUs);
+  clock.attach(feed);
+  time.device_reports().opened_at(0);
+  clock.stop_server_at_us(15'000, 1'400'000);  // after its first three blocks
+  clock.sleep_until_us(1'500'000);             // the key
+  ASSERT_TRUE(feed.steady());
+  time.resync();
+  play_slot(time, renderer);
+  EXPECT_EQ(decode_dtmf(recording.samples(), kChipRateHz), kRow);
+  expect_recording_on_the_clock(recording.samples(), time.now_us(), clock.now_us());
+}
 
 INSTANTIATE_TEST_SUITE_P(Stalls, StallWithADevice, ::testing::ValuesIn(kStalls), case_name);
 // The device's refill after a stall hides a stall of a few tens of ms.

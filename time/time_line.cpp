@@ -111,10 +111,13 @@ void TimeLine::move_on_after_stall() {
   const std::int64_t late_us = real_now_us() - reached_us_;
   if (late_us <= stall_limit_us_ + lateness_allowed_us()) return;
   if (rule_ && !rule_->stall_found()) return;
-  delay_start_us_ += late_us;
-  reached_us_ += late_us;
-  line_us_ += late_us;
-  stalled_us_ += late_us;
+  // The line stands the limit behind the clock after it, as after a wait just that late: the
+  // stream's latency still takes the next writes in time.
+  const std::int64_t move_us = late_us - stall_limit_us_;
+  delay_start_us_ += move_us;
+  reached_us_ += move_us;
+  line_us_ += move_us;
+  stalled_us_ += move_us;
 }
 
 void TimeLine::end_delay_now() {

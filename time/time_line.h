@@ -22,9 +22,11 @@ struct LinePolicy {
   // much early, so that the short waits between a tone's register writes cost no wake-up.
   std::int64_t lead_allowance_us = 0;
   // How late a wait may find the real clock before it counts as a stall (the program was
-  // stopped, the machine did not run it): then the line moves on by the lateness, so that the
-  // rest of the sequence comes that much later instead of the writes of every deadline that
-  // passed meanwhile coming at once. 0 never moves the line.
+  // stopped, the machine did not run it): then the line moves on by the lateness less the limit,
+  // so that it stands the limit behind the clock, as after a wait that was late by just the
+  // limit, and the rest of the sequence comes that much later instead of the writes of every
+  // deadline that passed meanwhile coming at once (a busy machine's wake-up just over the limit
+  // then costs only its excess). 0 never moves the line.
   std::int64_t stall_limit_us = 0;
   // The sound device queues sound ahead at its server (seconds of it): a tone's writes, from its
   // first through its key-offs, are made at once when it begins, so that the whole tone is queued
@@ -118,8 +120,8 @@ class TimeLine {
   DeviceReports reports_;
   LineProgress progress_;
 
-  // Moves the line on when the real clock is later than reached_us_ by more than the limit
-  // (unless the rule holds the stall).
+  // Moves the line on by what the real clock is later than reached_us_ beyond the limit (unless
+  // the rule holds the stall).
   void move_on_after_stall();
   std::int64_t lateness_allowed_us() const;
 };

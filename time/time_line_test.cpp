@@ -114,10 +114,11 @@ TEST(TimeLine, DelayEndedEarlyStandsWhereTheRealClockIs) {
   EXPECT_EQ(time.now_us(), 65'000);
 }
 
-// Stalls longer than the limit move the line on by the lateness, wherever the wait notices them:
-// woken by the signal that continued the program (SIGCONT), at the deadline, or before the wait
-// has begun. The wait after the stall is whole.
-TEST(TimeLineStall, MovesTheLineOnByTheLatenessAndKeepsTheWholeWait) {
+// Stalls longer than the limit move the line on by the lateness less the limit (what the
+// stream's latency covers), wherever the wait notices them: woken by the signal that continued the
+// program (SIGCONT), at the deadline, or before the wait has begun. The wait after the stall is
+// whole.
+TEST(TimeLineStall, MovesTheLineOnByTheLatenessBeyondTheLimitAndKeepsTheWholeWait) {
   VirtualClock clock;
   TimeLine time(clock, true);
   time.configure({.stall_limit_us = 12'000});
@@ -129,17 +130,31 @@ TEST(TimeLineStall, MovesTheLineOnByTheLatenessAndKeepsTheWholeWait) {
   // that the stall moves on.
   EXPECT_EQ(time.progress().reached_us(clock.now_us()), 100'000);
   EXPECT_TRUE(time.wait_for_line());
-  EXPECT_EQ(time.stalled_us(), 2'031'000);
-  EXPECT_EQ(time.now_us(), 2'131'000);
+  EXPECT_EQ(time.stalled_us(), 2'031'000 - 12'000);
+  EXPECT_EQ(time.now_us(), 2'119'000);
   EXPECT_EQ(clock.now_us(), time.now_us());
   EXPECT_EQ(time.progress().reached_us(clock.now_us() + 500'000), time.now_us());
 
-  // Work that took 40 ms before the next wait began is a stall as well.
+  // Work that took 40 ms before the next wait began is a stall as well; the 10 ms wait then
+  // finds the line within the limit behind the clock, and does not sleep.
   clock.advance_us(40'000);
   time.delay(10);
-  EXPECT_EQ(time.stalled_us(), 2'071'000);
-  EXPECT_EQ(time.now_us(), 2'131'000 + 40'000 + 10'000);
-  EXPECT_EQ(clock.now_us(), time.now_us());
+  EXPECT_EQ(time.stalled_us(), 2'019'000 + 28'000);
+  EXPECT_EQ(time.now_us(), 2'119'000 + 28'000 + 10'000);
+  EXPECT_EQ(clock.now_us(), 2'119'000 + 40'000);
+}
+
+// A busy machine that ran the program 13 ms late, against a limit of 12 ms: the line moves on by
+// the 1 ms the stream's latency does not cover, not by the whole lateness.
+TEST(TimeLineStall, ALatenessJustOverTheLimitCostsOnlyItsExcess) {
+  VirtualClock clock;
+  TimeLine time(clock, true);
+  time.configure({.stall_limit_us = 12'000});
+  clock.advance_us(13'000);
+  time.delay(10);
+  EXPECT_EQ(time.stalled_us(), 1'000);
+  EXPECT_EQ(time.now_us(), 11'000);
+  EXPECT_EQ(clock.now_us(), 13'000);  // within the limit behind the clock: no sleep
 }
 
 // A wait sleeps to its end in one go, and not at all while the line

@@ -1,7 +1,8 @@
 # A private PulseAudio daemon with one null sink, taston_line (48 kHz mono), as the default sink;
 # its own XDG_RUNTIME_DIR and HOME under the directory given. Source it, then:
-#   pulse_start DIR   starts the daemon (and a watcher that stops it should the calling script
-#                     be killed outright); fails if it does not come up
+#   pulse_start DIR [MODULE...]   starts the daemon (and a watcher that stops it should the
+#                     calling script be killed outright), loading the modules given too (each a
+#                     module's name and arguments, as one word); fails if it does not come up
 #   pulse_record FILE records the sink's monitor (raw 16-bit 48 kHz mono) in the background
 #   pulse_record_stop ends the recording; idempotent
 #   pulse_stop        ends the recording and stops the daemon; idempotent
@@ -14,13 +15,15 @@ pulse_watch_pid=
 pulse_record_pid=
 
 pulse_start() {
-  local dir=$1
+  local dir=$1 module extra=()
+  shift
+  for module in "$@"; do extra+=(-L "$module"); done
   export XDG_RUNTIME_DIR="$dir/run" HOME="$dir"
   mkdir -p "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
     -L "module-null-sink sink_name=taston_line rate=48000 channels=1" \
-    -L module-native-protocol-unix >"$dir/pulse.log" 2>&1 &
+    -L module-native-protocol-unix "${extra[@]}" >"$dir/pulse.log" 2>&1 &
   pulse_pid=$!
   e2e_guard "kill $pulse_pid"
   pulse_watch_pid=$!

@@ -11,8 +11,7 @@
 #include "audio/pulled_renderer.h"
 #include "audio/recording_tap.h"
 #include "audio/resampling_sink.h"
-#include "audio/sdl_device.h"
-#include "audio/sdl_output.h"
+#include "audio/sound_device.h"
 #include "audio/sync_renderer.h"
 #include "audio/wav_recorder.h"
 #include "chip/sound.h"
@@ -102,23 +101,23 @@ bool SoundOutput::open_device(const std::string& name, ChipPath path) {
   if (recording_) tap_ = std::make_unique<RecordingTap>(*recording_);
   feed_ = std::make_unique<DeviceFeed>(*pulled_, line_, tap_.get(), kDeviceLatencyUs,
                                        kMaxDeviceLatencyUs);
-  SdlOpenFailure failure{};
+  DeviceOpenFailure failure{};
   // Not waited for until it plays steadily: the first write that reaches the sound waits.
-  device_ = SdlOutput::open(*feed_, name, failure, device_error_);
+  device_ = open_sound_device(*feed_, name, failure, device_error_);
   device_opened_ = device_ != nullptr;
   if (device_opened_) {
-    line_.device_reports().set_server_holds_us(SdlOutput::kServerBufferMs * 1000);
+    line_.device_reports().set_server_holds_us(device_->server_holds_us());
     line_.device_reports().opened_at(line_.real_now_us());
     device_state_ = Device::kOpen;
     just_opened_ = true;
     return true;
   }
-  device_unanswered_ = failure == SdlOpenFailure::kNoAnswer;
+  device_unanswered_ = failure == DeviceOpenFailure::kNoAnswer;
   if (device_unanswered_) device_error_ += "; went on without a sound device";
   feed_.reset();
   tap_.reset();
   pulled_.reset();
-  return failure != SdlOpenFailure::kUnknownName;
+  return failure != DeviceOpenFailure::kUnknownName;
 }
 
 bool SoundOutput::device_open() const { return device_opened_; }
@@ -158,7 +157,8 @@ void SoundOutput::write_register(std::int64_t time_us, std::uint8_t reg, std::ui
   if (reaches_sound(reg)) {
     // After a failed open, the next one waits for a pause in the writes: the next sequence.
     if (device_state_ == Device::kClosed && !keys_off(reg, value) &&
-        (reopen_failed_at_us_ < 0 || time_us - previous_write_us >= kRetryPauseUs)) {
+        (reopen_failed_at_us_ < 0 ||
+         time_us - std::max(previous_write_us, reopen_failed_at_us_) >= kRetryPauseUs)) {
       reopen();
     }
     // Only after an open: a stall later on is the time line's to see to, not a write's to wait
@@ -209,12 +209,12 @@ void SoundOutput::close_device(bool lost, std::int64_t at_us) {
   const BoundedCallEnd end = device_->close();
   if (end == BoundedCallEnd::kTimedOut && !device_unanswered_) {
     device_unanswered_ = true;
-    device_error_ = no_answer_text(device_->driver(), kSdlOpenLimit) +
-                    " while the device closed at " + session_time(at_us);
+    device_error_ =
+        device_->no_answer(kDeviceOpenLimit) + " while the device closed at " + session_time(at_us);
   }
   if (lost && lost_at_us_ < 0) {
     lost_at_us_ = at_us;
-    lost_reason_ = "the sound server behind SDL's " + device_->driver() + " driver stopped playing";
+    lost_reason_ = device_->server() + " stopped playing";
   }
   device_.reset();
   // A close left running holds the sound library until its server answers: an open tried before
@@ -231,10 +231,11 @@ void SoundOutput::reopen() {
   // The stream stands a latency behind the line, where the device's first block numbers it.
   render_closed(now_us);
   feed_->restart();
-  SdlOpenFailure failure{};
+  DeviceOpenFailure failure{};
   std::string error;
-  device_ = SdlOutput::open(*feed_, device_name_, failure, error);
+  device_ = open_sound_device(*feed_, device_name_, failure, error);
   if (device_) {
+    line_.device_reports().set_server_holds_us(device_->server_holds_us());
     line_.device_reports().opened_at(line_.real_now_us());
     device_state_ = Device::kOpen;
     just_opened_ = true;
@@ -245,14 +246,16 @@ void SoundOutput::reopen() {
     return;
   }
   reopen_error_ = error;
-  reopen_failed_at_us_ = now_us;
-  if (failure == SdlOpenFailure::kNoAnswer && !device_unanswered_) {
+  // The pause counts from the failure's end: the line moves on by the open's wait, and the writes
+  // after it are no next sequence.
+  reopen_failed_at_us_ = std::max(now_us, line_.real_now_us());
+  if (failure == DeviceOpenFailure::kNoAnswer && !device_unanswered_) {
     device_unanswered_ = true;
     device_error_ = error + " when the device opened again at " + session_time(now_us);
   }
   // A server that did not answer is tried again at the next sequence (an open left running holds
   // the sound library until the server answers it); a stop ends the session anyway.
-  device_state_ = failure == SdlOpenFailure::kStopped ? Device::kGone : Device::kClosed;
+  device_state_ = failure == DeviceOpenFailure::kStopped ? Device::kGone : Device::kClosed;
 }
 
 void SoundOutput::wait_until_steady() {
@@ -260,7 +263,7 @@ void SoundOutput::wait_until_steady() {
   // is stamped: no write of the tone is then made later than its stamp.
   const auto start = std::chrono::steady_clock::now();
   const auto at_least = start + std::chrono::microseconds(stall_limit_us()) + kPollInterval;
-  const auto give_up = start + kSdlOpenLimit;
+  const auto give_up = start + kDeviceOpenLimit;
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
     if (stop_signal() != 0) return;
@@ -297,7 +300,17 @@ void SoundOutput::finish_device(std::int64_t end_us) {
          stop_signal() == stop_before) {
     std::this_thread::sleep_for(kPollInterval);
   }
-  if (stop_signal() == stop_before) std::this_thread::sleep_for(kDeviceDrain);
+  if (stop_signal() == stop_before) {
+    if (pulled_->position() < end_sample && !device_unanswered_) {
+      // It took nothing more for longer than it needed: its server stopped taking sound.
+      device_unanswered_ = true;
+      device_error_ = device_->no_answer(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          kStallGrace + std::chrono::microseconds(kMaxDeviceLatencyUs))) +
+                      " while the sound played out at " + session_time(end_us);
+    } else {
+      std::this_thread::sleep_for(kDeviceDrain);
+    }
+  }
   // What the device did not take still goes to the recording (finish renders it).
   close_device(/*lost=*/false, line_.now_us());
 }

@@ -29,7 +29,7 @@ class PulledRenderer;
 class RecordingTap;
 class SampleSink;
 class ResamplingSink;
-class SdlOutput;
+class SoundDevice;
 class SyncRenderer;
 class WavRecorder;
 
@@ -53,7 +53,7 @@ class SoundOutput : public RegisterSink {
   // clock reaches its stamp, is always queued before its sample is rendered: a device block
   // (5 ms) and room for the program's thread to wake late (7 ms). More (up to the maximum) if
   // the device asks for blocks in bursts. The sound server adds its own buffer (about 10 ms
-  // of the 20 ms asked for, see SdlOutput) before a key's tone is heard.
+  // of the 20 ms asked for, see SdlOutput and PulseOutput) before a key's tone is heard.
   static constexpr std::int64_t kDeviceLatencyUs = 12000;
   static constexpr std::int64_t kMaxDeviceLatencyUs = 50000;
   // What finish() plays after the last write: the release of a tone just keyed off.
@@ -174,7 +174,7 @@ class SoundOutput : public RegisterSink {
   std::unique_ptr<PulledRenderer> pulled_;     // the device: its thread renders
   std::unique_ptr<RecordingTap> tap_;
   std::unique_ptr<DeviceFeed> feed_;
-  std::unique_ptr<SdlOutput> device_;
+  std::unique_ptr<SoundDevice> device_;
 };
 
 }  // namespace taston

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sound server's life beside the program's, with a private PulseAudio server:
 #   stopped:   the server stopped (SIGSTOP) in the middle of a sequence; the program then ended
-#              with ESC, and again by SIGTERM. Either way it ends within the close's bound, the
+#              with ESC, and again by SIGTERM. Either way it ends within the play-out's bound, the
 #              terminal restored, and says which server did not answer.
 #   closed:    at the prompt the program holds no stream on the server, while it plays it does;
 #              two sequences, the second after the device was closed, come out of the server as
@@ -55,7 +55,7 @@ ended_within() {
   took=$(echo "$(now_s) - $3" | bc)
   echo "ended with $1 after ${took}s"
   (($(echo "$took < $2" | bc))) || fail "took ${took}s to end, more than $2"
-  grep -q "pulseaudio driver did not answer within 3000 ms" "$4" ||
+  grep -q "the PulseAudio server at $XDG_RUNTIME_DIR/pulse/native did not answer within [0-9]* ms" "$4" ||
     fail "no word of the server that did not answer: $(cat "$4")"
   check_shell_works
 }
@@ -154,7 +154,7 @@ frozen() {
     "$(dtmf_heard -t raw -r 48000 -e signed -b 16 -c 1 "$work/line.raw")"
   expect_heard "the recording holds" ABCD089987654ABCD "$(dtmf_heard "$work/device.wav")"
   echo "stderr: $(cat "$work/err")"
-  grep -q "SDL's pulseaudio driver did not answer within 3000 ms (pulseaudio at $XDG_RUNTIME_DIR/pulse/native) when the device opened again at 0:0" "$work/err" ||
+  grep -q "the PulseAudio server at $XDG_RUNTIME_DIR/pulse/native did not answer within 3000 ms when the device opened again at 0:0" "$work/err" ||
     fail "no line naming the driver and the server: $(cat "$work/err")"
   grep -q "the sound from 0:0[0-9] to 0:[01][0-9] went only to the recording" "$work/err" ||
     fail "no line of the sound the device missed: $(cat "$work/err")"

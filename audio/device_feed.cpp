@@ -56,6 +56,12 @@ void DeviceFeed::restart() {
   steady_.store(false, std::memory_order_release);
 }
 
+void DeviceFeed::restart_filled(std::int64_t held_samples) {
+  restart();
+  pacer_.restart_filled(held_samples);
+  steady_.store(true, std::memory_order_release);
+}
+
 void DeviceFeed::render_until(std::int64_t end_sample) {
   std::int16_t block[kRenderBlockSamples];
   while (renderer_.position() < end_sample) {

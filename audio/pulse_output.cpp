@@ -246,8 +246,36 @@ bool PulseOutput::connect_stream(const std::string& sink,
   return true;
 }
 
+void PulseOutput::hold() {
+  if (stream_ == nullptr) return;
+  const LoopLock lock(*this);
+  held_ = true;
+  // Neither is waited for: a server that stopped answering is found at resume.
+  if (pa_operation* cork = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(cork);
+  if (pa_operation* flush = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(flush);
+}
+
+BoundedCallEnd PulseOutput::resume() {
+  if (stream_ == nullptr) return BoundedCallEnd::kReturned;
+  const LoopLock lock(*this);
+  held_ = false;
+  pa_operation* uncork = pa_stream_cork(
+      stream_, 0,
+      [](pa_stream*, int, void* loop) { signal_loop(static_cast<pa_threaded_mainloop*>(loop)); },
+      loop_);
+  // The server's buffer filled at once, behind the uncork: it plays as soon as it has taken both.
+  write_blocks(static_cast<std::size_t>(start_fill_samples()));
+  if (uncork == nullptr) return BoundedCallEnd::kReturned;  // the stream failed: lost() says
+  const BoundedCallEnd end =
+      wait_locked([uncork] { return pa_operation_get_state(uncork) != PA_OPERATION_RUNNING; },
+                  std::chrono::steady_clock::now() + kDeviceOpenLimit);
+  pa_operation_cancel(uncork);
+  pa_operation_unref(uncork);
+  return end;
+}
+
 std::size_t PulseOutput::write_blocks(std::size_t most_samples) {
-  if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) return 0;
+  if (stream_ == nullptr || held_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return 0;
   std::array<std::int16_t, kBlockSamples> block;
   std::size_t written = 0;
   while (written + kBlockSamples <= most_samples) {

@@ -47,6 +47,13 @@ class PulseOutput final : public SoundDevice {
   std::string server() const override { return server_; }
   std::string no_answer(std::chrono::milliseconds limit) const override;
   std::int64_t server_holds_us() const override { return server_holds_us_; }
+  // Held, the stream is corked and flushed: the server keeps it, playing nothing.
+  bool can_hold() const override { return true; }
+  void hold() override;
+  BoundedCallEnd resume() override;
+  std::int64_t start_fill_samples() const override {
+    return static_cast<std::int64_t>(kServerBlocks * kBlockSamples);
+  }
 
   // Renders whole blocks into the stream, at most most_samples and no more than the server has
   // room for now; how many samples it wrote. The loop's thread calls it with what the server asks
@@ -85,6 +92,7 @@ class PulseOutput final : public SoundDevice {
   std::int64_t server_holds_us_ = 0;
   // Set before the program drops the connection itself: only the server's own word is a loss.
   bool closing_ = false;  // guarded by the loop's lock
+  bool held_ = false;     // corked: the source is not asked; guarded by the loop's lock
   std::atomic<bool> lost_{false};
 };
 

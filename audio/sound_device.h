@@ -45,6 +45,19 @@ class SoundDevice {
   virtual std::string no_answer(std::chrono::milliseconds limit) const = 0;
   // How much of what the device was handed its server may hold unplayed.
   virtual std::int64_t server_holds_us() const = 0;
+
+  // Whether the device can be held while the chip is quiet instead of closed: its stream kept on
+  // the server, playing nothing, and started again at once.
+  virtual bool can_hold() const { return false; }
+  // Stops playing and drops what the server holds unplayed; the source is not asked until
+  // resume. Waits for nothing.
+  virtual void hold() {}
+  // Plays again: the source is asked at once for what the server holds (start_fill_samples),
+  // then as the server plays. kReturned when the server said it plays within kDeviceOpenLimit
+  // (and not past a stop signal).
+  virtual BoundedCallEnd resume() { return BoundedCallEnd::kReturned; }
+  // What resume asks the source for at once.
+  virtual std::int64_t start_fill_samples() const { return 0; }
 };
 
 // The server the device plays on through libpulse: the first of servers (find_sound_servers) that

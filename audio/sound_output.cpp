@@ -156,6 +156,7 @@ void SoundOutput::write_register(std::int64_t time_us, std::uint8_t reg, std::ui
   if (!pulled_) return;
   if (reaches_sound(reg)) {
     // After a failed open, the next one waits for a pause in the writes: the next sequence.
+    if (device_state_ == Device::kHeld && !keys_off(reg, value)) resume_device();
     if (device_state_ == Device::kClosed && !keys_off(reg, value) &&
         (reopen_failed_at_us_ < 0 ||
          time_us - std::max(previous_write_us, reopen_failed_at_us_) >= kRetryPauseUs)) {
@@ -192,8 +193,17 @@ void SoundOutput::time_reached(std::int64_t time_us) {
     if (device_->lost()) {
       close_device(/*lost=*/true, time_us);
     } else if (quiet_since_us(time_us)) {
-      close_device(/*lost=*/false, time_us);
+      if (device_->can_hold()) {
+        line_.device_reports().closed();
+        device_->hold();
+        device_state_ = Device::kHeld;
+      } else {
+        close_device(/*lost=*/false, time_us);
+      }
     }
+  } else if (device_state_ == Device::kHeld && device_->lost()) {
+    // Nothing played meanwhile, so nothing was lost: the next sequence connects anew.
+    close_device(/*lost=*/false, time_us);
   }
   if (device_state_ != Device::kOpen) render_closed(time_us);
 }
@@ -223,7 +233,40 @@ void SoundOutput::close_device(bool lost, std::int64_t at_us) {
 }
 
 void SoundOutput::render_closed(std::int64_t time_us) {
-  feed_->render_until(sample_at_us(time_us) - feed_->latency_samples());
+  stream_on_until(sample_at_us(time_us) - feed_->latency_samples());
+}
+
+void SoundOutput::stream_on_until(std::int64_t end_sample) {
+  if (tap_) {
+    feed_->render_until(end_sample);
+  } else if (end_sample > pulled_->position()) {
+    pulled_->renumber(end_sample - pulled_->position());
+  }
+}
+
+void SoundOutput::resume_device() {
+  const std::int64_t now_us = line_.now_us();
+  const std::int64_t fill = device_->start_fill_samples();
+  // The stream stands where the device's buffer begins: its first block plays the silence before
+  // the write that starts it, and every write lands a latency behind its stamp from there on.
+  stream_on_until(sample_at_us(now_us) - feed_->latency_samples() - fill);
+  feed_->restart_filled(fill);
+  line_.device_reports().opened_at(line_.real_now_us());
+  device_state_ = Device::kOpen;
+  line_.progress().wake();
+  const BoundedCallEnd end = device_->resume();
+  if (end == BoundedCallEnd::kReturned && !device_->lost()) return;
+  if (end == BoundedCallEnd::kTimedOut) {
+    reopen_error_ = device_->no_answer(kDeviceOpenLimit);
+    if (!device_unanswered_) {
+      device_unanswered_ = true;
+      device_error_ = reopen_error_ + " when the device opened again at " + session_time(now_us);
+    }
+  }
+  // As a failed open: the next sequence connects anew, after a pause from now.
+  reopen_failed_at_us_ = std::max(now_us, line_.real_now_us());
+  close_device(/*lost=*/false, now_us);
+  if (end == BoundedCallEnd::kStopped) device_state_ = Device::kGone;
 }
 
 void SoundOutput::reopen() {
@@ -282,7 +325,9 @@ void SoundOutput::finish(std::int64_t time_us) {
   finished_ = true;
   const std::int64_t end_us = std::max(time_us, last_write_us_) + kTailUs;
   if (device_state_ == Device::kOpen) finish_device(end_us);
-  if (feed_) feed_->render_until(sample_at_us(end_us));
+  if (device_state_ == Device::kHeld) close_device(/*lost=*/false, line_.now_us());
+  // What the device did not take goes to the recording; without one nobody hears it.
+  if (feed_ && tap_) feed_->render_until(sample_at_us(end_us));
   if (tap_) tap_->close();
   if (sync_) sync_->render_until_us(end_us);
   if (resampler_) resampler_->flush();

@@ -41,8 +41,8 @@ run_taston() {
   past_card_screen
 }
 
-# Whether the program holds a stream on the server.
-streaming() { [ -n "$(pactl list short sink-inputs)" ]; }
+# Whether the program's stream plays on the server (held while quiet, it is corked).
+streaming() { pactl list sink-inputs | grep -q 'Corked: no'; }
 
 # The seconds since the epoch, to a tenth.
 now_s() { date +%s.%N | cut -c1-12; }
@@ -92,7 +92,7 @@ closed() {
   run_taston "$work/err" "$work/device.wav"
   # Slot 5 (nine symbols, about 2 s), then slot J, each after the device has closed.
   for slot in "5 089987654" "J ABCD"; do
-    e2e_until 5 eval '! streaming' || fail "a stream held on the server at the prompt"
+    e2e_until 5 eval '! streaming' || fail "a stream playing on the server at the prompt"
     set -- $slot
     send "$1"
     e2e_until 2 streaming || fail "no stream on the server while slot $1 plays"
@@ -135,7 +135,7 @@ frozen() {
   past_card_screen
   play_slot J ABCD
   # The device closes after 2 s of quiet.
-  e2e_until 5 eval '! streaming' || fail "a stream held on the server at the prompt"
+  e2e_until 5 eval '! streaming' || fail "a stream playing on the server at the prompt"
   kill -STOP "$pulse_pid"
   send 5
   # The open's 3 s, then the sequence (about 2 s) into the recording alone.

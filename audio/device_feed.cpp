@@ -150,6 +150,12 @@ void DeviceFeed::restart() {
   steady_.store(false, std::memory_order_release);
 }
 
+void DeviceFeed::restart_filled(std::int64_t held_samples) {
+  restart();
+  pacer_.restart_filled(held_samples);
+  steady_.store(true, std::memory_order_release);
+}
+
 void DeviceFeed::render_until(std::int64_t end_sample) {
   // What a device that queued ahead was handed went out before the device closed.
   record_played(0);

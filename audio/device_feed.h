@@ -58,6 +58,10 @@ class DeviceFeed final : public SampleSource {
   // A device is about to play again: its first block is numbered as a start, and it settles
   // again. Not while one plays.
   void restart();
+  // The same for a device that takes held_samples at once at its start and plays steadily from
+  // there (see StreamPacer::restart_filled): the writes land a steady latency behind their stamps
+  // from its first block on.
+  void restart_filled(std::int64_t held_samples);
   // How far behind the real clock the stream runs; where render_until keeps it while no device
   // plays. Not while a device plays.
   std::int64_t latency_samples() const { return pacer_.latency_samples(); }

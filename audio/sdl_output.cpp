@@ -9,7 +9,7 @@
 namespace taston {
 
 std::unique_ptr<SdlOutput> SdlOutput::open(SampleSource& source, const std::string& device_name,
-                                           SdlOpenFailure& failure, std::string& error) {
+                                           DeviceOpenFailure& failure, std::string& error) {
   // libpulse's own setting for a stream's buffer; one the user has set is kept.
   setenv("PULSE_LATENCY_MSEC", std::to_string(kServerBufferMs).c_str(), 0);
   std::unique_ptr<SdlOutput> output(new SdlOutput(source));
@@ -23,19 +23,19 @@ std::unique_ptr<SdlOutput> SdlOutput::open(SampleSource& source, const std::stri
   if (opened.device.id == 0) {
     switch (opened.end) {
       case BoundedCallEnd::kTimedOut:
-        failure = SdlOpenFailure::kNoAnswer;
+        failure = DeviceOpenFailure::kNoAnswer;
         break;
       case BoundedCallEnd::kStopped:
-        failure = SdlOpenFailure::kStopped;
+        failure = DeviceOpenFailure::kStopped;
         break;
       case BoundedCallEnd::kReturned:
-        failure =
-            opened.device.unknown_name ? SdlOpenFailure::kUnknownName : SdlOpenFailure::kNoDevice;
+        failure = opened.device.unknown_name ? DeviceOpenFailure::kUnknownName
+                                             : DeviceOpenFailure::kNoDevice;
         break;
     }
     // The other texts say themselves what they are about.
-    error = failure == SdlOpenFailure::kNoDevice ? "no sound: " + opened.device.error
-                                                 : opened.device.error;
+    error = failure == DeviceOpenFailure::kNoDevice ? "no sound: " + opened.device.error
+                                                    : opened.device.error;
     return nullptr;
   }
   output->device_ = opened.device.id;
@@ -49,6 +49,14 @@ SdlOutput::SdlOutput(SampleSource& source) : gate_(std::make_shared<Gate>()) {
 }
 
 SdlOutput::~SdlOutput() { close(); }
+
+std::string SdlOutput::server() const {
+  return "the sound server behind SDL's " + driver_ + " driver";
+}
+
+std::string SdlOutput::no_answer(std::chrono::milliseconds limit) const {
+  return no_answer_text(driver_, limit);
+}
 
 bool SdlOutput::lost() const { return device_ != 0 && sdl_device_lost(device_); }
 

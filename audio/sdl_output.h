@@ -6,23 +6,16 @@
 #include <string>
 
 #include "audio/sample_stream.h"
+#include "audio/sound_device.h"
 #include "process/bounded_call.h"
 #include "time/sample_time.h"
 
 namespace taston {
 
-// Why SdlOutput::open gave no device.
-enum class SdlOpenFailure {
-  kNoDevice,     // no driver opened one
-  kUnknownName,  // the device asked for is none the drivers offer
-  kNoAnswer,     // a sound server did not answer in time
-  kStopped,      // a stop signal came while it opened
-};
-
 // An SDL2 audio device playing mono 16-bit samples at the chip rate; SDL converts to whatever
 // the device takes. The driver is chosen as open_sdl_device says (audio/sdl_device.h). The source
 // is asked for each block on SDL's audio thread.
-class SdlOutput {
+class SdlOutput final : public SoundDevice {
  public:
   // The block the device thread asks for at a time (about 5 ms): small, so that the few blocks
   // a device holds stay well inside the stream's latency.
@@ -37,8 +30,8 @@ class SdlOutput {
   // The device named device_name (empty: the default device); nullptr, why in failure and a
   // message in error when none opened.
   static std::unique_ptr<SdlOutput> open(SampleSource& source, const std::string& device_name,
-                                         SdlOpenFailure& failure, std::string& error);
-  ~SdlOutput();
+                                         DeviceOpenFailure& failure, std::string& error);
+  ~SdlOutput() override;
   SdlOutput(const SdlOutput&) = delete;
   SdlOutput& operator=(const SdlOutput&) = delete;
 
@@ -46,9 +39,12 @@ class SdlOutput {
   // stopped answering keeps it waiting for ever) and not after a stop signal that comes
   // meanwhile; kReturned when the library's close returned. Either way the source is not asked
   // again once it returns. Idempotent.
-  BoundedCallEnd close();
+  BoundedCallEnd close() override;
   // Whether the device went away (its server gone); its source is then asked still, into nothing.
-  bool lost() const;
+  bool lost() const override;
+  std::string server() const override;
+  std::string no_answer(std::chrono::milliseconds limit) const override;
+  std::int64_t server_holds_us() const override { return kServerBufferMs * 1000; }
   // The driver the device plays through.
   const std::string& driver() const { return driver_; }
 

@@ -10,8 +10,7 @@
 #include "audio/device_feed.h"
 #include "audio/pulled_renderer.h"
 #include "audio/recording.h"
-#include "audio/sdl_device.h"
-#include "audio/sdl_output.h"
+#include "audio/sound_device.h"
 #include "audio/sync_renderer.h"
 #include "chip/sound.h"
 #include "process/stop_request.h"
@@ -100,23 +99,23 @@ bool SoundOutput::open_device(const std::string& name, ChipPath path) {
   if (recording_) tap_ = std::make_unique<RecordingTap>(*recording_);
   feed_ = std::make_unique<DeviceFeed>(*pulled_, link_, tap_.get(), kDeviceLatencyUs,
                                        kMaxDeviceLatencyUs);
-  SdlOpenFailure failure{};
+  DeviceOpenFailure failure{};
   // Not waited for until it plays steadily: the first write that reaches the sound waits.
-  device_ = SdlOutput::open(*feed_, name, failure, device_error_);
+  device_ = open_sound_device(*feed_, name, failure, device_error_);
   device_opened_ = device_ != nullptr;
   if (device_opened_) {
-    link_.reports.set_server_holds_us(SdlOutput::kServerBufferMs * 1000);
+    link_.reports.set_server_holds_us(device_->server_holds_us());
     link_.reports.opened_at(link_.line.real_now_us());
     device_state_ = Device::kOpen;
     just_opened_ = true;
     return true;
   }
-  device_unanswered_ = failure == SdlOpenFailure::kNoAnswer;
+  device_unanswered_ = failure == DeviceOpenFailure::kNoAnswer;
   if (device_unanswered_) device_error_ += "; went on without a sound device";
   feed_.reset();
   tap_.reset();
   pulled_.reset();
-  return failure != SdlOpenFailure::kUnknownName;
+  return failure != DeviceOpenFailure::kUnknownName;
 }
 
 bool SoundOutput::device_open() const { return device_opened_; }
@@ -155,8 +154,10 @@ void SoundOutput::write_register(std::int64_t time_us, std::uint8_t reg, std::ui
   if (!pulled_) return;
   if (reaches_sound(reg)) {
     // After a failed open, the next one waits for a pause in the writes: the next sequence.
+    if (device_state_ == Device::kHeld && !keys_off(reg, value)) resume_device();
     if (device_state_ == Device::kClosed && !keys_off(reg, value) &&
-        (reopen_failed_at_us_ < 0 || time_us - previous_write_us >= kRetryPauseUs)) {
+        (reopen_failed_at_us_ < 0 ||
+         time_us - std::max(previous_write_us, reopen_failed_at_us_) >= kRetryPauseUs)) {
       reopen();
     }
     // Only after an open: a stall later on is the time line's to see to, not a write's to wait
@@ -190,8 +191,17 @@ void SoundOutput::time_reached(std::int64_t time_us) {
     if (device_->lost()) {
       close_device(/*lost=*/true, time_us);
     } else if (quiet_since_us(time_us)) {
-      close_device(/*lost=*/false, time_us);
+      if (device_->can_hold()) {
+        link_.reports.closed();
+        device_->hold();
+        device_state_ = Device::kHeld;
+      } else {
+        close_device(/*lost=*/false, time_us);
+      }
     }
+  } else if (device_state_ == Device::kHeld && device_->lost()) {
+    // Nothing played meanwhile, so nothing was lost: the next sequence connects anew.
+    close_device(/*lost=*/false, time_us);
   }
   if (device_state_ != Device::kOpen) render_closed(time_us);
 }
@@ -207,12 +217,12 @@ void SoundOutput::close_device(bool lost, std::int64_t at_us) {
   const BoundedCallEnd end = device_->close();
   if (end == BoundedCallEnd::kTimedOut && !device_unanswered_) {
     device_unanswered_ = true;
-    device_error_ = no_answer_text(device_->driver(), kSdlOpenLimit) +
-                    " while the device closed at " + session_time(at_us);
+    device_error_ =
+        device_->no_answer(kDeviceOpenLimit) + " while the device closed at " + session_time(at_us);
   }
   if (lost && lost_at_us_ < 0) {
     lost_at_us_ = at_us;
-    lost_reason_ = "the sound server behind SDL's " + device_->driver() + " driver stopped playing";
+    lost_reason_ = device_->server() + " stopped playing";
   }
   device_.reset();
   // A close left running holds the sound library until its server answers: an open tried before
@@ -221,7 +231,40 @@ void SoundOutput::close_device(bool lost, std::int64_t at_us) {
 }
 
 void SoundOutput::render_closed(std::int64_t time_us) {
-  feed_->render_until(sample_at_us(time_us) - feed_->latency_samples());
+  stream_on_until(sample_at_us(time_us) - feed_->latency_samples());
+}
+
+void SoundOutput::stream_on_until(std::int64_t end_sample) {
+  if (tap_) {
+    feed_->render_until(end_sample);
+  } else if (end_sample > pulled_->position()) {
+    pulled_->renumber(end_sample - pulled_->position());
+  }
+}
+
+void SoundOutput::resume_device() {
+  const std::int64_t now_us = link_.line.now_us();
+  const std::int64_t fill = device_->start_fill_samples();
+  // The stream stands where the device's buffer begins: its first block plays the silence before
+  // the write that starts it, and every write lands a latency behind its stamp from there on.
+  stream_on_until(sample_at_us(now_us) - feed_->latency_samples() - fill);
+  feed_->restart_filled(fill);
+  link_.reports.opened_at(link_.line.real_now_us());
+  device_state_ = Device::kOpen;
+  link_.progress.wake();
+  const BoundedCallEnd end = device_->resume();
+  if (end == BoundedCallEnd::kReturned && !device_->lost()) return;
+  if (end == BoundedCallEnd::kTimedOut) {
+    reopen_error_ = device_->no_answer(kDeviceOpenLimit);
+    if (!device_unanswered_) {
+      device_unanswered_ = true;
+      device_error_ = reopen_error_ + " when the device opened again at " + session_time(now_us);
+    }
+  }
+  // As a failed open: the next sequence connects anew, after a pause from now.
+  reopen_failed_at_us_ = std::max(now_us, link_.line.real_now_us());
+  close_device(/*lost=*/false, now_us);
+  if (end == BoundedCallEnd::kStopped) device_state_ = Device::kGone;
 }
 
 void SoundOutput::reopen() {
@@ -229,10 +272,11 @@ void SoundOutput::reopen() {
   // The stream stands a latency behind the line, where the device's first block numbers it.
   render_closed(now_us);
   feed_->restart();
-  SdlOpenFailure failure{};
+  DeviceOpenFailure failure{};
   std::string error;
-  device_ = SdlOutput::open(*feed_, device_name_, failure, error);
+  device_ = open_sound_device(*feed_, device_name_, failure, error);
   if (device_) {
+    link_.reports.set_server_holds_us(device_->server_holds_us());
     link_.reports.opened_at(link_.line.real_now_us());
     device_state_ = Device::kOpen;
     just_opened_ = true;
@@ -243,14 +287,16 @@ void SoundOutput::reopen() {
     return;
   }
   reopen_error_ = error;
-  reopen_failed_at_us_ = now_us;
-  if (failure == SdlOpenFailure::kNoAnswer && !device_unanswered_) {
+  // The pause counts from the failure's end: the line moves on by the open's wait, and the writes
+  // after it are no next sequence.
+  reopen_failed_at_us_ = std::max(now_us, link_.line.real_now_us());
+  if (failure == DeviceOpenFailure::kNoAnswer && !device_unanswered_) {
     device_unanswered_ = true;
     device_error_ = error + " when the device opened again at " + session_time(now_us);
   }
   // A server that did not answer is tried again at the next sequence (an open left running holds
   // the sound library until the server answers it); a stop ends the session anyway.
-  device_state_ = failure == SdlOpenFailure::kStopped ? Device::kGone : Device::kClosed;
+  device_state_ = failure == DeviceOpenFailure::kStopped ? Device::kGone : Device::kClosed;
 }
 
 void SoundOutput::wait_until_steady() {
@@ -258,7 +304,7 @@ void SoundOutput::wait_until_steady() {
   // is stamped: no write of the tone is then made later than its stamp.
   const auto start = std::chrono::steady_clock::now();
   const auto at_least = start + std::chrono::microseconds(stall_limit_us()) + kPollInterval;
-  const auto give_up = start + kSdlOpenLimit;
+  const auto give_up = start + kDeviceOpenLimit;
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
     if (stop_signal() != 0) return;
@@ -277,7 +323,9 @@ void SoundOutput::finish(std::int64_t time_us) {
   finished_ = true;
   const std::int64_t end_us = std::max(time_us, last_write_us_) + kTailUs;
   if (device_state_ == Device::kOpen) finish_device(end_us);
-  if (feed_) feed_->render_until(sample_at_us(end_us));
+  if (device_state_ == Device::kHeld) close_device(/*lost=*/false, link_.line.now_us());
+  // What the device did not take goes to the recording; without one nobody hears it.
+  if (feed_ && tap_) feed_->render_until(sample_at_us(end_us));
   if (tap_) tap_->close();
   if (sync_) sync_->render_until_us(end_us);
   if (resampler_) resampler_->flush();
@@ -295,7 +343,17 @@ void SoundOutput::finish_device(std::int64_t end_us) {
          stop_signal() == stop_before) {
     std::this_thread::sleep_for(kPollInterval);
   }
-  if (stop_signal() == stop_before) std::this_thread::sleep_for(kDeviceDrain);
+  if (stop_signal() == stop_before) {
+    if (pulled_->position() < end_sample && !device_unanswered_) {
+      // It took nothing more for longer than it needed: its server stopped taking sound.
+      device_unanswered_ = true;
+      device_error_ = device_->no_answer(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          kStallGrace + std::chrono::microseconds(kMaxDeviceLatencyUs))) +
+                      " while the sound played out at " + session_time(end_us);
+    } else {
+      std::this_thread::sleep_for(kDeviceDrain);
+    }
+  }
   // What the device did not take still goes to the recording (finish renders it).
   close_device(/*lost=*/false, link_.line.now_us());
 }

@@ -29,7 +29,7 @@ class PulledRenderer;
 class RecordingTap;
 class SampleSink;
 class ResamplingSink;
-class SdlOutput;
+class SoundDevice;
 class SyncRenderer;
 class WavRecorder;
 
@@ -38,13 +38,16 @@ class WavRecorder;
 // recording holds exactly what the device played, and what the chip gave while the device was
 // closed; without one it is rendered straight from the stamped writes.
 //
-// The device is closed once the chip has been silent for kQuietCloseUs (a stream of silence
-// costs the program and the sound server more than the chip's own silence) and opened again by
-// the next write that reaches the sound (a tone's first, still silent): that write waits until
-// the device plays steadily (its start's burst over, see StreamPacer) and past the stall limit,
-// so that the time line moves on by the wait and every write of the tone lands in the settled
-// stream at its sample. While the device is closed the stream goes on, a latency behind the
-// line, into the recording, with the chip's own silent samples. An open that fails is tried
+// The device is held (its stream corked on the server, see SoundDevice::hold) or, where it cannot
+// be, closed once the chip has been silent for kQuietCloseUs (a stream of silence costs the
+// program and the sound server more than the chip's own silence). The next write that reaches the
+// sound (a tone's first, still silent) starts a held device again at once, its server's buffer
+// filled with silence up to a latency behind the line, so that every write of the tone lands at
+// its sample; it opens a closed one again and waits until the device plays steadily (its start's
+// burst over, see StreamPacer) and past the stall limit, so that the time line moves on by the
+// wait. While the device is held or closed the stream goes on, a latency behind the line, into
+// the recording, with the chip's own silent samples; without a recording it only moves on,
+// unrendered. An open that fails is tried
 // again after the next pause in the writes (a server that comes back is used again, however long
 // it did not answer: an open or close it left hanging must have returned first).
 class SoundOutput : public RegisterSink {
@@ -53,7 +56,7 @@ class SoundOutput : public RegisterSink {
   // clock reaches its stamp, is always queued before its sample is rendered: a device block
   // (5 ms) and room for the program's thread to wake late (7 ms). More (up to the maximum) if
   // the device asks for blocks in bursts. The sound server adds its own buffer (about 10 ms
-  // of the 20 ms asked for, see SdlOutput) before a key's tone is heard.
+  // of the 20 ms asked for, see SdlOutput and PulseOutput) before a key's tone is heard.
   static constexpr std::int64_t kDeviceLatencyUs = 12000;
   static constexpr std::int64_t kMaxDeviceLatencyUs = 50000;
   // What finish() plays after the last write: the release of a tone just keyed off.
@@ -118,6 +121,8 @@ class SoundOutput : public RegisterSink {
   enum class Device {
     kNone,    // none asked for, or none opened at the start
     kOpen,    // playing
+    kHeld,    // held while silent (a device that can be, see SoundDevice::hold): the stream
+              // goes on here
     kClosed,  // closed while silent, or its server lost: the stream goes on here
     kGone,    // a stop signal came while it opened: never opened again
   };
@@ -135,13 +140,18 @@ class SoundOutput : public RegisterSink {
   // False when the device asked for by name is unknown.
   bool open_device(const std::string& name, ChipPath path);
   void finish_device(std::int64_t end_us);
-  // The stream goes on without a device up to the time line's time_us (a latency behind).
+  // The stream goes on without a device up to the time line's time_us (a latency behind); without
+  // a recording it only moves on, unrendered: nobody hears it.
   void render_closed(std::int64_t time_us);
+  void stream_on_until(std::int64_t end_sample);
   bool quiet_since_us(std::int64_t time_us) const;
   // lost: the library said the server went away, at at_us on the line (the caller's: the thread
   // that keeps up reads the line only through its published progress).
   void close_device(bool lost, std::int64_t at_us);
   void reopen();
+  // A held device plays again at once, its buffer filled with the stream's silence up to a latency
+  // behind the line.
+  void resume_device();
   void wait_until_steady();
   // Time on the line as m:ss for the lines after the end.
   static std::string session_time(std::int64_t time_us);
@@ -177,7 +187,7 @@ class SoundOutput : public RegisterSink {
   std::unique_ptr<PulledRenderer> pulled_;     // the device: its thread renders
   std::unique_ptr<RecordingTap> tap_;
   std::unique_ptr<DeviceFeed> feed_;
-  std::unique_ptr<SdlOutput> device_;
+  std::unique_ptr<SoundDevice> device_;
 };
 
 }  // namespace taston

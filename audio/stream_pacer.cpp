@@ -9,8 +9,23 @@ std::int64_t StreamPacer::before_block(std::int64_t position, std::int64_t now_s
   std::int64_t delta = 0;
   if (!started_) {
     started_ = true;
-    delta = now_sample - latency_samples_ - position;
-    start_settling(now_sample);
+    // A stream filled at its start asks for the next block once the first has played: that one
+    // is the first steady block, at a lead of 0.
+    const std::int64_t behind = filled_at_start_ > 0 ? filled_at_start_ - count : 0;
+    delta = now_sample - latency_samples_ - behind - position;
+    filling_left_ = filled_at_start_;
+    filled_at_start_ = 0;
+    if (filling_left_ > 0) {
+      steady_ = true;
+      start_window();
+    } else {
+      start_settling(now_sample);
+    }
+  }
+  if (filling_left_ > 0) {
+    // The blocks the server holds from the start lie behind the steady ones by design.
+    filling_left_ -= count;
+    return delta;
   }
   std::int64_t lead = position + delta - (now_sample - latency_samples_);
   if (lead < -latency_samples_) {

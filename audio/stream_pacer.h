@@ -45,6 +45,14 @@ class StreamPacer {
   // The device starts anew (it was closed and opened again): its first block is numbered as at
   // the first start, and it settles again.
   void restart() { started_ = false; }
+  // The device starts anew and takes held_samples at once, which its server then holds (a stream
+  // the program fills itself, no burst of the device's own, asking for the next block once one has
+  // played): its first block is numbered so that the first block asked for after them, a block
+  // later, is a latency behind the real clock, and it is steady at once.
+  void restart_filled(std::int64_t held_samples) {
+    started_ = false;
+    filled_at_start_ = held_samples;
+  }
 
   // Whether the device has settled since its start or its last stall: only then do writes land
   // a steady latency behind their stamps.
@@ -66,6 +74,8 @@ class StreamPacer {
   bool steady_ = false;
   std::uint64_t stalls_ = 0;
   std::int64_t settled_at_sample_ = 0;  // while not steady: when settling ends (real clock)
+  std::int64_t filled_at_start_ = 0;    // what the next start takes at once (restart_filled)
+  std::int64_t filling_left_ = 0;       // of that, still to come
   std::int64_t window_filled_ = 0;
   std::int64_t window_min_lead_ = 0;
   // The furthest any block of the window reached beyond the lowest lead seen before it: what the

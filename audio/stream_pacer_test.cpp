@@ -191,5 +191,40 @@ TEST(StreamPacer, ARestartedStreamSettlesAgain) {
   }
 }
 
+// A stream the program fills itself, held while the chip was silent and started again: it takes
+// the four blocks its server holds at once, then one a block's time apart. It is steady from the
+// first block, its buffer ends a latency behind the clock (a write made on time is never late),
+// and nothing is renumbered afterwards: the start's blocks are no stall and no lead to correct.
+TEST(StreamPacer, AStreamFilledAtItsStartIsSteadyAtOnce) {
+  constexpr std::int64_t kBlock = 256;
+  constexpr std::int64_t kHeld = 4 * kBlock;
+  StreamPacer pacer(kLatencySamples, kMaxLatencySamples);
+  std::int64_t position = 1000;  // wherever the stream stood while held
+  for (const double start_s : {2.0, 40.0}) {
+    pacer.restart_filled(kHeld);
+    const std::int64_t start_sample = sample_at_us(static_cast<std::int64_t>(start_s * 1e6));
+    std::int64_t renumbered_after_first = 0;
+    std::int64_t min_slack = std::numeric_limits<std::int64_t>::max();
+    for (std::int64_t b = 0; b < 400; ++b) {
+      const std::int64_t paced = std::max<std::int64_t>(0, b - 3);
+      const std::int64_t now_sample = start_sample + paced * kBlock;
+      const std::int64_t delta = pacer.before_block(position, now_sample, kBlock);
+      EXPECT_TRUE(pacer.steady()) << start_s << " block " << b;
+      if (b == 0) {
+        EXPECT_EQ(position + delta, start_sample - kLatencySamples - kHeld + kBlock) << start_s;
+      } else {
+        renumbered_after_first += delta;
+      }
+      position += delta;
+      min_slack = std::min(min_slack, now_sample - (position + kBlock));
+      position += kBlock;
+    }
+    EXPECT_EQ(renumbered_after_first, 0) << start_s;
+    EXPECT_GE(min_slack, 0) << start_s;
+    EXPECT_EQ(pacer.stalls(), 0U) << start_s;
+    EXPECT_EQ(pacer.latency_samples(), kLatencySamples) << start_s;
+  }
+}
+
 }  // namespace
 }  // namespace taston

@@ -1,12 +1,13 @@
 // first_key: the first key after a quiet stretch against a key while the device is open, for the
 // program and for the floor of its stack (sdl_floor) in the same run, on the same server.
-//   first_key TASTON SDL_FLOOR [pulse|pipewire]
-// Needs a PulseAudio server (bench/with_pulse.sh) or a PipeWire server (bench/with_pipewire.sh)
-// whose default sink is taston_line. The program is run with SDL's pulseaudio driver named, or on
-// PipeWire with no driver named (as a user would) and again with SDL_AUDIODRIVER=pipewire; the
-// floor with the driver named. Each program is started
-// on a terminal of its own (the time to its first screen is taken), its card screen taken with a
-// key, then L is typed after each quiet stretch of kQuietMs: 1.5 s (the device still open
+//   first_key TASTON SDL_FLOOR [pulse|pipewire|pipewire-pulse]
+// Needs a PulseAudio server (bench/with_pulse.sh) or a PipeWire server (bench/with_pipewire.sh,
+// with WITH_PIPEWIRE_PULSE=1 for pipewire-pulse) whose default sink is taston_line. The program is
+// run with the pulseaudio driver named (its libpulse device), or on PipeWire with no driver named
+// (as a user would: SDL's pipewire driver, or the libpulse device where pipewire-pulse listens)
+// and again with SDL_AUDIODRIVER=pipewire; the floor with SDL's driver named. Each program is
+// started on a terminal of its own (the time to its first screen is taken), its card screen taken
+// with a key, then L is typed after each quiet stretch of kQuietMs: 1.5 s (the device still open
 // from the key before), 3 s and 30 s (the device closed after its 2 s of silence). Each figure
 // is the key to the first sample louder than 100 at the sink's monitor (ServerMonitor).
 #include <algorithm>
@@ -90,10 +91,11 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: first_key TASTON SDL_FLOOR [pulse|pipewire]\n");
+    std::fprintf(stderr, "usage: first_key TASTON SDL_FLOOR [pulse|pipewire|pipewire-pulse]\n");
     return 2;
   }
-  const bool pipewire = argc > 3 && std::string(argv[3]) == "pipewire";
+  const std::string server = argc > 3 ? argv[3] : "pulse";
+  const bool pipewire = server != "pulse";
   std::signal(SIGPIPE, SIG_IGN);
   const std::string named = pipewire ? "SDL_AUDIODRIVER=pipewire" : "SDL_AUDIODRIVER=pulseaudio";
   struct Row {
@@ -102,14 +104,22 @@ int main(int argc, char** argv) {
     Figures figures;
   };
   std::vector<Row> rows;
-  if (pipewire) rows.push_back({"taston, no driver named", argv[1], {}, {}});
+  if (pipewire) {
+    rows.push_back({server == "pipewire-pulse" ? "taston, no driver named (libpulse)"
+                                               : "taston, no driver named",
+                    argv[1],
+                    {},
+                    {}});
+  }
   rows.push_back({"taston, " + named, argv[1], {named}, {}});
   rows.push_back({"floor, " + named, argv[2], {named}, {}});
   for (Row& row : rows) {
     if (!measure(row.path, pipewire, row.environment, row.figures)) return 1;
   }
   std::printf("%s, key to the first sample at the monitor (ms), median [each]\n",
-              pipewire ? "PipeWire" : "PulseAudio");
+              server == "pipewire-pulse" ? "PipeWire with pipewire-pulse"
+              : pipewire                 ? "PipeWire"
+                                         : "PulseAudio");
   std::printf("| | start-up to the first screen | device open | after 3 s | after 30 s |\n");
   std::printf("|---|---|---|---|---|\n");
   for (Row& row : rows) {

@@ -22,6 +22,10 @@ constexpr int kRetryPollMs = 100;
 
 bool went_away(long error) { return error == -ENODEV || error == -EBADFD; }
 
+// ALSA's library prints its own errors to stderr (an unknown PCM, a card that is not there): the
+// program says them in its own words instead.
+void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
 
 struct AlsaOutput::Pcm {
@@ -68,9 +72,10 @@ struct AlsaOutput::Pcm {
     }
   }
 
-  // Writes blocks while the card has room for one; the lock is held.
+  // Writes blocks while the card has room for one, a buffer's worth at most (the lock is let go
+  // between, for a hold or a close); the lock is held.
   void write_blocks() {
-    while (!ending.load(std::memory_order_acquire)) {
+    for (unsigned blocks = 0; blocks < kBufferBlocks && !ending.load(std::memory_order_acquire);) {
       if (block_from >= period_samples) {
         const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm);
         if (room < 0) {
@@ -89,6 +94,7 @@ struct AlsaOutput::Pcm {
         return;
       }
       block_from += static_cast<unsigned>(written);
+      if (block_from >= period_samples) ++blocks;
     }
   }
 
@@ -247,6 +253,7 @@ void open_pcm(const AlsaRequest& request, Opened& opened) {
 
 std::unique_ptr<AlsaOutput> AlsaOutput::open(SampleSource& source, const std::string& device_name,
                                              DeviceOpenFailure& failure, std::string& error) {
+  snd_lib_error_set_handler(&quiet_alsa_errors);
   const AlsaRequest request = alsa_request_for(device_name);
   const std::string name = device_name.empty() ? "default" : device_name;
   auto opened = std::make_shared<Opened>();

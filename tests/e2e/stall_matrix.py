@@ -5,8 +5,9 @@ server that the environment names (stall_matrix.sh starts it).
   stall_matrix.py BUILD WORK SERVER CASE...
   stall_matrix.py --table RESULTS WALL_S   the lines printed by the runs, as tables
 
-SERVER is pulse, pipewire-pulse or pipewire; its processes' ids are in STALL_SERVER_PIDS, and
-STALL_MONITOR names how its null sink's monitor is recorded (parec or pw-record). A CASE is
+SERVER is pulse, pipewire-pulse, pipewire or alsa; its processes' ids are in STALL_SERVER_PIDS,
+and STALL_MONITOR names how its null sink's monitor is recorded (parec or pw-record), at
+STALL_PULSE_SERVER if that is set (alsa: the program itself finds no server). A CASE is
   TARGET:MS:POSITION   server or program stopped (SIGSTOP) for MS ms at POSITION of the fourth
                        tone: before (3 ms before its key-on), early (10 ms into it), window
                        (30 ms: a piece some receivers take), middle, late (8 ms before its end)
@@ -79,6 +80,8 @@ class Monitor:
         if how == "parec":
             command = ["parec", "-d", "taston_line.monitor", f"--rate={RATE}", "--channels=1",
                        "--format=s16le", f"--latency-msec={1 if fine else 10}"]
+            if os.environ.get("STALL_PULSE_SERVER"):
+                command.append("--server=" + os.environ["STALL_PULSE_SERVER"])
         elif how == "pw-record":
             # Short fragments only for timing: with less than 100 ms the recorder itself loses
             # a cycle now and then in a virtual machine.

@@ -5,7 +5,7 @@ server that the environment names (stall_matrix.sh starts it).
   stall_matrix.py BUILD WORK SERVER CASE...
   stall_matrix.py --table RESULTS WALL_S   the lines printed by the runs, as tables
 
-SERVER is pulse, pipewire-pulse, pipewire or alsa; its processes' ids are in STALL_SERVER_PIDS,
+SERVER is pulse, pipewire-pulse, pipewire, alsa or alsa-pipewire; its processes' ids are in STALL_SERVER_PIDS,
 and STALL_MONITOR names how its null sink's monitor is recorded (parec or pw-record), at
 STALL_PULSE_SERVER if that is set (alsa: the program itself finds no server). A CASE is
   TARGET:MS:POSITION   server or program stopped (SIGSTOP) for MS ms at POSITION of the fourth

@@ -30,7 +30,8 @@ set(stall_cases
   pipewire-pulse:program:150:before pipewire-pulse:program:500:gap
   pipewire-pulse:server:1000:late pipewire-pulse:server:3000:gap
   pipewire:program:150:before pipewire:program:500:gap pipewire:server:1000:late
-  pipewire:server:3000:gap alsa:program:150:before alsa:program:500:gap)
+  pipewire:server:3000:gap alsa:program:150:before alsa:program:500:gap
+  alsa:held-resume)
 if(DEFINED TASTON_STALL_CASES)
   set(stall_cases ${TASTON_STALL_CASES})
 endif()

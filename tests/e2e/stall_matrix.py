@@ -16,6 +16,8 @@ STALL_PULSE_SERVER if that is set (alsa: the program itself finds no server). A 
   frozen-reopen        the server frozen 5 s at the open after a quiet stretch: the next
                        sequence is played all the same
   rig-debug            Hamlib's trace on stderr with a device as without one
+  held-resume          a sequence, 3 s at the prompt (the device held or closed), the sequence
+                       again: both heard whole
 Each run is a configuration whose slot 10 (key 0) plays 0123456789, on a pseudo-terminal, with
 the recording to a WAV file (-o). Where the stop falls comes from a run without a stop made
 first on the same server: the program's moments from the echo of each symbol on its terminal,
@@ -502,8 +504,36 @@ def rig_debug_case(build, work, server, cfg):
     return ("pass" if ok else "FAIL"), detail
 
 
+def held_resume_case(build, work, server, cfg):
+    """A sequence, the prompt until the device is held (or closed) after 2 s of silence, and the
+    sequence again: the monitor and the recording hear both whole, stderr says nothing."""
+    monitor = Monitor(server.monitor_how, os.path.join(work, "held_resume.raw"), fine=False)
+    time.sleep(0.3)
+    run = start_run(build, work, "held_resume", cfg)
+    try:
+        press_and_wait(run)
+        run.read_for(3.0)
+        press_and_wait(run)
+        status = finish_run(run)
+    finally:
+        kill_run(run)
+    time.sleep(0.3)
+    monitor.stop()
+    heard = decode_all(build, work, "held_resume")
+    with open(run.stderr_path, errors="replace") as f:
+        stderr_text = f.read().strip()
+    wrong = [f"{source} {receiver} '{got}'" for source in ("monitor", "recording")
+             for receiver, got in zip(("multimon-ng", "spandsp"), heard[source])
+             if got != SEQUENCE * 2]
+    if stderr_text:
+        wrong.append(f"stderr: {stderr_text[:120]}")
+    if status != 0:
+        wrong.append(f"status {status}")
+    return ("FAIL", "; ".join(wrong)) if wrong else ("pass", "both sequences whole")
+
+
 CHECKS = {"high-latency": high_latency_case, "frozen-reopen": frozen_reopen_case,
-          "rig-debug": rig_debug_case}
+          "rig-debug": rig_debug_case, "held-resume": held_resume_case}
 
 
 class Interrupted(BaseException):

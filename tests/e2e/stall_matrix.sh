@@ -5,17 +5,18 @@
 # pipewire-pulse; ALSA itself (alsa): the program finds no server and plays on ALSA's default
 # PCM, which the private HOME's .asoundrc points at a private PulseAudio through ALSA's pulse PCM
 # (libasound2-plugins), a device with a real clock on a machine without a card; the same to a
-# private PipeWire's pipewire-pulse (alsa-pipewire). Each server is
-# started for its cases and stopped after them, with no sound driver named (the program finds the
-# server itself, or none).
+# private PipeWire's pipewire-pulse (alsa-pipewire). Each server is started for its cases and
+# stopped after them, with no sound driver named (the program finds the server itself, or none).
 # Usage: stall_matrix.sh DIR [--table] CASE...   (DIR holds the built taston, TASTON.cfg and
 # tools/dtmf_heard)
 #   CASE is SERVER:TARGET:MS:POSITION (e.g. pulse:server:500:middle), SERVER:CHECK (e.g.
-#   pulse:frozen-reopen), or all: every server, target (server, program), length (50 150 250 500
-#   1000 3000 ms) and position (before early window middle late gap; stall_matrix.py), and the
-#   checks; on alsa and alsa-pipewire only the program is stopped (its server stands for a card's clock). Each server's cases begin with a run that times the stops (SERVER:timing; its sound
-#   is not judged) and one without a stop (SERVER:no-stall), judged as the others. --table prints
-#   the results as a table at the end, with the wall time. Fails when a case fails.
+#   pulse:frozen-reopen, alsa:held-resume), or all: every server, target (server, program),
+#   length (50 150 250 500 1000 3000 ms) and position (before early window middle late gap;
+#   stall_matrix.py), and the checks; on alsa and alsa-pipewire only the program is stopped (their
+#   server stands for a card's clock). Each server's cases begin with a run that times the stops
+#   (SERVER:timing; its sound is not judged) and one without a stop (SERVER:no-stall), judged as
+#   the others. --table prints the results as a table at the end, with the wall time. Fails when
+#   a case fails.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
@@ -34,7 +35,7 @@ for c in "$@"; do
   if [ "$c" = all ]; then
     for s in "${servers[@]}"; do
       targets=(server program)
-      [[ $s == alsa* ]] && targets=(program)
+      if [[ $s == alsa* ]]; then targets=(program); fi
       for target in "${targets[@]}"; do
         for ms in 50 150 250 500 1000 3000; do
           for position in before early window middle late gap; do
@@ -42,7 +43,8 @@ for c in "$@"; do
           done
         done
       done
-      [[ $s == alsa* ]] || cases+=("$s:frozen-reopen" "$s:rig-debug")
+      cases+=("$s:frozen-reopen" "$s:rig-debug")
+      if [[ $s == alsa* ]]; then cases+=("$s:held-resume"); fi
     done
     cases+=(pulse:high-latency)
   else

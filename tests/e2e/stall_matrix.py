@@ -430,28 +430,39 @@ def high_latency_case(build, work, server, cfg):
     return ("FAIL", "; ".join(wrong)) if wrong else ("pass", "the recording whole, stderr empty")
 
 
+def monitored_session(build, work, server, cfg, name, session):
+    """A run whose keys session(run) presses, the monitor recorded around it, then ESC: what the
+    monitor and the recording hold (decode_all), stderr and the exit status."""
+    monitor = Monitor(server.monitor_how, os.path.join(work, name + ".raw"), fine=False)
+    time.sleep(0.3)
+    run = start_run(build, work, name, cfg)
+    try:
+        session(run)
+        status = finish_run(run)
+    finally:
+        kill_run(run)
+    time.sleep(0.3)
+    monitor.stop()
+    heard = decode_all(build, work, name)
+    with open(run.stderr_path, errors="replace") as f:
+        stderr_text = f.read().strip()
+    return heard, stderr_text, status
+
+
 def frozen_reopen_case(build, work, server, cfg):
     """At the prompt until the device has closed, the server frozen 5 s as the next key opens it
     again; after it, one more sequence after the device closed again: the monitor hears that one
     whole, the recording both, and a line of the end names the server, not a default."""
     if not server.pids:
         return "n/a", "no server process"
-    monitor = Monitor(server.monitor_how, os.path.join(work, "frozen_reopen.raw"), fine=False)
-    time.sleep(0.3)
-    run = start_run(build, work, "frozen_reopen", cfg)
-    try:
+    def session(run):
         run.read_for(3.0)  # the device closed after 2 s of silence
         press_and_wait(run, 0.0, server.pids, 5.0)
         run.read_for(3.0)
         press_and_wait(run)
-        status = finish_run(run)
-    finally:
-        kill_run(run)
-    time.sleep(0.3)
-    monitor.stop()
-    heard = decode_all(build, work, "frozen_reopen")
-    with open(run.stderr_path, errors="replace") as f:
-        stderr_text = f.read().strip()
+
+    heard, stderr_text, status = monitored_session(build, work, server, cfg, "frozen_reopen",
+                                                   session)
     wrong = []
     for receiver, got in zip(("multimon-ng", "spandsp"), heard["monitor"]):
         if not got.endswith(SEQUENCE) or got not in (SEQUENCE, SEQUENCE * 2):
@@ -507,21 +518,13 @@ def rig_debug_case(build, work, server, cfg):
 def held_resume_case(build, work, server, cfg):
     """A sequence, the prompt until the device is held (or closed) after 2 s of silence, and the
     sequence again: the monitor and the recording hear both whole, stderr says nothing."""
-    monitor = Monitor(server.monitor_how, os.path.join(work, "held_resume.raw"), fine=False)
-    time.sleep(0.3)
-    run = start_run(build, work, "held_resume", cfg)
-    try:
+    def session(run):
         press_and_wait(run)
         run.read_for(3.0)
         press_and_wait(run)
-        status = finish_run(run)
-    finally:
-        kill_run(run)
-    time.sleep(0.3)
-    monitor.stop()
-    heard = decode_all(build, work, "held_resume")
-    with open(run.stderr_path, errors="replace") as f:
-        stderr_text = f.read().strip()
+
+    heard, stderr_text, status = monitored_session(build, work, server, cfg, "held_resume",
+                                                   session)
     wrong = [f"{source} {receiver} '{got}'" for source in ("monitor", "recording")
              for receiver, got in zip(("multimon-ng", "spandsp"), heard[source])
              if got != SEQUENCE * 2]

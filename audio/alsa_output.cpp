@@ -310,14 +310,14 @@ std::string AlsaOutput::no_answer(std::chrono::milliseconds limit) const {
 }
 
 BoundedCallEnd AlsaOutput::call_on_pcm(void (*work)(Pcm&), StopsHeeded stops) {
-  if (stuck_) return BoundedCallEnd::kTimedOut;
+  if (left_running_ != BoundedCallEnd::kReturned) return left_running_;
   const BoundedCallEnd end = call_within(
       [pcm = pcm_, work] {
         const std::lock_guard lock(pcm->mutex);
         if (pcm->pcm != nullptr) work(*pcm);
       },
       kDeviceOpenLimit, stops);
-  if (end != BoundedCallEnd::kReturned) stuck_ = true;
+  left_running_ = end;
   return end;
 }
 
@@ -332,7 +332,7 @@ void AlsaOutput::hold() {
         if (went_away(dropped)) pcm.lost.store(true, std::memory_order_release);
         pcm.wake_thread();
       },
-      StopsHeeded::kAny);
+      StopsHeeded::kLater);
 }
 
 BoundedCallEnd AlsaOutput::resume() {

@@ -72,14 +72,15 @@ class AlsaOutput final : public SoundDevice {
 
   AlsaOutput(std::shared_ptr<Pcm> pcm, std::string name);
   // Runs work on the PCM, its lock held, within kDeviceOpenLimit; a call left running leaves
-  // the PCM to it, and every later one ends at once as timed out.
+  // the PCM to it, and every later one ends at once as that one did (timed out, or stopped).
   BoundedCallEnd call_on_pcm(void (*work)(Pcm&), StopsHeeded stops);
 
   std::shared_ptr<Pcm> pcm_;
   const std::string name_;
   std::int64_t holds_us_ = 0;
   std::int64_t buffer_samples_ = 0;
-  bool stuck_ = false;  // a call on the PCM was left running
+  // How the call on the PCM that was left running ended; kReturned: none was.
+  BoundedCallEnd left_running_ = BoundedCallEnd::kReturned;
   bool closed_ = false;
   std::thread thread_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "audio/alsa_output.h"
 #include "audio/pulse_output.h"
 #include "audio/sdl_output.h"
 #include "audio/sound_servers.h"
@@ -16,11 +17,25 @@ std::optional<SoundServer> pulse_server_among(std::vector<SoundServer> servers,
   return std::nullopt;
 }
 
+bool alsa_plays(const std::vector<SoundServer>& servers, std::string_view sdl_driver) {
+  return sdl_driver == "alsa" || (sdl_driver.empty() && servers.empty());
+}
+
 std::unique_ptr<SoundDevice> open_sound_device(SampleSource& source, const std::string& device_name,
                                                DeviceOpenFailure& failure, std::string& error) {
   const char* named = std::getenv("SDL_AUDIODRIVER");
-  if (const std::optional<SoundServer> server =
-          pulse_server_among(find_sound_servers(), named != nullptr ? named : "")) {
+  const std::string_view driver = named != nullptr ? named : "";
+  std::vector<SoundServer> servers = find_sound_servers();
+  if (alsa_plays(servers, driver)) {
+    std::unique_ptr<AlsaOutput> alsa = AlsaOutput::open(source, device_name, failure, error);
+    // With ALSA named, no other library is tried; else a name or a card that ALSA does not know
+    // is left to SDL's drivers.
+    if (alsa || driver == "alsa" || failure == DeviceOpenFailure::kNoAnswer ||
+        failure == DeviceOpenFailure::kStopped) {
+      return alsa;
+    }
+  }
+  if (const std::optional<SoundServer> server = pulse_server_among(std::move(servers), driver)) {
     std::unique_ptr<PulseOutput> pulse =
         PulseOutput::open(source, *server, device_name, failure, error);
     if (pulse) return pulse;

@@ -66,10 +66,16 @@ class SoundDevice {
 std::optional<SoundServer> pulse_server_among(std::vector<SoundServer> servers,
                                               std::string_view sdl_driver);
 
+// Whether the device plays on ALSA itself, through our own ALSA device: no sound server listens
+// (find_sound_servers found none) and sdl_driver (SDL_AUDIODRIVER) names no other driver, or
+// sdl_driver is "alsa".
+bool alsa_plays(const std::vector<SoundServer>& servers, std::string_view sdl_driver);
+
 // The device named device_name (empty: the default device) on the server that listens: through
 // libpulse where a server speaks PulseAudio's protocol (PulseAudio itself, or PipeWire's
-// pipewire-pulse) and no other sound driver is named (SDL_AUDIODRIVER), else through SDL (also
-// for a device name only SDL offers). nullptr, why in failure and a message in error when none
+// pipewire-pulse) and no other sound driver is named (SDL_AUDIODRIVER), on ALSA itself where
+// alsa_plays (an ALSA name: "default", "hw:0,0"), else through SDL (also for a device name only
+// SDL offers). nullptr, why in failure and a message in error when none
 // opened.
 std::unique_ptr<SoundDevice> open_sound_device(SampleSource& source, const std::string& device_name,
                                                DeviceOpenFailure& failure, std::string& error);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/alsa_output.h"
 #include "audio/pulse_output.h"
+#include "time/sample_time.h"
 
 namespace taston {
 namespace {
@@ -36,6 +38,60 @@ TEST(SoundDeviceChoice, LibpulsePlaysWhereAServerSpeaksItsProtocolAndNoOtherDriv
       EXPECT_EQ(chosen->socket, c.expected);
     }
   }
+}
+
+TEST(SoundDeviceChoice, AlsaItselfPlaysWhereNoServerListensOrItIsNamed) {
+  struct Case {
+    std::vector<SoundServer> servers;
+    std::string_view named;
+    bool alsa;
+  };
+  const Case cases[] = {
+      {{}, "", true},  // a board without a server
+      {{}, "alsa", true},
+      {{kPulseAudio}, "alsa", true},  // ours, not SDL's ALSA driver
+      {{}, "pulseaudio", false},
+      {{}, "dummy", false},  // another of SDL's drivers
+      {{kPulseAudio}, "", false},
+      {{kPipeWire}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.named) + " with " + std::to_string(c.servers.size()) + " servers");
+    EXPECT_EQ(alsa_plays(c.servers, c.named), c.alsa);
+    // Never both: where ALSA plays, libpulse does not.
+    if (c.alsa) {
+      EXPECT_FALSE(pulse_server_among(c.servers, c.named).has_value());
+    }
+  }
+}
+
+TEST(AlsaDevice, AsksForMonoAtTheChipRateInBlocksConvertingForACard) {
+  struct Case {
+    const char* given;
+    const char* pcm;
+    bool plug;
+  };
+  const Case cases[] = {
+      {"", "default", false},
+      {"default", "default", false},
+      {"hw:0,0", "plughw:0,0", true},  // a card takes only its own rates and formats
+      {"hw:CARD=PCH,DEV=0", "plughw:CARD=PCH,DEV=0", true},
+      {"plughw:1", "plughw:1", false},  // converts already
+      {"sysdefault:CARD=PCH", "sysdefault:CARD=PCH", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    const AlsaRequest request = alsa_request_for(c.given);
+    EXPECT_EQ(request.pcm, c.pcm);
+    EXPECT_EQ(request.plug, c.plug);
+    EXPECT_EQ(request.rate_hz, static_cast<unsigned>(kChipRateHz));
+    EXPECT_EQ(request.channels, 1U);
+    EXPECT_EQ(request.period_samples, AlsaOutput::kBlockSamples);
+    EXPECT_EQ(request.buffer_samples, AlsaOutput::kBlockSamples * AlsaOutput::kBufferBlocks);
+    // The card starts with its buffer full: a block written at a time would underrun at once.
+    EXPECT_EQ(request.start_samples, request.buffer_samples);
+  }
+  EXPECT_EQ(AlsaOutput::describe("hw:0,0"), "the ALSA device hw:0,0");
 }
 
 TEST(SoundDeviceChoice, TheLinesNameTheServerBehindTheProtocol) {

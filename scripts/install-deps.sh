@@ -13,7 +13,7 @@ packages=(
   cmake g++ clang pkg-config make
   libgtest-dev libgmock-dev libbenchmark-dev
   libadplug-dev libsdl2-dev libsndfile1-dev libncurses-dev libspandsp-dev
-  libhamlib-dev libhamlib-utils libsoxr-dev libpulse-dev
+  libhamlib-dev libhamlib-utils libsoxr-dev libpulse-dev libasound2-dev
   tmux multimon-ng pulseaudio pulseaudio-utils sox
   # The benchmarks' instruction counts (bench/chip_cost.sh).
   valgrind
@@ -22,6 +22,8 @@ packages=(
   pipewire pipewire-bin wireplumber dbus dbus-x11 libpipewire-0.3-0
   # PipeWire's PulseAudio server, for the stall tests on PipeWire behind the PulseAudio protocol.
   pipewire-pulse
+  # ALSA's pulse PCM: the ALSA device's tests play through it to a private PulseAudio.
+  libasound2-plugins
   clang-format libclang-rt-14-dev python3
   # dpkg-buildflags (the hardening), readelf and objcopy; the manual pages' checkers.
   dpkg-dev binutils groff mandoc man-db

@@ -17,7 +17,8 @@ taston_e2e_test(e2e_terminal_life terminal_life_test TIMEOUT 180)
 
 # The stall matrix (tests/e2e/stall_matrix.sh): the server or the program stopped for 50 ms to
 # 3 s before, in and after a tone on PulseAudio, PipeWire with pipewire-pulse and PipeWire alone,
-# the monitor and the recording decoded by multimon-ng and spandsp. The suite runs the cases
+# and the program stopped on ALSA itself (through ALSA's pulse PCM to a private PulseAudio), the
+# monitor and the recording decoded by multimon-ng and spandsp. The suite runs the cases
 # below (-DTASTON_STALL_CASES="CASE;..." runs others instead); -DTASTON_STALL_MATRIX=ON adds the
 # whole matrix and its checks as one test, e2e_stall_matrix_all (about 25 minutes), which prints
 # its table.
@@ -29,7 +30,8 @@ set(stall_cases
   pipewire-pulse:program:150:before pipewire-pulse:program:500:gap
   pipewire-pulse:server:1000:late pipewire-pulse:server:3000:gap
   pipewire:program:150:before pipewire:program:500:gap pipewire:server:1000:late
-  pipewire:server:3000:gap)
+  pipewire:server:3000:gap alsa:program:150:before alsa:program:500:gap
+  alsa:held-resume)
 if(DEFINED TASTON_STALL_CASES)
   set(stall_cases ${TASTON_STALL_CASES})
 endif()

@@ -5,8 +5,9 @@ server that the environment names (stall_matrix.sh starts it).
   stall_matrix.py BUILD WORK SERVER CASE...
   stall_matrix.py --table RESULTS WALL_S   the lines printed by the runs, as tables
 
-SERVER is pulse, pipewire-pulse or pipewire; its processes' ids are in STALL_SERVER_PIDS, and
-STALL_MONITOR names how its null sink's monitor is recorded (parec or pw-record). A CASE is
+SERVER is pulse, pipewire-pulse, pipewire, alsa or alsa-pipewire; its processes' ids are in STALL_SERVER_PIDS,
+and STALL_MONITOR names how its null sink's monitor is recorded (parec or pw-record), at
+STALL_PULSE_SERVER if that is set (alsa: the program itself finds no server). A CASE is
   TARGET:MS:POSITION   server or program stopped (SIGSTOP) for MS ms at POSITION of the fourth
                        tone: before (3 ms before its key-on), early (10 ms into it), window
                        (30 ms: a piece some receivers take), middle, late (8 ms before its end)
@@ -15,6 +16,8 @@ STALL_MONITOR names how its null sink's monitor is recorded (parec or pw-record)
   frozen-reopen        the server frozen 5 s at the open after a quiet stretch: the next
                        sequence is played all the same
   rig-debug            Hamlib's trace on stderr with a device as without one
+  held-resume          a sequence, 3 s at the prompt (the device held or closed), the sequence
+                       again: both heard whole
 Each run is a configuration whose slot 10 (key 0) plays 0123456789, on a pseudo-terminal, with
 the recording to a WAV file (-o). Where the stop falls comes from a run without a stop made
 first on the same server: the program's moments from the echo of each symbol on its terminal,
@@ -79,6 +82,8 @@ class Monitor:
         if how == "parec":
             command = ["parec", "-d", "taston_line.monitor", f"--rate={RATE}", "--channels=1",
                        "--format=s16le", f"--latency-msec={1 if fine else 10}"]
+            if os.environ.get("STALL_PULSE_SERVER"):
+                command.append("--server=" + os.environ["STALL_PULSE_SERVER"])
         elif how == "pw-record":
             # Short fragments only for timing: with less than 100 ms the recorder itself loses
             # a cycle now and then in a virtual machine.
@@ -425,28 +430,39 @@ def high_latency_case(build, work, server, cfg):
     return ("FAIL", "; ".join(wrong)) if wrong else ("pass", "the recording whole, stderr empty")
 
 
+def monitored_session(build, work, server, cfg, name, session):
+    """A run whose keys session(run) presses, the monitor recorded around it, then ESC: what the
+    monitor and the recording hold (decode_all), stderr and the exit status."""
+    monitor = Monitor(server.monitor_how, os.path.join(work, name + ".raw"), fine=False)
+    time.sleep(0.3)
+    run = start_run(build, work, name, cfg)
+    try:
+        session(run)
+        status = finish_run(run)
+    finally:
+        kill_run(run)
+    time.sleep(0.3)
+    monitor.stop()
+    heard = decode_all(build, work, name)
+    with open(run.stderr_path, errors="replace") as f:
+        stderr_text = f.read().strip()
+    return heard, stderr_text, status
+
+
 def frozen_reopen_case(build, work, server, cfg):
     """At the prompt until the device has closed, the server frozen 5 s as the next key opens it
     again; after it, one more sequence after the device closed again: the monitor hears that one
     whole, the recording both, and a line of the end names the server, not a default."""
     if not server.pids:
         return "n/a", "no server process"
-    monitor = Monitor(server.monitor_how, os.path.join(work, "frozen_reopen.raw"), fine=False)
-    time.sleep(0.3)
-    run = start_run(build, work, "frozen_reopen", cfg)
-    try:
+    def session(run):
         run.read_for(3.0)  # the device closed after 2 s of silence
         press_and_wait(run, 0.0, server.pids, 5.0)
         run.read_for(3.0)
         press_and_wait(run)
-        status = finish_run(run)
-    finally:
-        kill_run(run)
-    time.sleep(0.3)
-    monitor.stop()
-    heard = decode_all(build, work, "frozen_reopen")
-    with open(run.stderr_path, errors="replace") as f:
-        stderr_text = f.read().strip()
+
+    heard, stderr_text, status = monitored_session(build, work, server, cfg, "frozen_reopen",
+                                                   session)
     wrong = []
     for receiver, got in zip(("multimon-ng", "spandsp"), heard["monitor"]):
         if not got.endswith(SEQUENCE) or got not in (SEQUENCE, SEQUENCE * 2):
@@ -499,8 +515,28 @@ def rig_debug_case(build, work, server, cfg):
     return ("pass" if ok else "FAIL"), detail
 
 
+def held_resume_case(build, work, server, cfg):
+    """A sequence, the prompt until the device is held (or closed) after 2 s of silence, and the
+    sequence again: the monitor and the recording hear both whole, stderr says nothing."""
+    def session(run):
+        press_and_wait(run)
+        run.read_for(3.0)
+        press_and_wait(run)
+
+    heard, stderr_text, status = monitored_session(build, work, server, cfg, "held_resume",
+                                                   session)
+    wrong = [f"{source} {receiver} '{got}'" for source in ("monitor", "recording")
+             for receiver, got in zip(("multimon-ng", "spandsp"), heard[source])
+             if got != SEQUENCE * 2]
+    if stderr_text:
+        wrong.append(f"stderr: {stderr_text[:120]}")
+    if status != 0:
+        wrong.append(f"status {status}")
+    return ("FAIL", "; ".join(wrong)) if wrong else ("pass", "both sequences whole")
+
+
 CHECKS = {"high-latency": high_latency_case, "frozen-reopen": frozen_reopen_case,
-          "rig-debug": rig_debug_case}
+          "rig-debug": rig_debug_case, "held-resume": held_resume_case}
 
 
 class Interrupted(BaseException):

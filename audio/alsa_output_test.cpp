@@ -1,9 +1,14 @@
 #include "audio/alsa_output.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 namespace taston {
@@ -37,9 +42,36 @@ bool asked_beyond(const CountingSource& source, std::size_t asked) {
   return true;
 }
 
+// ALSA reads a configuration of the test's own that defines only its null PCM: the machine's is
+// not the test's to rely on (under an emulator its plugins are another architecture's, and the
+// name is not found).
+class OwnAlsaConfiguration {
+ public:
+  OwnAlsaConfiguration()
+      : path_(std::filesystem::temp_directory_path() /
+              ("taston-alsa-" + std::to_string(::getpid()) + ".conf")) {
+    std::FILE* file = std::fopen(path_.c_str(), "w");
+    if (file != nullptr) {
+      std::fputs("pcm.null { type null }\n", file);
+      std::fclose(file);
+    }
+    ::setenv("ALSA_CONFIG_PATH", path_.c_str(), 1);
+  }
+  ~OwnAlsaConfiguration() {
+    ::unsetenv("ALSA_CONFIG_PATH");
+    std::filesystem::remove(path_);
+  }
+  OwnAlsaConfiguration(const OwnAlsaConfiguration&) = delete;
+  OwnAlsaConfiguration& operator=(const OwnAlsaConfiguration&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
 // ALSA's null PCM takes whatever it is given at once: the device's thread, its hold, resume and
 // close run on the real library, without a card.
 TEST(AlsaDevice, AsksForBlocksOnItsThreadNothingWhileHeldAndNothingAfterItsClose) {
+  const OwnAlsaConfiguration configuration;
   CountingSource source;
   DeviceOpenFailure failure{};
   std::string error;

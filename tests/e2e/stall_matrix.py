@@ -376,23 +376,17 @@ def stall_case(build, work, server, cfg, moments, case):
         return "n/a", "no server process"
     if target not in moments:
         return "FAIL", f"no {target} timing"
-    name = case.replace(":", "_")
-    monitor = Monitor(server.monitor_how, os.path.join(work, name + ".raw"), fine=False)
-    time.sleep(0.3)
-    run = start_run(build, work, name, cfg)
-    try:
+    offset = stop_offset(moments, target, position)
+    stop = {}
+
+    def session(run):
         pids = server.pids if target == "server" else [run.process.pid]
-        offset = stop_offset(moments, target, position)
-        _, late_ms = press_and_wait(run, offset if case != "no-stall" else None, pids,
-                                    int(ms) / 1000)
-        status = finish_run(run)
-    finally:
-        kill_run(run)
-    time.sleep(0.3)
-    monitor.stop()
-    heard = decode_all(build, work, name)
-    with open(run.stderr_path, errors="replace") as f:
-        stderr_text = f.read()
+        _, stop["late_ms"] = press_and_wait(run, offset if case != "no-stall" else None, pids,
+                                            int(ms) / 1000)
+
+    heard, stderr_text, status = monitored_session(build, work, server, cfg,
+                                                   case.replace(":", "_"), session)
+    late_ms = stop.get("late_ms")
     into_ms = (offset - moments[target][STALLED_TONE]) * 1000
     wrong = verdict(heard, stderr_text, into_ms if target == "server" else None)
     if status != 0:
@@ -400,7 +394,7 @@ def stall_case(build, work, server, cfg, moments, case):
     detail = (f"at {offset * 1000:.0f} ms ({into_ms:+.0f} ms of tone {STALLED_TONE + 1}, "
               f"{late_ms:.1f} ms late)") if late_ms is not None else "no stop"
     if wrong:
-        first_line = stderr_text.strip().split("\n")[0][:100]
+        first_line = stderr_text.split("\n")[0][:100]
         return "FAIL", f"{detail}: {wrong}" + (f"; stderr: {first_line}" if first_line else "")
     return "pass", detail
 

@@ -144,9 +144,7 @@ bool PulseOutput::connect_context(std::chrono::steady_clock::time_point deadline
   // The server libpulse finds itself, as every client of it does (PULSE_SERVER, the runtime
   // directory); never one spawned for the program.
   if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    failure = DeviceOpenFailure::kNoDevice;
-    error = "no sound: " + server_ + ": " + library_error();
-    return false;
+    return refused(failure, error);
   }
   const BoundedCallEnd end = wait_locked(
       [this] {
@@ -159,11 +157,15 @@ bool PulseOutput::connect_context(std::chrono::steady_clock::time_point deadline
     return false;
   }
   if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
-    failure = DeviceOpenFailure::kNoDevice;
-    error = "no sound: " + server_ + ": " + library_error();
-    return false;
+    return refused(failure, error);
   }
   return true;
+}
+
+bool PulseOutput::refused(DeviceOpenFailure& failure, std::string& error) const {
+  failure = DeviceOpenFailure::kNoDevice;
+  error = "no sound: " + server_ + ": " + library_error();
+  return false;
 }
 
 bool PulseOutput::find_sink(const std::string& device_name,
@@ -173,9 +175,7 @@ bool PulseOutput::find_sink(const std::string& device_name,
   Sinks sinks{loop_, {}, false};
   pa_operation* listing = pa_context_get_sink_info_list(context_, &on_sink, &sinks);
   if (listing == nullptr) {
-    failure = DeviceOpenFailure::kNoDevice;
-    error = "no sound: " + server_ + ": " + library_error();
-    return false;
+    return refused(failure, error);
   }
   const BoundedCallEnd end = wait_locked(
       [&] { return sinks.done || pa_operation_get_state(listing) != PA_OPERATION_RUNNING; },
@@ -204,9 +204,7 @@ bool PulseOutput::connect_stream(const std::string& sink,
   const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(kChipRateHz), 1};
   stream_ = pa_stream_new(context_, "tones", &spec, nullptr);
   if (stream_ == nullptr) {
-    failure = DeviceOpenFailure::kNoDevice;
-    error = "no sound: " + server_ + ": " + library_error();
-    return false;
+    return refused(failure, error);
   }
   pa_stream_set_state_callback(stream_, &PulseOutput::on_stream_state, this);
   pa_stream_set_write_callback(stream_, &PulseOutput::on_write, this);
@@ -221,9 +219,7 @@ bool PulseOutput::connect_stream(const std::string& sink,
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
   if (pa_stream_connect_playback(stream_, sink.empty() ? nullptr : sink.c_str(), &attr, flags,
                                  nullptr, nullptr) < 0) {
-    failure = DeviceOpenFailure::kNoDevice;
-    error = "no sound: " + server_ + ": " + library_error();
-    return false;
+    return refused(failure, error);
   }
   const BoundedCallEnd end = wait_locked(
       [this] {
@@ -236,9 +232,7 @@ bool PulseOutput::connect_stream(const std::string& sink,
     return false;
   }
   if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
-    failure = DeviceOpenFailure::kNoDevice;
-    error = "no sound: " + server_ + ": " + library_error();
-    return false;
+    return refused(failure, error);
   }
   const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
   const std::uint32_t held = granted != nullptr ? granted->tlength : attr.tlength;

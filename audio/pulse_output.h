@@ -79,6 +79,8 @@ class PulseOutput final : public SoundDevice {
                       DeviceOpenFailure& failure, std::string& error);
   void fail_on(BoundedCallEnd end, DeviceOpenFailure& failure, std::string& error) const;
   std::string library_error() const;
+  // The open failed by the library's word: kNoDevice, and its error named; false.
+  bool refused(DeviceOpenFailure& failure, std::string& error) const;
 
   static void on_context_state(pa_context* context, void* self);
   static void on_stream_state(pa_stream* stream, void* self);
